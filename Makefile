@@ -1,0 +1,35 @@
+# The two commands of the README, plus benchmarks and screenshots.
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+XVFB = xvfb-run -a -s "-screen 0 1280x720x24"
+
+.PHONY: all deps configure build run test bench screenshots clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@if [ ! -f $(BUILD_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE); \
+	fi
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	scripts/run-demo $(BUILD_DIR)
+
+test: build
+	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j 2 --timeout 600
+
+bench: build
+	scripts/run-benchmarks $(BUILD_DIR)
+
+screenshots: build
+	scripts/screenshots $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

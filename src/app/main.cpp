@@ -1,0 +1,38 @@
+#include "model/database_helper.h"
+#include "model/global_methods_variables.h"
+#include "platform/secret_store.h"
+#include "api/redact.h"
+#include "player_engine.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+int main(int argc, char *argv[])
+{
+    // The video item renders through OpenGL; this must be chosen before the application object exists.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Zentora"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Zentora"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Redact::install();
+
+    PlayerEngine::initialize();
+    SecretStore::instance().initialize();
+
+    // The shared state: one DbHelper for the whole run, and the app-wide values.
+    auto *shared = new DbHelper(&app);
+    auto &globals = GlobalMethodsVarialbles::instance();
+    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Db", shared);
+    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Globals", &globals);
+
+    QQmlApplicationEngine engine;
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/MyWidget.qml")));
+    return app.exec();
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failed database step. Carries SQLite's own message, never bound values.
+class DbError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One row of a query result: column names shared by all rows of the result, values in column order.
+// NULL reads as an invalid QVariant; INTEGER as qlonglong, REAL as double, TEXT as QString.
+class SqlRow
+{
+public:
+    SqlRow() = default;
+    SqlRow(std::shared_ptr<const QStringList> names, QVariantList values)
+        : m_names(std::move(names)), m_values(std::move(values))
+    {
+    }
+    static SqlRow fromMap(const QVariantMap &map);
+
+    [[nodiscard]] bool contains(const QString &column) const { return indexOf(column) >= 0; }
+    [[nodiscard]] QVariant value(const QString &column) const
+    {
+        const int i = indexOf(column);
+        return i < 0 ? QVariant() : m_values.at(i);
+    }
+    [[nodiscard]] QVariant at(int i) const { return m_values.at(i); }
+    [[nodiscard]] int size() const { return int(m_values.size()); }
+    [[nodiscard]] const QStringList &names() const { return *m_names; }
+    [[nodiscard]] QVariantMap toVariantMap() const;
+
+private:
+    [[nodiscard]] int indexOf(const QString &column) const { return m_names ? int(m_names->indexOf(column)) : -1; }
+    std::shared_ptr<const QStringList> m_names;
+    QVariantList m_values;
+};
+
+// An ordered column map: what a record's toMap gives. Order matters for inserts and for comparisons.
+class ColumnMap
+{
+public:
+    void insert(const QString &key, const QVariant &value)
+    {
+        m_keys.append(key);
+        m_values.append(value);
+    }
+    [[nodiscard]] const QStringList &keys() const { return m_keys; }
+    [[nodiscard]] const QVariantList &values() const { return m_values; }
+    [[nodiscard]] QVariant value(const QString &key) const
+    {
+        const auto i = m_keys.indexOf(key);
+        return i < 0 ? QVariant() : m_values.at(i);
+    }
+    [[nodiscard]] bool contains(const QString &key) const { return m_keys.contains(key); }
+    [[nodiscard]] SqlRow toRow() const { return SqlRow(std::make_shared<QStringList>(m_keys), m_values); }
+
+private:
+    QStringList m_keys;
+    QVariantList m_values;
+};
+
+// A prepared statement. Bind by position (1-based in SQLite; here 0-based for convenience).
+class SqlStatement
+{
+public:
+    SqlStatement(sqlite3 *db, const QString &sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement &) = delete;
+    SqlStatement &operator=(const SqlStatement &) = delete;
+
+    void bind(int index, const QVariant &value);
+    void bindAll(const QVariantList &values);
+    void bindText(int index, const QString &text);
+    void bindInt(int index, qint64 value);
+    void bindNull(int index);
+    // Runs a statement that returns no rows; returns the number of changed rows.
+    int execute();
+    // Steps once; true while a row is available.
+    bool next();
+    [[nodiscard]] QVariant column(int i) const;
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] QString columnName(int i) const;
+    void reset();
+
+private:
+    void check(int rc, const char *what);
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// A connection to one database file, used by one thread at a time.
+class SqliteDb
+{
+public:
+    explicit SqliteDb(const QString &path);
+    ~SqliteDb();
+    SqliteDb(const SqliteDb &) = delete;
+    SqliteDb &operator=(const SqliteDb &) = delete;
+
+    void exec(const QString &sql);
+    int execute(const QString &sql, const QVariantList &binds = {});
+    [[nodiscard]] std::vector<SqlRow> query(const QString &sql, const QVariantList &binds = {});
+    [[nodiscard]] QVariant scalar(const QString &sql, const QVariantList &binds = {});
+    [[nodiscard]] qint64 lastInsertId() const;
+    [[nodiscard]] sqlite3 *handle() const { return m_db; }
+    [[nodiscard]] QString path() const { return m_path; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+};
+
+// BEGIN IMMEDIATE ... COMMIT; rolls back when left without commit (an exception on the way).
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(SqliteDb &db);
+    ~SqlTransaction();
+    void commit();
+
+private:
+    SqliteDb &m_db;
+    bool m_done = false;
+};
