@@ -3,6 +3,7 @@
 #include "platform/secret_store.h"
 #include "api/redact.h"
 #include "player_engine.h"
+#include "qml_registration.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -27,8 +28,8 @@ int main(int argc, char *argv[])
     // The shared state: one DbHelper for the whole run, and the app-wide values.
     auto *shared = new DbHelper(&app);
     auto &globals = GlobalMethodsVarialbles::instance();
-    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Db", shared);
-    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Globals", &globals);
+    Q_UNUSED(globals);
+    ZentoraQml::registerCore(shared);
 
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

@@ -11,6 +11,24 @@ GlobalMethodsVarialbles &GlobalMethodsVarialbles::instance()
     return *globals;
 }
 
+namespace {
+QUrl &imageBase()
+{
+    static QUrl base(QStringLiteral("qrc:/images/"));
+    return base;
+}
+} // namespace
+
+QUrl GlobalMethodsVarialbles::image(const QString &name)
+{
+    return imageBase().resolved(QUrl(name));
+}
+
+void GlobalMethodsVarialbles::setImageBase(const QUrl &base)
+{
+    imageBase() = base;
+}
+
 QString GlobalMethodsVarialbles::timeStamptoDate(qint64 unixSeconds)
 {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(unixSeconds).toLocalTime();

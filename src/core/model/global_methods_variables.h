@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 class DbHelper;
 class Prefs;
@@ -56,6 +57,10 @@ public:
     QString createdDateText;
     double screenWidth = 0;
     double screenHeight = 0;
+
+    // The address of a picture of images/ (qrc:/images/ in the app; the source folder in tests).
+    Q_INVOKABLE static QUrl image(const QString &name);
+    static void setImageBase(const QUrl &base);
 
     // "dd-MMM-yyyy" (English month) of a Unix time in seconds, in local time.
     Q_INVOKABLE static QString timeStamptoDate(qint64 unixSeconds);

@@ -1,0 +1,14 @@
+#include "qml_registration.h"
+
+#include "model/database_helper.h"
+#include "model/global_methods_variables.h"
+
+#include <QQmlEngine>
+
+namespace ZentoraQml {
+void registerCore(DbHelper *shared)
+{
+    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Db", shared);
+    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Globals", &GlobalMethodsVarialbles::instance());
+}
+} // namespace ZentoraQml
