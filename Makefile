@@ -2,6 +2,9 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
+# ccache: hash paths relative to the checkout so a fresh clone reuses earlier compilations.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 XVFB = xvfb-run -a -s "-screen 0 1280x720x24"
 
 .PHONY: all deps configure build run test bench screenshots clean
