@@ -3,6 +3,7 @@
 #include "platform/secret_store.h"
 #include "api/redact.h"
 #include "player_engine.h"
+#include "player_qml.h"
 #include "qml_registration.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     auto &globals = GlobalMethodsVarialbles::instance();
     Q_UNUSED(globals);
     ZentoraQml::registerCore(shared);
+    ZentoraPlayer::registerQmlTypes();
 
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },

@@ -1,0 +1,29 @@
+#include "player_qml.h"
+
+#include "mpv_player.h"
+#include "player_core.h"
+#include "system_volume.h"
+#include "track.h"
+#include "video_controller.h"
+#include "video_view.h"
+
+#include <QQmlEngine>
+
+namespace ZentoraPlayer {
+void registerQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qRegisterMetaType<PlayerTrack>();
+    qRegisterMetaType<PlayerTrackLists>();
+    qRegisterMetaType<PlayerTrackSelection>();
+    const char *uri = "Zentora.Player";
+    qmlRegisterType<VideoView>(uri, 1, 0, "VideoView");
+    qmlRegisterUncreatableType<PlayerCore>(uri, 1, 0, "PlayerCore", QStringLiteral("made by the player screens"));
+    qmlRegisterUncreatableType<MpvPlayer>(uri, 1, 0, "MpvPlayer", QStringLiteral("made by a PlayerCore"));
+    qmlRegisterUncreatableType<VideoController>(uri, 1, 0, "VideoController", QStringLiteral("made by a PlayerCore"));
+    qmlRegisterSingletonInstance(uri, 1, 0, "SystemVolume", &SystemVolume::instance());
+}
+} // namespace ZentoraPlayer
