@@ -1,20 +1,110 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Zentora.Core 1.0
+import "widgets"
 
+// The root: one landscape window, one navigation stack, the loader and the message bar.
 ApplicationWindow {
-    id: root
+    id: window
+    objectName: "zentoraWindow"
     title: "Zentora"
     width: 1280
     height: 720
     minimumWidth: 800
-    minimumHeight: 480
+    minimumHeight: 450
     visible: true
     color: "black"
+    locale: Qt.locale("en_US")
+    font.pixelSize: 15
+    palette.windowText: "white"
+    palette.text: "white"
+    palette.buttonText: "white"
+    palette.highlight: Theme.accent
+    palette.base: Theme.blackTransparent
 
-    Image {
+    // A page name is its QML file next to this one. A page that does not exist yet is not an error
+    // worth leaving the current screen for: it is reported and nothing changes.
+    function pageUrl(page) {
+        return Qt.resolvedUrl(page + ".qml").toString()
+    }
+    function pageComponent(page) {
+        if (!page)
+            return null
+        const component = Qt.createComponent(pageUrl(page))
+        if (component.status === Component.Error) {
+            console.warn("no screen", page, component.errorString())
+            return null
+        }
+        return component
+    }
+    function replaceAll(page, properties) {
+        const component = pageComponent(page)
+        if (!component)
+            return false
+        stack.replace(null, component, properties || {}, StackView.Immediate)
+        return true
+    }
+    function push(page, properties) {
+        const component = pageComponent(page)
+        if (!component)
+            return false
+        stack.push(component, properties || {})
+        return true
+    }
+    function goBack() {
+        if (Nav.loaderShown || stack.depth <= 1 || stack.busy)
+            return false
+        stack.pop()
+        return true
+    }
+    function toggleFullScreen() {
+        window.visibility = window.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
+    }
+
+    Background { }
+
+    StackView {
+        id: stack
+        objectName: "navigationStack"
         anchors.fill: parent
-        source: "qrc:/images/bg.png"
-        fillMode: Image.PreserveAspectCrop
+        focus: true
+        initialItem: window.pageUrl("SplashScreen")
+
+        pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+        pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+        popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
+        popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
+
+        onCurrentItemChanged: if (currentItem) currentItem.forceActiveFocus()
+        Keys.onEscapePressed: (event) => { event.accepted = window.goBack() }
+        Keys.onBackPressed: (event) => { event.accepted = window.goBack() }
+    }
+
+    CustomDialogLoader { id: loader }
+
+    SnackBar { id: snackBar }
+
+    Connections {
+        target: Nav
+        function onReplaceAllRequested(page, properties) { window.replaceAll(page, properties) }
+        function onPushRequested(page, properties) { window.push(page, properties) }
+        function onPopRequested() { window.goBack() }
+        function onLoaderShownChanged() {
+            if (Nav.loaderShown)
+                loader.open()
+            else
+                loader.close()
+        }
+    }
+    Connections {
+        target: Globals
+        function onSnackBarRequested(text) { snackBar.show(text) }
+    }
+
+    Shortcut {
+        sequence: "F11"
+        context: Qt.ApplicationShortcut
+        onActivated: window.toggleFullScreen()
     }
 }

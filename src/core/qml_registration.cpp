@@ -2,6 +2,7 @@
 
 #include "model/database_helper.h"
 #include "model/global_methods_variables.h"
+#include "screens/screens_registration.h"
 
 #include <QQmlEngine>
 
@@ -10,5 +11,6 @@ void registerCore(DbHelper *shared)
 {
     qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Db", shared);
     qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Globals", &GlobalMethodsVarialbles::instance());
+    registerScreens();
 }
 } // namespace ZentoraQml

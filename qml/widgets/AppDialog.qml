@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import Zentora.Core 1.0
+
+// A modal dialog: dark grey face with rounded corners, a black title bar with an optional icon, the
+// title and a close button, and the content below. Escape or a click outside closes it.
+Popup {
+    id: dialog
+    property string title
+    property url titleIcon
+    default property alias content: body.data
+    // The control that takes the keyboard focus when the dialog opens (the close button otherwise).
+    property Item initialFocus: closeButton
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    anchors.centerIn: Overlay.overlay
+    padding: 0
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+
+    background: Rectangle {
+        radius: 10
+        color: Theme.dialogFace
+    }
+
+    contentItem: FocusScope {
+        Rectangle {
+            id: titleBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 50
+            color: "black"
+            radius: 10
+            // Square lower corners: the bar meets the face in a straight line.
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 10
+                color: "black"
+            }
+            TintedImage {
+                id: titleIconItem
+                visible: dialog.titleIcon.toString() !== ""
+                x: 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: visible ? 24 : 0
+                height: 24
+                source: dialog.titleIcon
+                tint: Theme.fontColor
+            }
+            Text {
+                anchors.left: titleIconItem.right
+                anchors.leftMargin: titleIconItem.visible ? 10 : 14
+                anchors.right: closeButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: dialog.title
+                color: Theme.fontColor
+                font.pixelSize: 17
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            AbstractButton {
+                id: closeButton
+                objectName: "dialogCloseButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                background: Rectangle {
+                    radius: 18
+                    color: closeButton.down ? Qt.rgba(1, 1, 1, 0.3) : closeButton.hovered ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                    FocusMark { control: closeButton; radius: 21; gap: 1 }
+                }
+                contentItem: Item {
+                    LineIcon { anchors.centerIn: parent; kind: "close"; width: 20; height: 20; color: Theme.fontColor }
+                }
+                onClicked: dialog.close()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+            }
+        }
+        Item {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: titleBar.bottom
+            anchors.bottom: parent.bottom
+        }
+    }
+
+    onOpened: if (initialFocus) initialFocus.forceActiveFocus(Qt.TabFocusReason)
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+// The one navigation stack and the modal loader, as seen by screen logic. Screens ask; the root window
+// (MyWidget) listens and does it. Pages are named by their QML file without ".qml" ("LoginScreen").
+// Keeping the requests here lets every screen step be tested without a window.
+class Navigator : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loaderShown READ loaderShown NOTIFY loaderShownChanged)
+
+public:
+    static Navigator &instance();
+
+    // Page names of the screens this module routes to.
+    static inline const QString kLogin = QStringLiteral("LoginScreen");
+    static inline const QString kEntry = QStringLiteral("EntryScreen");
+    static inline const QString kUserList = QStringLiteral("UserListScreen");
+    static inline const QString kDashboard = QStringLiteral("MyDashboard");
+
+    // Replaces the whole stack with the page.
+    Q_INVOKABLE void replaceAll(const QString &page, const QVariantMap &properties = {});
+    Q_INVOKABLE void push(const QString &page, const QVariantMap &properties = {});
+    Q_INVOKABLE void pop();
+
+    // The modal loader (customDialogLoader): shown over the current screen until closed.
+    Q_INVOKABLE void showLoader();
+    Q_INVOKABLE void closeLoader();
+    [[nodiscard]] bool loaderShown() const { return m_loaderShown; }
+
+Q_SIGNALS:
+    void replaceAllRequested(const QString &page, const QVariantMap &properties);
+    void pushRequested(const QString &page, const QVariantMap &properties);
+    void popRequested();
+    void loaderShownChanged();
+
+private:
+    Navigator() = default;
+    bool m_loaderShown = false;
+};
