@@ -270,6 +270,9 @@ Movie Catalogue::movie(size_t index) const
         m.year = kMovies[index].year;
         m.genre = kMovies[index].genre;
         m.categoryId = vodCategories_[size_t(m.genre)].id;
+        if (index == 57) {
+            m.categoryId.reset();
+        }
     } else {
         m.title = std::string("The ") + pick(kAdjectives, h) + " " + pick(kNouns, h >> 8);
         if ((h >> 16) % 3 == 0) {
@@ -444,6 +447,9 @@ std::vector<Programme> Catalogue::day(const Channel &ch, int64_t dayNumber) cons
         default: p.title = pick(kMusicTitles, h >> 8); break;
         }
         p.description = kThemeDescriptions[ch.theme % 6][(h >> 16) % 3];
+        p.description += (h >> 24) % 2 ? std::string(" Presented by ") + pick(kPeople, h >> 32) + "."
+                                        : std::string(" With ") + pick(kPeople, h >> 32) + " and guests.";
+        p.category = kLiveThemes[ch.theme % 6];
         list.push_back(std::move(p));
         minute += length;
     }

@@ -89,6 +89,7 @@ struct Programme {
     int64_t stop = 0;
     std::string title;
     std::string description;
+    std::string category;
 };
 
 class Catalogue {

@@ -190,6 +190,9 @@ int main(int argc, char **argv)
     const int threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     server.set_keep_alive_max_count(1000);
+    // Chunked replies are written in several small pieces; without this each may wait for the
+    // client's delayed acknowledgement.
+    server.set_tcp_nodelay(true);
     // Players stop reading when their cache is full; give them time before dropping them.
     server.set_write_timeout(120, 0);
     int port = options.port;
@@ -229,10 +232,10 @@ int main(int argc, char **argv)
         demo::wakeSleepers();
         media.stopAll();
         server.stop();
-        // A connection stuck in a blocking write could hold the pool for minutes; do not wait
-        // for it once everything else has had a moment to finish.
+        // Idle keep-alive connections hold httplib's pool for seconds, and a client that stopped
+        // reading can block a write for minutes: give in-flight work a moment, then leave.
         std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             std::_Exit(0);
         }).detach();
     });

@@ -15,7 +15,9 @@ namespace demo {
 
 namespace {
 
-const std::string kJson = "application/json";
+// With a charset, httplib does not gzip replies on its own when a client accepts gzip: bodies
+// then go out byte for byte as replayed, and a "cut" fault cuts the JSON itself.
+const std::string kJson = "application/json; charset=UTF-8";
 const std::string kTs = "video/mp2t";
 const std::string kWrongLogin = R"({"user_info":{"auth":0}})";
 
@@ -313,7 +315,6 @@ void Provider::xmltv(const httplib::Request &req, httplib::Response &res)
     if (!body) {
         body = xmltvReply(Context{&catalogue_, baseUrl(req), now()});
     }
-    // "; charset" keeps httplib from compressing on its own: bodies go out as the fault says.
     if (req.get_param_value("gzip") == "1") {
         sendSequential(res, std::make_shared<GzipSource>(std::move(body)), "application/gzip", fault);
     } else {

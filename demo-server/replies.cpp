@@ -546,7 +546,9 @@ private:
         appendXmlText(out, p.title);
         out += "</title>\n    <desc lang=\"en\">";
         appendXmlText(out, p.description);
-        out += "</desc>\n  </programme>\n";
+        out += "</desc>\n    <category lang=\"en\">";
+        appendXmlText(out, p.category);
+        out += "</category>\n  </programme>\n";
     }
 
     Context ctx_;

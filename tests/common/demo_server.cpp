@@ -43,6 +43,10 @@ bool DemoServer::start(int timeoutMs)
                              TestEnvironment::demoMediaDir(), QStringLiteral("--log"), m_logPath};
     arguments += m_arguments;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server's errors reach the test's output; Qt's own debug chatter does not.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    m_process.setProcessEnvironment(environment);
     m_process.start(program(), arguments);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(program(), m_process.errorString());
