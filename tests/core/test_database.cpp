@@ -4,8 +4,10 @@
 #include "model/global_methods_variables.h"
 #include "platform/secret_store.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -13,12 +15,6 @@
 #include <QTest>
 
 namespace {
-
-template<typename T>
-T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 QByteArray fileBytes(const QString &path)
 {

@@ -10,8 +10,10 @@
 #include "model/global_methods_variables.h"
 #include "platform/prefs.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -21,12 +23,6 @@ using AccountLogin::Flow;
 Q_DECLARE_METATYPE(HttpResponse)
 
 namespace {
-
-template<typename T>
-T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 QStringList g_log;
 QtMessageHandler g_next = nullptr;

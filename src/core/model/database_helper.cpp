@@ -149,9 +149,9 @@ QCoro::Task<void> DbHelper::insertRows(QString table, RowEmitter rows)
 
 QCoro::Task<void> DbHelper::insertCommon(QString table, QList<ColumnMap> rows)
 {
-    co_await insertRows(std::move(table), [rows = std::move(rows)](const std::function<void(const ColumnMap &)> &emit) {
+    co_await insertRows(std::move(table), [rows = std::move(rows)](const std::function<void(const ColumnMap &)> &sink) {
         for (const ColumnMap &r : rows)
-            emit(r);
+            sink(r);
     });
 }
 

@@ -108,9 +108,9 @@ public:
     template<typename Record>
     QCoro::Task<void> insertCommon(QString table, QList<Record> records)
     {
-        return insertRows(std::move(table), [records = std::move(records)](const std::function<void(const ColumnMap &)> &emit) {
+        return insertRows(std::move(table), [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
             for (const Record &r : records)
-                emit(r.toMap());
+                sink(r.toMap());
         });
     }
     QCoro::Task<int> deleteCommon(QString table, QString accountKey);
