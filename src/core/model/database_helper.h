@@ -177,6 +177,42 @@ public:
     // Notifies without changing anything (for steps that changed list contents in place).
     Q_INVOKABLE void notifyListeners() { Q_EMIT notified(); }
 
+    // ------------------------------------------------------------------------------------------------
+    // Favourites and recently watched (database_helper_favourites.cpp, database_helper_recent.cpp)
+    //
+    // "FAV" and "RECENT" rows are copies of an item's row in its own table. An item is known by the
+    // server's id (streamId for channels and movies, seriesId for series). Each change runs in one
+    // transaction; the lists above and the category counts follow only after it committed, and then
+    // listeners are notified once. Failures end the operation quietly (a debug line), changing nothing.
+
+    // Adds the item's favourite row when it has none, else removes it; the flags of the item's other rows
+    // and the "FAVOURITES" count follow. Movies and series also set setFav (1 added, 0 removed).
+    QCoro::Task<void> addRemoveFavLive(LiveChannel copy);
+    QCoro::Task<void> addRemoveFavMovie(MovieModel copy);
+    QCoro::Task<void> addRemoveFavSeries(SeriesModel copy);
+    // The unlocked "FAV" rows of the loaded list, in stored order.
+    [[nodiscard]] QList<LiveChannel> liveChannelAllFav() const;
+    [[nodiscard]] QList<MovieModel> moviesAllFav() const;
+    [[nodiscard]] QList<SeriesModel> seriesAllFav() const;
+
+    // Record what is being played as "RECENT" (once per item); always answer true.
+    QCoro::Task<bool> addRecentWatchLive(LiveChannel copy);
+    QCoro::Task<bool> addRecentWatchMovie(MovieModel copy);
+    // Records the episode (its position and length set) and points the series' "RECENT" row at it.
+    QCoro::Task<bool> addRecentWatchEpisode(Episode episode, SeriesModel series);
+    // Writes the resume position and length into every row of the movie (matched by its streamId in its
+    // account). Changes the list at once; does not notify.
+    QCoro::Task<void> updateRecentMovie(MovieModel movie, double position, double length);
+    QCoro::Task<void> updateRecentEpisode(Episode episode);
+    // Remove one "RECENT" row by its id (the clear mark of a "CONTINUE WATCHING" tile). A series' EPISODE
+    // rows stay.
+    QCoro::Task<void> deleteRecentMovie(qint64 id);
+    QCoro::Task<void> deleteRecentSeries(qint64 id);
+    QCoro::Task<void> deleteRecentLive(qint64 id);
+    // The largest recentlyWatchedId of the account's "RECENT" rows in LIVE_CHANNEL, MOVIES or SERIES; 0
+    // when there is none.
+    QCoro::Task<int> getMaxIdRecentWatch(QString table, QString accountKey);
+
 Q_SIGNALS:
     void notified();
 
