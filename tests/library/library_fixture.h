@@ -198,7 +198,7 @@ public:
                                                        {DbHelper::kAdded, QStringLiteral("RECENTLY ADDED")},
                                                        {QStringLiteral("7"), QStringLiteral("Drama")},
                                                        {QString(), QStringLiteral("UNCATEGORIES")}};
-        for (const QString table : {QStringLiteral("LIVE_CATEGORY"), QStringLiteral("MOVIES_CATEGORY"), QStringLiteral("SERIES_CATEGORY")}) {
+        for (const QString &table : {QStringLiteral("LIVE_CATEGORY"), QStringLiteral("MOVIES_CATEGORY"), QStringLiteral("SERIES_CATEGORY")}) {
             QList<ColumnMap> rows;
             for (const auto &[id, name] : pseudo) {
                 if (table == QLatin1String("LIVE_CATEGORY") && id == DbHelper::kAdded)

@@ -18,7 +18,6 @@ struct KindOps;
 
 template<>
 struct KindOps<LiveChannel> {
-    static constexpr const char *name = "live";
     static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
     static QCoro::Task<void> toggle(DbHelper &d, LiveChannel c) { return d.addRemoveFavLive(std::move(c)); }
     static QList<LiveChannel> favourites(const DbHelper &d) { return d.liveChannelAllFav(); }
@@ -27,7 +26,6 @@ struct KindOps<LiveChannel> {
 
 template<>
 struct KindOps<MovieModel> {
-    static constexpr const char *name = "movies";
     static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
     static QCoro::Task<void> toggle(DbHelper &d, MovieModel m) { return d.addRemoveFavMovie(std::move(m)); }
     static QList<MovieModel> favourites(const DbHelper &d) { return d.moviesAllFav(); }
@@ -36,7 +34,6 @@ struct KindOps<MovieModel> {
 
 template<>
 struct KindOps<SeriesModel> {
-    static constexpr const char *name = "series";
     static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
     static QCoro::Task<void> toggle(DbHelper &d, SeriesModel s) { return d.addRemoveFavSeries(std::move(s)); }
     static QList<SeriesModel> favourites(const DbHelper &d) { return d.seriesAllFav(); }
