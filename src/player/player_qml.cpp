@@ -1,5 +1,6 @@
 #include "player_qml.h"
 
+#include "live_player.h"
 #include "mpv_player.h"
 #include "player_core.h"
 #include "system_volume.h"
@@ -22,6 +23,7 @@ void registerQmlTypes()
     const char *uri = "Zentora.Player";
     qmlRegisterType<VideoView>(uri, 1, 0, "VideoView");
     qmlRegisterUncreatableType<PlayerCore>(uri, 1, 0, "PlayerCore", QStringLiteral("made by the player screens"));
+    qmlRegisterType<LivePlayer>(uri, 1, 0, "LivePlayer");
     qmlRegisterUncreatableType<MpvPlayer>(uri, 1, 0, "MpvPlayer", QStringLiteral("made by a PlayerCore"));
     qmlRegisterUncreatableType<VideoController>(uri, 1, 0, "VideoController", QStringLiteral("made by a PlayerCore"));
     qmlRegisterSingletonInstance(uri, 1, 0, "SystemVolume", &SystemVolume::instance());

@@ -1,6 +1,7 @@
 #include "screens_registration.h"
 
 #include "dashboard_screen.h"
+#include "live_tv_screen.h"
 #include "login_screen.h"
 #include "model/database_helper.h"
 #include "navigator.h"
@@ -23,6 +24,9 @@ void registerScreens()
     qmlRegisterType<LoginScreen>("Zentora.Screens", 1, 0, "LoginScreen");
     qmlRegisterType<UserListScreen>("Zentora.Screens", 1, 0, "UserListScreen");
     qmlRegisterType<DashboardScreen>("Zentora.Screens", 1, 0, "DashboardScreen");
+    qmlRegisterType<LiveTVScreen>("Zentora.Screens", 1, 0, "LiveTVScreen");
+    qmlRegisterUncreatableType<LiveRowsModel>("Zentora.Screens", 1, 0, "LiveRowsModel", QStringLiteral("made by LiveTVScreen"));
+    qmlRegisterUncreatableType<EpgRowsModel>("Zentora.Screens", 1, 0, "EpgRowsModel", QStringLiteral("made by LiveTVScreen"));
     qmlRegisterUncreatableType<DbHelper>("Zentora.Screens", 1, 0, "DbHelper", QStringLiteral("the shared state is Db"));
 }
 } // namespace ZentoraQml

@@ -1,0 +1,167 @@
+// The live screen's list work on big catalogues: one search keystroke and one category change with
+// 30,000 and 200,000 channels, and the opening of the screen (categories, channels and a 1,000,000-
+// programme guide read from the database) until the first channel is handed to the player.
+#include "model/database_helper.h"
+#include "model/global_methods_variables.h"
+#include "screens/live_tv_screen.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char *kWords[] = {"news", "sport", "movie", "kids", "music", "docu", "world", "prime", "one", "plus",
+                        "HD", "life", "star", "gold", "cinema", "live", "east", "west", "arena", "max"};
+
+void fill(DbHelper &db, int channels, int categories)
+{
+    QRandomGenerator rng(7);
+    db.liveCategories.clear();
+    db.allLiveChannels.clear();
+    for (const QString &pseudo : {QStringLiteral("ALL"), QStringLiteral("RECENT"), QStringLiteral("FAV")}) {
+        LiveCategory c;
+        c.categoryId = pseudo;
+        c.categoryName = pseudo;
+        db.liveCategories << c;
+    }
+    for (int i = 1; i <= categories; ++i) {
+        LiveCategory c;
+        c.categoryId = QString::number(i);
+        c.categoryName = QStringLiteral("Category %1").arg(i);
+        c.userid = QStringLiteral("u");
+        db.liveCategories << c;
+    }
+    db.allLiveChannels.reserve(channels);
+    for (int i = 0; i < channels; ++i) {
+        LiveChannel c;
+        c.id = i + 1;
+        c.userid = QStringLiteral("u");
+        c.num = i + 1;
+        c.name = QStringLiteral("%1 %2 %3").arg(QLatin1String(kWords[rng.bounded(20)]), QLatin1String(kWords[rng.bounded(20)])).arg(i);
+        c.streamId = rng.bounded(1000000);
+        c.epgChannelId = QStringLiteral("ch%1").arg(i);
+        c.categoryId = QString::number(1 + rng.bounded(categories));
+        c.oldCategoryId = *c.categoryId;
+        db.allLiveChannels << c;
+    }
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+void goal(const QString &name, double measured, double limit)
+{
+    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit, measured <= limit ? "ok" : "over");
+    std::fflush(stdout);
+}
+
+void lists(int channels)
+{
+    DbHelper db;
+    fill(db, channels, 200);
+    db.selectChannelCatWise(QStringLiteral("ALL"));
+    db.sort(2);
+    LiveTVScreen screen;
+    screen.setDb(&db);
+    screen.refresh(); // the first evaluation after a load builds the name index once
+    QElapsedTimer t;
+    QList<double> keystrokes;
+    const QString typed = QStringLiteral("sport arena 1");
+    for (int round = 0; round < 5; ++round) {
+        for (int n = 0; n <= typed.size(); ++n) {
+            db.liveChannelSearch(typed.left(n));
+            t.start();
+            screen.refresh();
+            keystrokes << t.nsecsElapsed() / 1e6;
+        }
+    }
+    db.liveChannelSearch(QString());
+    QList<double> categories;
+    for (int round = 0; round < 40; ++round) {
+        t.start();
+        screen.chooseCategory(round % 10 == 0 ? 0 : 3 + round % 200);
+        categories << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("%d channels: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f)\n", channels,
+                median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()), median(categories),
+                *std::max_element(categories.begin(), categories.end()));
+    goal(QStringLiteral("live_search_keystroke_%1_ms").arg(channels), median(keystrokes), 8);
+    goal(QStringLiteral("live_category_change_%1_ms").arg(channels), median(categories), 8);
+}
+
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+void opening()
+{
+    QTemporaryDir dir;
+    DbHelper::setDatabasePath(dir.filePath(QStringLiteral("bench.db")));
+    auto &g = GlobalMethodsVarialbles::instance();
+    g.userInfo.recordid = QStringLiteral("u");
+    g.userInfo.username = QStringLiteral("demo");
+    g.userInfo.password = QStringLiteral("demo");
+    g.serverUrl = QStringLiteral("http://127.0.0.1:1");
+    {
+        DbHelper writer;
+        DbHelper source;
+        fill(source, 30000, 200);
+        for (LiveCategory &c : source.liveCategories)
+            c.userid = QStringLiteral("u");
+        run(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), source.liveCategories));
+        run(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
+        QList<Epg> programmes;
+        programmes.reserve(1000000);
+        const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+        for (int i = 0; i < 1000000; ++i) {
+            Epg e;
+            e.userid = QStringLiteral("u");
+            e.channel = QStringLiteral("ch%1").arg(i % 30000);
+            e.start = start.addSecs(1800 * (i / 30000));
+            e.stop = e.start.addSecs(1800);
+            e.title = QStringLiteral("Programme %1").arg(i);
+            e.desc = QStringLiteral("What happens in programme %1").arg(i);
+            programmes << e;
+        }
+        std::sort(programmes.begin(), programmes.end(), [](const Epg &a, const Epg &b) { return a.start < b.start; });
+        run(writer.replaceGuide(QStringLiteral("u"), EpgGuide::fromList(programmes)));
+    }
+    QList<double> times;
+    for (int round = 0; round < 3; ++round) {
+        DbHelper db;
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        QElapsedTimer t;
+        double played = -1;
+        QObject::connect(&screen, &LiveTVScreen::openStream, [&] { played = t.nsecsElapsed() / 1e6; });
+        t.start();
+        run(screen.open());
+        std::printf("opening: first channel handed to the player after %.1f ms, guide loaded after %.1f ms\n", played,
+                    t.nsecsElapsed() / 1e6);
+        times << played;
+    }
+    goal(QStringLiteral("live_open_to_first_channel_ms"), median(times), 1500);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    lists(30000);
+    lists(200000);
+    opening();
+    return 0;
+}

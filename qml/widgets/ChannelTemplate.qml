@@ -1,0 +1,99 @@
+import QtQuick
+import Zentora.Core 1.0
+
+// One row of a channel list: number, picture, name (two lines at most) and a mark. The mark is a heart
+// (red and filled for a favourite) or, on a "CONTINUE WATCHING" row, a clear mark that takes the channel
+// out of that list. Number and name turn yellow on the selected row.
+Rectangle {
+    id: row
+    property string num
+    property string name
+    property string icon
+    property bool fav: false
+    property bool recent: false
+    property int rowIndex: -1
+    property int selectedIndex: -2
+    property bool compact: false
+    readonly property bool selected: rowIndex === selectedIndex
+    readonly property color textColor: selected ? Theme.accent : Theme.fontColor
+    signal chosen()
+    signal markClicked()
+
+    width: 300
+    height: compact ? 50 : 55
+    radius: 5
+    color: Theme.blackTransparent
+
+    MouseArea { anchors.fill: parent; onClicked: row.chosen() }
+
+    Text {
+        id: numText
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        width: row.compact ? 34 : 44
+        text: row.num
+        color: row.textColor
+        font.pixelSize: row.compact ? 12 : 15
+        elide: Text.ElideRight
+    }
+    Image {
+        id: picture
+        anchors.left: numText.right
+        anchors.leftMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        width: row.compact ? 36 : 42
+        height: width
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+        sourceSize.width: 96
+        source: row.icon !== "" ? row.icon : Globals.image("Logo.png")
+        // The logo stands in while the picture loads and when it cannot be had.
+        Image {
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectFit
+            visible: picture.status !== Image.Ready
+            source: Globals.image("Logo.png")
+            sourceSize.width: 96
+        }
+    }
+    Text {
+        anchors.left: picture.right
+        anchors.leftMargin: 8
+        anchors.right: mark.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.name
+        color: row.textColor
+        font.pixelSize: row.compact ? 12 : 15
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+    Item {
+        id: mark
+        objectName: "channelMark"
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 32
+        height: 32
+        Rectangle {
+            visible: row.recent
+            anchors.centerIn: parent
+            width: 22; height: 22; radius: 3
+            color: Qt.rgba(0, 0, 0, 0.6)
+            LineIcon { anchors.centerIn: parent; width: 14; height: 14; kind: "close"; color: "white" }
+        }
+        TintedImage {
+            visible: !row.recent
+            anchors.fill: parent
+            anchors.margins: 5
+            source: Globals.image("heart.png")
+            tint: row.fav ? Theme.red : Theme.fontColor
+            opacity: row.fav ? 1 : 0.8
+        }
+        MouseArea { anchors.fill: parent; onClicked: row.markClicked() }
+    }
+    FocusMark { control: row; radius: 8 }
+}

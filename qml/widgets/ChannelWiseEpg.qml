@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Zentora.Core 1.0
+
+// The coming programmes of the playing channel, opened from the player's guide button.
+AppDialog {
+    id: dialog
+    objectName: "channelWiseEpg"
+    property var logic: null
+    property bool compact: false
+    title: Db.channelName
+    titleIcon: Globals.image("List.png")
+    width: (Window.window ? Window.window.width : 800) * 0.6
+    height: (Window.window ? Window.window.height : 600) * 0.8
+
+    SpinnerRing {
+        anchors.centerIn: parent
+        width: 40; height: 40
+        visible: !dialog.logic || !dialog.logic.epgLoaded
+    }
+    ListView {
+        objectName: "channelWiseEpgList"
+        anchors.fill: parent
+        anchors.margins: 12
+        clip: true
+        visible: dialog.logic && dialog.logic.epgLoaded
+        model: dialog.logic ? dialog.logic.epgList : null
+        delegate: EpgProgrammeRow {
+            required property string start
+            required property string stop
+            required property string title
+            required property string desc
+            width: ListView.view.width
+            compact: dialog.compact
+            descColor: "#757575"
+        }
+        ScrollBar.vertical: ScrollBar { }
+    }
+}

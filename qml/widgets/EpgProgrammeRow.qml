@@ -1,0 +1,49 @@
+import QtQuick
+import Zentora.Core 1.0
+
+// One programme of a guide list: a red box with start/stop ("HH:mm"), the title, and the description
+// below; a divider closes the row.
+Column {
+    id: row
+    property string start
+    property string stop
+    property string title
+    property string desc
+    property color descColor: "#9e9e9e"
+    property bool compact: false
+    spacing: 4
+    topPadding: 6
+
+    Row {
+        spacing: 10
+        Rectangle {
+            width: 100; height: 30
+            color: Theme.red
+            Text {
+                anchors.centerIn: parent
+                text: row.start + "/" + row.stop
+                color: "white"
+                font.pixelSize: 14
+            }
+        }
+        Text {
+            width: row.width - 110
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.title
+            color: Qt.rgba(1, 1, 1, 0.7)
+            font.pixelSize: row.compact ? 13 : 16
+            elide: Text.ElideRight
+        }
+    }
+    Text {
+        width: row.width
+        text: row.desc
+        visible: text !== ""
+        color: row.descColor
+        font.pixelSize: row.compact ? 11 : 13
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+    Rectangle { width: row.width; height: 1; color: Qt.rgba(1, 1, 1, 0.15) }
+}

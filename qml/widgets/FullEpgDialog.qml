@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import Zentora.Core 1.0
+
+// The whole guide: the channels that have one (with a search) at the left, the coming programmes of the
+// one clicked at the right.
+AppDialog {
+    id: dialog
+    objectName: "fullEpgDialog"
+    property var logic: null
+    property bool compact: false
+    title: "EPG"
+    width: (Window.window ? Window.window.width : 800) * 0.8
+    height: (Window.window ? Window.window.height : 600) * 0.9
+    initialFocus: search
+
+    ReusableTextField {
+        id: search
+        objectName: "epgChannelSearch"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.margins: 10
+        width: 250
+        height: 42
+        hint: "Search"
+        keyAction: "done"
+        // The text belongs to the screen and is kept between openings.
+        text: Db.searchEpgChannel
+        onTextEdited: Db.searchEpgChannel = text
+        KeyNavigation.tab: channelList
+        Keys.onDownPressed: channelList.forceActiveFocus()
+    }
+    Item {
+        id: left
+        anchors.top: search.bottom
+        anchors.topMargin: 8
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: 10
+        width: (dialog.width - 30) / 3
+        SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !dialog.logic || !dialog.logic.channelsLoaded }
+        ListView {
+            id: channelList
+            objectName: "epgChannelList"
+            anchors.fill: parent
+            clip: true
+            spacing: 1
+            visible: dialog.logic && dialog.logic.channelsLoaded
+            model: dialog.logic ? dialog.logic.liveChannelsForEpg : null
+            keyNavigationEnabled: true
+            KeyNavigation.tab: programmeList
+            Keys.onReturnPressed: dialog.logic.chooseEpgChannel(currentIndex)
+            Keys.onEnterPressed: dialog.logic.chooseEpgChannel(currentIndex)
+            delegate: Rectangle {
+                required property int index
+                required property string name
+                required property string icon
+                width: ListView.view.width
+                height: dialog.compact ? 50 : 60
+                color: ListView.isCurrentItem && channelList.activeFocus ? Qt.rgba(1, 1, 1, 0.12) : Theme.blackTransparent
+                Image {
+                    id: pic
+                    x: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 50; height: 40
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    sourceSize.width: 100
+                    source: icon !== "" ? icon : Globals.image("LIVETVICON.png")
+                    Image { anchors.fill: parent; fillMode: Image.PreserveAspectFit; visible: pic.status !== Image.Ready; source: Globals.image("Logo.png") }
+                }
+                Text {
+                    anchors.left: pic.right
+                    anchors.leftMargin: 8
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: name
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.pixelSize: dialog.compact ? 12 : 15
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                MouseArea { anchors.fill: parent; onClicked: { channelList.currentIndex = index; dialog.logic.chooseEpgChannel(index) } }
+            }
+        }
+    }
+    Item {
+        anchors.top: search.bottom
+        anchors.topMargin: 8
+        anchors.left: left.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 10
+        SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !dialog.logic || !dialog.logic.epgLoaded }
+        ListView {
+            id: programmeList
+            objectName: "epgFullList"
+            anchors.fill: parent
+            clip: true
+            visible: dialog.logic && dialog.logic.epgLoaded
+            model: dialog.logic ? dialog.logic.epgList : null
+            keyNavigationEnabled: true
+            delegate: EpgProgrammeRow {
+                required property string start
+                required property string stop
+                required property string title
+                required property string desc
+                width: ListView.view.width
+                compact: dialog.compact
+            }
+            ScrollBar.vertical: ScrollBar { }
+        }
+    }
+}
