@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <optional>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,12 @@ int main(int argc, char **argv)
     server.set_tcp_nodelay(true);
     // Players stop reading when their cache is full; give them time before dropping them.
     server.set_write_timeout(120, 0);
+    // httplib's default also sets SO_REUSEPORT, which would let a second server share a port
+    // that is already taken instead of failing (scripts fall back to a free port on failure).
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port("127.0.0.1");
