@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db_connection.h"
+#include "epg_guide.h"
 #include "model.h"
 
 #include <QObject>
@@ -144,6 +145,78 @@ public:
     [[nodiscard]] QList<EpgSource> epgSource() const { return m_epgSources; }
 
     // ------------------------------------------------------------------------------------------------
+    // Catalogue lists and their replacement by a download (database_helper_catalogue.cpp)
+    //
+    // The loaders read the account's rows in stored order, convert them on the connection's worker,
+    // assign their list field and settle the selection fields without notifying. A row that cannot be
+    // converted fails the load (the task rethrows).
+
+    // LIVE_CATEGORY of the account into liveCategories; settles liveSelectedCatIndex/selectChannelCatWise.
+    QCoro::Task<QList<LiveCategory>> getAllLiveCategory(QString accountKey);
+    // LIVE_CHANNEL of the account into allLiveChannels; sort becomes liveSortValue.
+    QCoro::Task<QList<LiveChannel>> getAllChannels(QString accountKey);
+    // The active account's MOVIES_CATEGORY into movieCategories; settles movieSelectedCatIndex and
+    // selectMovieCategory.
+    QCoro::Task<QList<MovieCategory>> getAllCategoriesMovie();
+    // The active account's MOVIES into allMovies; sort becomes movieSortValue.
+    QCoro::Task<QList<MovieModel>> getAllMovies();
+    // The same for series: seriesCategories (seriesSelectedCatIndex, selectSeriesCategory) and allSeries.
+    QCoro::Task<QList<SeriesCategory>> getAllCategoriesSeries();
+    QCoro::Task<QList<SeriesModel>> getAllSeries();
+
+    // The account's rows of a catalogue table in stored order (copiesOnly: its "FAV" and "RECENT" rows).
+    template<typename Record>
+    QCoro::Task<QList<Record>> readCatalogue(QString table, QString accountKey, bool copiesOnly = false)
+    {
+        // Named before co_await: GCC 12 destroys a capturing lambda built inside a co_await twice.
+        auto job = db().run([table, accountKey, copiesOnly](SqliteDb &db) {
+            QList<Record> out;
+            for (const SqlRow &row : queryCatalogue(db, table, accountKey, copiesOnly))
+                out.append(Record::fromMap(row));
+            return out;
+        });
+        co_return co_await job;
+    }
+    // One transaction: the account's rows of an item table, except its "FAV" and "RECENT" copies, are
+    // replaced by `rows`, and the copy rows with the given ids are deleted. A failure leaves the previous
+    // rows in place, so a broken download never leaves an empty catalogue.
+    template<typename Record>
+    QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows, QList<qint64> staleCopyIds)
+    {
+        return replaceRows(std::move(table), std::move(accountKey), true, emitterOf(std::move(rows)),
+                           std::move(staleCopyIds));
+    }
+    // One transaction: all the account's rows of a category table are replaced by `rows`.
+    template<typename Record>
+    QCoro::Task<void> replaceCategories(QString table, QString accountKey, QList<Record> rows)
+    {
+        return replaceRows(std::move(table), std::move(accountKey), false, emitterOf(std::move(rows)), {});
+    }
+    static std::vector<SqlRow> queryCatalogue(SqliteDb &db, const QString &table, const QString &accountKey,
+                                              bool copiesOnly);
+
+    // ------------------------------------------------------------------------------------------------
+    // Programme guide (database_helper_epg.cpp)
+    //
+    // The guide in memory is an EpgGuide (compact and shared), held in epgRows and in
+    // GlobalMethodsVarialbles::allEpg; EpgGuide::toList() gives it as Epg records.
+
+    // Reads the account's EPG rows in stored order (ascending start) on the connection's worker into
+    // epgRows and allEpg (no notification). A row whose start or stop cannot be read fails the load (the
+    // task rethrows) and leaves both as they were.
+    QCoro::Task<EpgGuide> getAllEpg(QString accountKey);
+    // Fills epgTitle1..4, epgDesc1..4 and epgProgress for a guide channel id from epgRows at the current
+    // time, then notifies. Answers at once: the channel's programmes are found through the guide's index.
+    Q_INVOKABLE void setEpg(const QString &channelId);
+    // The programmes of the channel epgId in stored order whose stop is not before now.
+    [[nodiscard]] QList<Epg> epgList() const;
+    // The entries of the list whose start is at or after the time (ms since the epoch), in list order.
+    // Runs on a background worker.
+    static QCoro::Task<QList<Epg>> getNextEpg(QList<Epg> list, qint64 timeMs);
+    // One transaction: the account's EPG rows are replaced by the guide's programmes, in the guide's order.
+    QCoro::Task<void> replaceGuide(QString accountKey, EpgGuide guide);
+
+    // ------------------------------------------------------------------------------------------------
     // In-memory lists (assigned by the loaders without notifying)
 
     QList<LiveCategory> liveCategories;
@@ -157,7 +230,7 @@ public:
     QList<Episode> episodes;
     QList<LiveCategory> catchupDateList;
     QList<Show> showList;
-    QList<Epg> epgRows;
+    EpgGuide epgRows; // the guide as last read by getAllEpg
 
     // ------------------------------------------------------------------------------------------------
     // Methods that change several fields
@@ -219,6 +292,18 @@ Q_SIGNALS:
 private:
     using RowEmitter = std::function<void(const std::function<void(const ColumnMap &)> &)>;
     QCoro::Task<void> insertRows(QString table, RowEmitter rows);
+    // Catalogue replacement (database_helper_catalogue.cpp). The records travel inside the emitter to the
+    // connection's worker and are released there, not on the calling thread.
+    template<typename Record>
+    static RowEmitter emitterOf(QList<Record> records)
+    {
+        return [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
+            for (const Record &r : records)
+                sink(r.toMap());
+        };
+    }
+    QCoro::Task<void> replaceRows(QString table, QString accountKey, bool keepCopies, RowEmitter rows,
+                                  QList<qint64> deleteIds);
 
     std::unique_ptr<DbConnection> m_connection;
     QTimer *m_playerControlTimer = nullptr;

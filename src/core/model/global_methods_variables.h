@@ -1,5 +1,6 @@
 #pragma once
 
+#include "epg_guide.h"
 #include "model.h"
 
 #include <QObject>
@@ -40,7 +41,8 @@ public:
         return u;
     }();
     ServerInfo serverInfo;
-    QList<Epg> allEpg;
+    // The active account's guide: set by getAllEpg, emptied and rebuilt by a guide install.
+    EpgGuide allEpg;
 
     Prefs *prefs = nullptr;
     int liveSortValue = 0;

@@ -51,19 +51,29 @@ qint64 intOr(const SqlRow &row, const char *column, qint64 fallback = 0)
 }
 
 // "category_id": null or absent becomes "".
-QString categoryOf(const QJsonObject &o)
+QString categoryOf(const JsonFields &o)
 {
-    return jsonText(o.value(QLatin1String("category_id"))).value_or(QString());
+    return o.text("category_id").value_or(QString());
 }
 
 // "rating": its text form when present and not empty, otherwise "0".
-QString ratingOf(const QJsonObject &o)
+QString ratingOf(const JsonFields &o)
 {
-    const auto r = jsonText(o.value(QLatin1String("rating")));
+    const auto r = o.text("rating");
     return (r && !r->isEmpty()) ? *r : QStringLiteral("0");
 }
 
 } // namespace
+
+std::optional<QString> QJsonFields::text(const char *key) const
+{
+    return jsonText(m_o.value(QLatin1String(key)));
+}
+
+std::optional<qint64> QJsonFields::integer(const char *key) const
+{
+    return jsonInt(m_o.value(QLatin1String(key)));
+}
 
 QString accountKey(const QString &userName, const QString &serverAddress)
 {
@@ -279,10 +289,15 @@ CategoryRecord CategoryRecord::fromMap(const SqlRow &row)
 
 CategoryRecord CategoryRecord::fromJson(const QJsonObject &o)
 {
+    return fromJson(QJsonFields(o));
+}
+
+CategoryRecord CategoryRecord::fromJson(const JsonFields &o)
+{
     CategoryRecord c;
-    c.categoryId = jsonText(o.value(QLatin1String("category_id")));
-    c.categoryName = jsonText(o.value(QLatin1String("category_name")));
-    c.parentId = jsonInt(o.value(QLatin1String("parent_id")));
+    c.categoryId = o.text("category_id");
+    c.categoryName = o.text("category_name");
+    c.parentId = o.integer("parent_id");
     return c;
 }
 
@@ -320,16 +335,22 @@ LiveChannel LiveChannel::fromMap(const SqlRow &row)
 
 std::optional<LiveChannel> LiveChannel::fromJson(const QJsonObject &o, const QString &userid)
 {
+    return fromJson(QJsonFields(o), userid);
+}
+
+std::optional<LiveChannel> LiveChannel::fromJson(const JsonFields &o, const QString &userid)
+{
     LiveChannel c;
-    c.streamId = jsonInt(o.value(QLatin1String("stream_id")));
+    // Without its stream id a channel cannot be played or matched with its favourite copy.
+    c.streamId = o.integer("stream_id");
     if (!c.streamId)
         return std::nullopt;
     c.userid = userid;
-    c.num = jsonInt(o.value(QLatin1String("num")));
-    c.name = jsonText(o.value(QLatin1String("name")));
-    c.streamIcon = jsonText(o.value(QLatin1String("stream_icon")));
-    c.epgChannelId = jsonText(o.value(QLatin1String("epg_channel_id"))).value_or(QString());
-    c.tvArchive = jsonInt(o.value(QLatin1String("tv_archive")));
+    c.num = o.integer("num");
+    c.name = o.text("name");
+    c.streamIcon = o.text("stream_icon");
+    c.epgChannelId = o.text("epg_channel_id").value_or(QString());
+    c.tvArchive = o.integer("tv_archive");
     c.categoryId = categoryOf(o);
     c.oldCategoryId = *c.categoryId;
     return c;
@@ -378,21 +399,26 @@ MovieModel MovieModel::fromMap(const SqlRow &row)
 
 std::optional<MovieModel> MovieModel::fromJson(const QJsonObject &o, const QString &userid)
 {
-    const auto name = jsonText(o.value(QLatin1String("name")));
-    const auto streamId = jsonInt(o.value(QLatin1String("stream_id")));
+    return fromJson(QJsonFields(o), userid);
+}
+
+std::optional<MovieModel> MovieModel::fromJson(const JsonFields &o, const QString &userid)
+{
+    const auto name = o.text("name");
+    const auto streamId = o.integer("stream_id");
     if (!name || !streamId)
         return std::nullopt;
     MovieModel mv;
     mv.userid = userid;
-    mv.num = jsonInt(o.value(QLatin1String("num"))).value_or(0);
+    mv.num = o.integer("num").value_or(0);
     mv.name = *name;
     mv.streamId = *streamId;
-    mv.streamIcon = jsonText(o.value(QLatin1String("stream_icon"))).value_or(QString());
+    mv.streamIcon = o.text("stream_icon").value_or(QString());
     mv.rating = ratingOf(o);
-    mv.added = jsonText(o.value(QLatin1String("added")));
+    mv.added = o.text("added");
     mv.categoryId = categoryOf(o);
     mv.oldCategoryId = mv.categoryId;
-    mv.containerExtension = jsonText(o.value(QLatin1String("container_extension")));
+    mv.containerExtension = o.text("container_extension");
     return mv;
 }
 
@@ -449,24 +475,29 @@ SeriesModel SeriesModel::fromMap(const SqlRow &row)
 
 std::optional<SeriesModel> SeriesModel::fromJson(const QJsonObject &o, const QString &userid)
 {
-    const auto name = jsonText(o.value(QLatin1String("name")));
-    const auto seriesId = jsonInt(o.value(QLatin1String("series_id")));
+    return fromJson(QJsonFields(o), userid);
+}
+
+std::optional<SeriesModel> SeriesModel::fromJson(const JsonFields &o, const QString &userid)
+{
+    const auto name = o.text("name");
+    const auto seriesId = o.integer("series_id");
     if (!name || !seriesId)
         return std::nullopt;
     const auto na = QStringLiteral("N/A");
     SeriesModel s;
     s.userid = userid;
-    s.num = jsonInt(o.value(QLatin1String("num"))).value_or(0);
+    s.num = o.integer("num").value_or(0);
     s.name = *name;
     s.seriesId = *seriesId;
-    s.cover = jsonText(o.value(QLatin1String("cover"))).value_or(QString());
-    s.plot = jsonText(o.value(QLatin1String("plot")));
-    s.cast = jsonText(o.value(QLatin1String("cast"))).value_or(na);
-    s.director = jsonText(o.value(QLatin1String("director"))).value_or(na);
-    s.genre = jsonText(o.value(QLatin1String("genre"))).value_or(na);
-    s.releaseDate = jsonText(o.value(QLatin1String("releaseDate"))).value_or(na);
+    s.cover = o.text("cover").value_or(QString());
+    s.plot = o.text("plot");
+    s.cast = o.text("cast").value_or(na);
+    s.director = o.text("director").value_or(na);
+    s.genre = o.text("genre").value_or(na);
+    s.releaseDate = o.text("releaseDate").value_or(na);
     s.rating = ratingOf(o);
-    s.youtubeTrailer = jsonText(o.value(QLatin1String("youtube_trailer")));
+    s.youtubeTrailer = o.text("youtube_trailer");
     s.categoryId = categoryOf(o);
     s.oldCategoryId = *s.categoryId;
     return s;

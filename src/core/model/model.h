@@ -106,6 +106,29 @@ struct EpgSource {
 // ---------------------------------------------------------------------------------------------------
 // Catalogue
 
+// A server object as the record readers see it, whichever JSON reader decoded it (QJsonDocument for
+// small replies, simdjson for catalogue lists of tens of megabytes). Both follow the tolerant rules of
+// Values: a text field accepts a number (its plain text form), an integer field a text holding a decimal
+// integer; any other value reads as absent.
+class JsonFields
+{
+public:
+    virtual ~JsonFields() = default;
+    [[nodiscard]] virtual std::optional<QString> text(const char *key) const = 0;
+    [[nodiscard]] virtual std::optional<qint64> integer(const char *key) const = 0;
+};
+
+class QJsonFields final : public JsonFields
+{
+public:
+    explicit QJsonFields(const QJsonObject &o) : m_o(o) { }
+    [[nodiscard]] std::optional<QString> text(const char *key) const override;
+    [[nodiscard]] std::optional<qint64> integer(const char *key) const override;
+
+private:
+    const QJsonObject &m_o;
+};
+
 // LIVE_CATEGORY, MOVIES_CATEGORY and SERIES_CATEGORY rows share one shape.
 struct CategoryRecord {
     OptInt id;
@@ -119,6 +142,7 @@ struct CategoryRecord {
     static CategoryRecord fromMap(const SqlRow &row);
     // From a server category object: "category_id", "category_name", "parent_id".
     static CategoryRecord fromJson(const QJsonObject &o);
+    static CategoryRecord fromJson(const JsonFields &o);
     [[nodiscard]] ColumnMap toMap() const;
 };
 struct LiveCategory : CategoryRecord {
@@ -149,6 +173,7 @@ struct LiveChannel {
     static LiveChannel fromMap(const SqlRow &row);
     // From a "get_live_streams" object; nullopt when the object cannot be used (no stream id).
     static std::optional<LiveChannel> fromJson(const QJsonObject &o, const QString &userid);
+    static std::optional<LiveChannel> fromJson(const JsonFields &o, const QString &userid);
     [[nodiscard]] ColumnMap toMap() const;
 };
 
@@ -173,6 +198,7 @@ struct MovieModel {
     static MovieModel fromMap(const SqlRow &row);
     // nullopt for an object that cannot be used (name null or absent, no stream id).
     static std::optional<MovieModel> fromJson(const QJsonObject &o, const QString &userid);
+    static std::optional<MovieModel> fromJson(const JsonFields &o, const QString &userid);
     [[nodiscard]] ColumnMap toMap() const;
 };
 
@@ -202,7 +228,9 @@ struct SeriesModel {
     qint64 recentlyWatchedId = 0;
 
     static SeriesModel fromMap(const SqlRow &row);
+    // nullopt for an object that cannot be used (name null or absent, no series id).
     static std::optional<SeriesModel> fromJson(const QJsonObject &o, const QString &userid);
+    static std::optional<SeriesModel> fromJson(const JsonFields &o, const QString &userid);
     [[nodiscard]] ColumnMap toMap() const;
 };
 

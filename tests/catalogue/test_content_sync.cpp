@@ -1,0 +1,501 @@
+// Catalogue downloads against the demo server and a real database file: what is stored, what the user's
+// favourites, history and locks keep, and what faults leave behind.
+#include "api/http_client.h"
+#include "catalogue_fixture.h"
+#include "model/content_downloader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace CatalogueFixture;
+
+namespace {
+
+enum class Kind { Live, Movies, Series };
+
+// The names of one kind's tables, actions and the columns that make its identity and user state.
+struct KindInfo {
+    QString items, categories, itemsAction, categoriesAction, idColumn, idKey;
+    QStringList state; // columns taken over from a favourite copy, besides isFav and isLocked
+    bool added;        // gets "RECENTLY ADDED" copies
+};
+
+KindInfo info(Kind k)
+{
+    switch (k) {
+    case Kind::Live:
+        return {"LIVE_CHANNEL", "LIVE_CATEGORY", "get_live_streams", "get_live_categories", "streamId", "stream_id", {}, false};
+    case Kind::Movies:
+        return {"MOVIES", "MOVIES_CATEGORY", "get_vod_streams", "get_vod_categories", "streamId", "stream_id",
+                {"recentlyWatched", "movielength"}, true};
+    case Kind::Series:
+        return {"SERIES", "SERIES_CATEGORY", "get_series", "get_series_categories", "seriesId", "series_id",
+                {"recentwatched", "episodelength", "episodeName", "episodeId", "sesasonId"}, true};
+    }
+    return {};
+}
+
+int download(Kind k, DbHelper &db)
+{
+    switch (k) {
+    case Kind::Live:
+        return wait(ContentDownloader::downloadLiveTV(db));
+    case Kind::Movies:
+        return wait(ContentDownloader::downloadMovies(db));
+    case Kind::Series:
+        return wait(ContentDownloader::downloadSeries(db));
+    }
+    return -1;
+}
+
+// A server's list reply, read independently of the downloader.
+QJsonArray serverList(const QString &baseUrl, const QString &action)
+{
+    const QUrl url(baseUrl + QStringLiteral("/player_api.php?username=demo&password=demo&action=") + action);
+    const HttpResponse r = wait(Http::get(url));
+    return QJsonDocument::fromJson(r.body).array();
+}
+
+QString text(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toInteger()) : QString();
+}
+
+QList<QVariantMap> items(const KindInfo &k)
+{
+    return query(QStringLiteral("SELECT * FROM %1 WHERE categoryId NOT IN ('FAV','RECENT','ADDED') ORDER BY id").arg(k.items));
+}
+
+QStringList column(const QList<QVariantMap> &rows, const QString &name)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out << r.value(name).toString();
+    return out;
+}
+
+// Inserts a copy of an item row as a "FAV" or "RECENT" row with changed values.
+void addCopy(const KindInfo &k, const QVariantMap &item, const QString &category, const QVariantMap &changes = {})
+{
+    ColumnMap row;
+    for (auto it = item.cbegin(); it != item.cend(); ++it) {
+        if (it.key() == QLatin1String("id"))
+            continue;
+        row.insert(it.key(), changes.contains(it.key()) ? changes.value(it.key()) : it.value());
+    }
+    QVariantMap fixed{{"categoryId", category}};
+    ColumnMap withCategory;
+    for (int i = 0; i < row.keys().size(); ++i)
+        withCategory.insert(row.keys().at(i), fixed.contains(row.keys().at(i)) ? fixed.value(row.keys().at(i)) : row.values().at(i));
+    DbHelper db;
+    wait(db.insertCommon(k.items, QList<ColumnMap>{withCategory}));
+}
+
+QStringList categoryIds(const KindInfo &k)
+{
+    return column(query(QStringLiteral("SELECT categoryId FROM %1 ORDER BY id").arg(k.categories)), QStringLiteral("categoryId"));
+}
+
+qint64 categoryTotal(const KindInfo &k, const QString &id)
+{
+    const auto rows = query(QStringLiteral("SELECT totalChannel FROM %1 WHERE categoryId=?").arg(k.categories), {id});
+    return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("totalChannel")).toLongLong();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestContentSync : public QObject
+{
+    Q_OBJECT
+
+    DemoServer m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    }
+
+    void init()
+    {
+        freshDatabase(QTest::currentTestFunction() + QStringLiteral("-") + QTest::currentDataTag());
+        activate(m_server.baseUrl());
+        // Guide downloads are looked at in their own cases; elsewhere they would outlive the test.
+        GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
+        Http::setTimeoutMs(Http::kDefaultTimeoutMs);
+    }
+
+    // Live TV: the channels in the server's order, the categories that have channels between the pseudo
+    // ones, the counts, and the guide download started afterwards.
+    void liveCatalogue()
+    {
+        auto &g = GlobalMethodsVarialbles::instance();
+        g.epgSourceUrl = m_server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
+        const KindInfo k = info(Kind::Live);
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+
+        const QJsonArray channels = serverList(m_server.baseUrl(), k.itemsAction);
+        const auto rows = items(k);
+        QCOMPARE(rows.size(), channels.size());
+        QHash<QString, int> perCategory;
+        for (int i = 0; i < rows.size(); ++i) {
+            const QJsonObject o = channels.at(i).toObject();
+            const QVariantMap &r = rows.at(i);
+            QCOMPARE(r.value("streamId").toLongLong(), o.value("stream_id").toInteger());
+            QCOMPARE(r.value("name").toString(), o.value("name").toString());
+            QCOMPARE(r.value("num").toLongLong(), o.value("num").toInteger());
+            QCOMPARE(r.value("categoryId").toString(), text(o.value("category_id")));
+            QCOMPARE(r.value("oldCategoryId").toString(), text(o.value("category_id")));
+            QCOMPARE(r.value("epgChannelId").toString(), text(o.value("epg_channel_id")));
+            QVERIFY(!r.value("epgChannelId").isNull());
+            QCOMPARE(r.value("userid").toString(), activeKey());
+            QCOMPARE(r.value("isFav").toInt() + r.value("isLocked").toInt() + r.value("recentlyWatchedId").toInt(), 0);
+            perCategory[text(o.value("category_id"))] += 1;
+        }
+        QVERIFY2(perCategory.value(QString()) > 0, "the demo catalogue has channels without a category");
+
+        QStringList expected{"ALL", "RECENT", "FAV"};
+        for (const QJsonValue &c : serverList(m_server.baseUrl(), k.categoriesAction)) {
+            const QString id = text(c.toObject().value("category_id"));
+            if (perCategory.value(id) > 0)
+                expected << id;
+        }
+        expected << QString();
+        QCOMPARE(categoryIds(k), expected);
+        QCOMPARE(categoryTotal(k, "ALL"), rows.size());
+        QCOMPARE(categoryTotal(k, "RECENT"), 0);
+        QCOMPARE(categoryTotal(k, "FAV"), 0);
+        for (auto it = perCategory.cbegin(); it != perCategory.cend(); ++it)
+            QCOMPARE(categoryTotal(k, it.key()), it.value());
+        const auto names = column(query("SELECT categoryName FROM LIVE_CATEGORY ORDER BY id"), "categoryName");
+        QCOMPARE(names.mid(0, 3), QStringList({"ALL", "CONTINUE WATCHING", "FAVOURITES"}));
+        QCOMPARE(names.last(), QStringLiteral("UNCATEGORIES"));
+
+        // The guide follows on its own.
+        QTRY_VERIFY_WITH_TIMEOUT(g.allEpg.size() > 0, 30000);
+        QCOMPARE(count("EPG", "userid=?", {activeKey()}), g.allEpg.size());
+    }
+
+    // Movies and series: more than 30 items are stored newest first (highest id) with 30 "ADDED" copies;
+    // 30 or fewer keep the server's order and get none.
+    void newestCopies_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("size");
+        QTest::newRow("31 movies") << Kind::Movies << 31;
+        QTest::newRow("30 movies") << Kind::Movies << 30;
+        QTest::newRow("45 series") << Kind::Series << 45;
+        QTest::newRow("20 series") << Kind::Series << 20;
+    }
+
+    void newestCopies()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, size);
+        DemoServer server({kind == Kind::Movies ? "--movies" : "--series", QString::number(size)});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        activate(server.baseUrl());
+        const KindInfo k = info(kind);
+        DbHelper db;
+        QCOMPARE(download(kind, db), 1);
+
+        QStringList serverIds;
+        for (const QJsonValue &v : serverList(server.baseUrl(), k.itemsAction))
+            serverIds << text(v.toObject().value(k.idKey));
+        QCOMPARE(serverIds.size(), size);
+        const QStringList storedIds = column(items(k), k.idColumn);
+        const auto copies = query(QStringLiteral("SELECT * FROM %1 WHERE categoryId='ADDED' ORDER BY id").arg(k.items));
+        if (size > 30) {
+            QStringList newestFirst = serverIds;
+            std::sort(newestFirst.begin(), newestFirst.end(), [](const QString &a, const QString &b) { return a.toLongLong() > b.toLongLong(); });
+            QCOMPARE(storedIds, newestFirst);
+            QCOMPARE(column(copies, k.idColumn), newestFirst.mid(0, 30));
+            for (const auto &c : copies)
+                QCOMPARE(c.value("oldCategoryId").toString(),
+                         query(QStringLiteral("SELECT oldCategoryId FROM %1 WHERE %2=? AND categoryId!='ADDED'").arg(k.items, k.idColumn), {c.value(k.idColumn)})
+                             .first().value("oldCategoryId").toString());
+        } else {
+            QCOMPARE(storedIds, serverIds);
+            QVERIFY(copies.isEmpty());
+        }
+        QCOMPARE(categoryIds(k).mid(0, 4), QStringList({"ALL", "RECENT", "FAV", "ADDED"}));
+        QCOMPARE(categoryTotal(k, "ADDED"), size > 30 ? 30 : 0);
+        QCOMPARE(categoryTotal(k, "ALL"), size);
+    }
+
+    // A second download keeps the user's state: a favourite's flag, lock and resume state move to the
+    // fresh row; copies of items still offered stay, those of items gone are deleted; a locked category
+    // stays locked with its items, a new one is free.
+    void userStateCarriedOver_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("live") << Kind::Live;
+        QTest::newRow("movies") << Kind::Movies;
+        QTest::newRow("series") << Kind::Series;
+    }
+
+    void userStateCarriedOver()
+    {
+        QFETCH(Kind, kind);
+        const KindInfo k = info(kind);
+        DbHelper db;
+        QCOMPARE(download(kind, db), 1);
+        const auto first = items(k);
+        QVERIFY(first.size() > 3);
+
+        QVariantMap state{{"isFav", 1}, {"isLocked", 0}};
+        const QVariantMap values{{"recentlyWatched", 61000.5}, {"movielength", 120000.0}, {"recentwatched", 30000.25},
+                                 {"episodelength", 60000.0}, {"episodeName", "S01E02 - The Storm"}, {"episodeId", "2041"},
+                                 {"sesasonId", 1}};
+        for (const QString &c : k.state)
+            state.insert(c, values.value(c));
+        const QVariantMap favourite = first.at(1);
+        addCopy(k, favourite, "FAV", state);
+        addCopy(k, first.at(2), "RECENT", {{"recentlyWatchedId", 5}});
+        QVariantMap gone = first.at(3);
+        gone.insert(k.idColumn, 987654321);
+        addCopy(k, gone, "FAV", {{"isFav", 1}});
+        addCopy(k, gone, "RECENT", {{"recentlyWatchedId", 6}});
+        // Lock the category of the first item.
+        const QString lockedCategory = first.at(0).value("categoryId").toString();
+        exec(QStringLiteral("UPDATE %1 SET isLocked=1 WHERE categoryId=?").arg(k.categories), {lockedCategory});
+
+        QCOMPARE(download(kind, db), 1);
+
+        const auto fresh = query(QStringLiteral("SELECT * FROM %1 WHERE %2=? AND categoryId NOT IN ('FAV','RECENT','ADDED')").arg(k.items, k.idColumn),
+                                 {favourite.value(k.idColumn)});
+        QCOMPARE(fresh.size(), 1);
+        QCOMPARE(fresh.first().value("isFav").toInt(), 1);
+        for (const QString &c : k.state)
+            QCOMPARE(fresh.first().value(c).toString(), values.value(c).toString());
+
+        QCOMPARE(count(k.items, "categoryId='FAV'"), 1);
+        QCOMPARE(count(k.items, "categoryId='RECENT'"), 1);
+        QCOMPARE(count(k.items, QStringLiteral("%1=987654321").arg(k.idColumn)), 0);
+        QCOMPARE(categoryTotal(k, "FAV"), 1);
+        QCOMPARE(categoryTotal(k, "RECENT"), 1);
+
+        if (!lockedCategory.isEmpty())
+            QCOMPARE(query(QStringLiteral("SELECT isLocked FROM %1 WHERE categoryId=?").arg(k.categories), {lockedCategory}).first().value("isLocked").toInt(), 1);
+        for (const auto &r : items(k))
+            QCOMPARE(r.value("isLocked").toInt(), r.value("categoryId").toString() == lockedCategory ? 1 : 0);
+        QCOMPARE(count(k.categories, "isLocked=1"), 1);
+    }
+
+    // An empty list removes the account's items and their copies; the pseudo categories stay with 0.
+    void emptyList()
+    {
+        const QString dir = replayDir("empty", {{"get_live_streams.json", "[]"},
+                                                {"get_live_categories.json", R"([{"category_id":"1","category_name":"News","parent_id":0}])"}});
+        DemoServer server({"--replay", dir});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        const KindInfo k = info(Kind::Live);
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+        addCopy(k, items(k).first(), "FAV", {{"isFav", 1}});
+        addCopy(k, items(k).first(), "RECENT");
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
+
+        QCOMPARE(download(Kind::Live, db), 1);
+        QCOMPARE(count(k.items), 0);
+        QCOMPARE(categoryIds(k), QStringList({"ALL", "RECENT", "FAV", ""}));
+        QCOMPARE(count(k.categories, "totalChannel=0"), 4);
+    }
+
+    // Failures before anything is written leave the stored catalogue exactly as it was, and answer 0.
+    void failuresKeepCatalogue_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("fault"); // "" = nothing listens
+
+        QTest::newRow("live: status 500") << Kind::Live << "get_live_streams=500";
+        QTest::newRow("live: not JSON") << Kind::Live << "get_live_streams=notjson";
+        QTest::newRow("live: refused") << Kind::Live << "";
+        QTest::newRow("movies: empty body") << Kind::Movies << "get_vod_streams=empty";
+        QTest::newRow("movies: cut in the middle") << Kind::Movies << "get_vod_streams=cut";
+        QTest::newRow("movies: stalled past the time-out") << Kind::Movies << "get_vod_streams=stall:20";
+        QTest::newRow("series: not a list") << Kind::Series << "get_series=notlist";
+        QTest::newRow("series: status 500") << Kind::Series << "get_series=500";
+    }
+
+    void failuresKeepCatalogue()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, fault);
+        const KindInfo k = info(kind);
+        DbHelper db;
+        QCOMPARE(download(kind, db), 1);
+        const auto storedItems = dump(k.items);
+        const auto categories = dump(k.categories);
+
+        std::unique_ptr<DemoServer> faulty;
+        QString url = QStringLiteral("http://127.0.0.1:1");
+        if (!fault.isEmpty()) {
+            faulty = std::make_unique<DemoServer>(QStringList{"--fault", fault});
+            QVERIFY2(faulty->start(), qPrintable(faulty->errorString()));
+            url = faulty->baseUrl();
+        }
+        Http::setTimeoutMs(1500);
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = url; // same account, another address
+        QCOMPARE(download(kind, db), 0);
+        QCOMPARE(dump(k.items), storedItems);
+        QCOMPARE(dump(k.categories), categories);
+    }
+
+    // The two requests are not one transaction: when the categories fail, the items are already new.
+    void categoryFailureAfterItems()
+    {
+        const KindInfo k = info(Kind::Movies);
+        DbHelper db;
+        QCOMPARE(download(Kind::Movies, db), 1);
+        const auto categories = dump(k.categories);
+        DemoServer server({"--movies", "45", "--fault", "get_vod_categories=500"});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
+        QCOMPARE(download(Kind::Movies, db), 0);
+        QCOMPARE(items(k).size(), 45);
+        QCOMPARE(dump(k.categories), categories);
+    }
+
+    // A write that fails (here a trigger refuses every new movie) rolls back the delete with it.
+    void failedWriteKeepsRows()
+    {
+        const KindInfo k = info(Kind::Movies);
+        DbHelper db;
+        QCOMPARE(download(Kind::Movies, db), 1);
+        const auto before = dump(k.items);
+        exec("CREATE TRIGGER refuse BEFORE INSERT ON MOVIES BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        QCOMPARE(download(Kind::Movies, db), 0);
+        QCOMPARE(dump(k.items), before);
+    }
+
+    // A download started while one of its kind runs joins it: one request, one set of rows, one answer.
+    void concurrentDownloadsJoin()
+    {
+        auto requests = [this](const QString &action) { return m_server.log().count(QStringLiteral("action=") + action); };
+        const int before = requests("get_vod_streams");
+        DbHelper db, other;
+        auto a = ContentDownloader::downloadMovies(db);
+        auto b = ContentDownloader::downloadMovies(other);
+        auto c = ContentDownloader::downloadSeries(db);
+        QCOMPARE(wait(std::move(a)), 1);
+        QCOMPARE(wait(std::move(b)), 1);
+        QCOMPARE(wait(std::move(c)), 1);
+        const int vod = requests("get_vod_streams");
+        QCOMPARE(vod, before + 1);
+        QCOMPARE(count("MOVIES", "categoryId NOT IN ('ADDED')"), 60);
+        QCOMPARE(count("MOVIES_CATEGORY", "categoryId='ALL'"), 1);
+        // Once finished, the next one runs again.
+        QCOMPARE(download(Kind::Movies, db), 1);
+        QCOMPARE(requests("get_vod_streams"), vod + 1);
+        QCOMPARE(count("MOVIES", "categoryId NOT IN ('ADDED')"), 60);
+    }
+
+    // Real providers' replies, replayed: every usable item is stored, nothing fails.
+    void realReplies_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("file");
+        for (const char *p : {"tnt", "iris", "hellraiser", "eternal"}) {
+            QTest::addRow("%s live", p) << p << Kind::Live << "get_live_streams.json";
+            QTest::addRow("%s series", p) << p << Kind::Series << "get_series.json";
+        }
+        for (const char *p : {"tnt", "iris", "hellraiser"})
+            QTest::addRow("%s movies", p) << p << Kind::Movies << "get_vod_streams.json";
+    }
+
+    void realReplies()
+    {
+        QFETCH(QString, provider);
+        QFETCH(Kind, kind);
+        QFETCH(QString, file);
+        DemoServer server({"--replay", dataPath("replay/" + provider)});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        activate(server.baseUrl());
+        GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
+        const KindInfo k = info(kind);
+        const QJsonArray reply = QJsonDocument::fromJson(fileBytes(dataPath("replay/" + provider + "/" + file))).array();
+        DbHelper db;
+        QCOMPARE(download(kind, db), 1);
+
+        const auto rows = items(k);
+        QCOMPARE(rows.size(), reply.size());
+        QCOMPARE(count(k.items, "categoryId='ADDED'"), k.added && reply.size() > 30 ? 30 : 0);
+        int uncategorised = 0;
+        QHash<QString, QString> ratings;
+        for (const QJsonValue &v : reply) {
+            const QJsonObject o = v.toObject();
+            uncategorised += text(o.value("category_id")).isEmpty() ? 1 : 0;
+            ratings.insert(text(o.value(k.idKey)), o.value("rating").toString());
+        }
+        QCOMPARE(categoryTotal(k, QString()), uncategorised);
+        QCOMPARE(categoryTotal(k, "ALL"), reply.size());
+        for (const auto &r : rows) {
+            QVERIFY(!r.value("categoryId").isNull());
+            if (kind == Kind::Live)
+                QVERIFY(!r.value("epgChannelId").isNull());
+            else {
+                const QString sent = ratings.value(r.value(k.idColumn).toString());
+                QCOMPARE(r.value("rating").toString(), sent.isEmpty() ? QStringLiteral("0") : sent);
+            }
+        }
+    }
+
+    // Items of unexpected shapes: what can be read is stored (numbers as texts, texts as numbers), what
+    // cannot is skipped, and the rest of the list is kept.
+    void unusualItems()
+    {
+        const QByteArray movies = R"([
+            {"num":"1","name":"Text Number","stream_id":"501","rating":8,"category_id":7,"stream_icon":null},
+            {"num":2,"name":null,"stream_id":502},
+            {"num":3,"name":2012,"stream_id":503,"rating":"","category_id":"7"},
+            {"num":4,"name":"No Id"},
+            "not an object",
+            {"num":5,"name":"Fraction Id","stream_id":5.5},
+            {"num":6,"name":"Last","stream_id":506,"category_id":null}
+        ])";
+        const QByteArray series = R"([
+            {"num":1,"name":null,"series_id":1},
+            {"num":2,"name":"Kept","series_id":"2","cast":null},
+            {"num":3,"name":"Also Kept","series_id":3}
+        ])";
+        const QByteArray categories = R"([{"category_id":"7","category_name":"Seven","parent_id":"0"},{"category_id":8,"category_name":"Empty"}])";
+        const QString dir = replayDir("unusual", {{"get_vod_streams.json", movies}, {"get_vod_categories.json", categories},
+                                                  {"get_series.json", series}, {"get_series_categories.json", categories}});
+        DemoServer server({"--replay", dir});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        activate(server.baseUrl());
+        DbHelper db;
+        QCOMPARE(download(Kind::Movies, db), 1);
+        QCOMPARE(download(Kind::Series, db), 1);
+
+        const auto m = items(info(Kind::Movies));
+        QCOMPARE(column(m, "streamId"), QStringList({"501", "503", "506"}));
+        QCOMPARE(column(m, "name"), QStringList({"Text Number", "2012", "Last"}));
+        QCOMPARE(column(m, "num"), QStringList({"1", "3", "6"}));
+        QCOMPARE(column(m, "rating"), QStringList({"8", "0", "0"}));
+        QCOMPARE(column(m, "categoryId"), QStringList({"7", "7", ""}));
+        QCOMPARE(column(m, "streamIcon"), QStringList({"", "", ""}));
+        QCOMPARE(categoryIds(info(Kind::Movies)), QStringList({"ALL", "RECENT", "FAV", "ADDED", "7", ""}));
+        QCOMPARE(categoryTotal(info(Kind::Movies), "7"), 2);
+
+        const auto s = items(info(Kind::Series));
+        QCOMPARE(column(s, "name"), QStringList({"Kept", "Also Kept"}));
+        QCOMPARE(column(s, "cast"), QStringList({"N/A", "N/A"}));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    QCoreApplication app(argc, argv);
+    TestContentSync test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_content_sync.moc"
