@@ -10,31 +10,69 @@ namespace demo {
 namespace {
 
 // Salts keep the hash streams of different kinds of items apart.
-enum Salt : uint64_t { kChannelSalt = 11, kMovieSalt = 12, kSeriesSalt = 13, kEpisodeSalt = 14, kGuideSalt = 15 };
+enum Salt : uint64_t {
+    kChannelSalt = 11,
+    kMovieSalt = 12,
+    kSeriesSalt = 13,
+    kEpisodeSalt = 14,
+    kGuideSalt = 15
+};
 
-const char *const kLiveThemes[] = {"News", "Sports", "Movies", "Kids", "Documentary", "Music"};
-const char *const kVodGenres[] = {"Action", "Comedy", "Drama", "Family", "Science Fiction", "Thriller"};
-const char *const kSeriesGenres[] = {"Drama", "Comedy", "Crime", "Kids", "Documentary"};
+const char *const kLiveThemes[] = { "News", "Sports", "Movies", "Kids", "Documentary", "Music" };
+const char *const kVodGenres[] = { "Action", "Comedy", "Drama", "Family", "Science Fiction", "Thriller" };
+const char *const kSeriesGenres[] = { "Drama", "Comedy", "Crime", "Kids", "Documentary" };
 
-struct CuratedChannel {
+struct CuratedChannel
+{
     const char *name;
     int theme;
 };
 
 const CuratedChannel kChannels[] = {
-    {"Zentora News", 0},       {"World Report 24", 0},   {"Metro News", 0},         {"Capital Business", 0},
-    {"Global Weather", 0},     {"Parliament Live", 0},   {"Evening Herald TV", 0},  {"Sport One", 1},
-    {"Arena Sports", 1},       {"Goal TV", 1},           {"Racing Channel", 1},     {"Tennis World", 1},
-    {"Extreme Sports", 1},     {"Golf Plus", 1},         {"Classic Cinema", 2},     {"Premiere Movies", 2},
-    {"Action Max", 2},         {"Comedy Lounge", 2},     {"Drama House", 2},        {"Thriller Nights", 2},
-    {"Café Cinéma", 2},        {"Cartoon Town", 3},      {"Little Stars", 3},       {"Family Fun", 3},
-    {"Junior Science", 3},     {"Storytime TV", 3},      {"Toon Planet", 3},        {"Planet Wild", 4},
-    {"History Now", 4},        {"Ocean Explorer", 4},    {"Travel Atlas", 4},       {"Engineering Marvels", 4},
-    {"Food & Travel", 4},      {"Science Today", 4},     {"Hit Music TV", 5},       {"Rock Arena", 5},
-    {"Jazz Lounge", 5},        {"Classical Hall", 5},    {"Country Roads TV", 5},   {"Dance Floor", 5},
+    { "Zentora News", 0 },
+    { "World Report 24", 0 },
+    { "Metro News", 0 },
+    { "Capital Business", 0 },
+    { "Global Weather", 0 },
+    { "Parliament Live", 0 },
+    { "Evening Herald TV", 0 },
+    { "Sport One", 1 },
+    { "Arena Sports", 1 },
+    { "Goal TV", 1 },
+    { "Racing Channel", 1 },
+    { "Tennis World", 1 },
+    { "Extreme Sports", 1 },
+    { "Golf Plus", 1 },
+    { "Classic Cinema", 2 },
+    { "Premiere Movies", 2 },
+    { "Action Max", 2 },
+    { "Comedy Lounge", 2 },
+    { "Drama House", 2 },
+    { "Thriller Nights", 2 },
+    { "Café Cinéma", 2 },
+    { "Cartoon Town", 3 },
+    { "Little Stars", 3 },
+    { "Family Fun", 3 },
+    { "Junior Science", 3 },
+    { "Storytime TV", 3 },
+    { "Toon Planet", 3 },
+    { "Planet Wild", 4 },
+    { "History Now", 4 },
+    { "Ocean Explorer", 4 },
+    { "Travel Atlas", 4 },
+    { "Engineering Marvels", 4 },
+    { "Food & Travel", 4 },
+    { "Science Today", 4 },
+    { "Hit Music TV", 5 },
+    { "Rock Arena", 5 },
+    { "Jazz Lounge", 5 },
+    { "Classical Hall", 5 },
+    { "Country Roads TV", 5 },
+    { "Dance Floor", 5 },
 };
 
-struct CuratedTitle {
+struct CuratedTitle
+{
     const char *title;
     int year;
     int genre;
@@ -42,71 +80,126 @@ struct CuratedTitle {
 
 // The first movie is the one with two audio languages and subtitles.
 const CuratedTitle kMovies[] = {
-    {"The Long Voyage", 2019, 2},         {"Iron Horizon", 2018, 0},            {"Weekend at the Lake House", 2013, 1},
-    {"The Treehouse Club", 2015, 3},      {"Signal from Europa", 2020, 4},      {"The Seventh Witness", 2018, 5},
-    {"Last Stand at Redwater", 2016, 0},  {"My Neighbour the Astronaut", 2020, 1}, {"Letters from the Coast", 2014, 2},
-    {"Penguin Parade", 2019, 3},          {"The Last Colony", 2017, 4},         {"Cold Trail", 2016, 5},
-    {"Velocity", 2020, 0},                {"The Wedding Planners", 2011, 1},    {"A Quiet Winter", 2017, 2},
-    {"Max and the Moon Rocket", 2021, 3}, {"Quantum Drift", 2019, 4},           {"Night Train to Prague", 2014, 5},
-    {"The Harbour Job", 2015, 0},         {"Office Hours", 2018, 1},            {"The Lighthouse Keeper's Daughter", 2012, 2},
-    {"The Great Cookie Contest", 2017, 3}, {"Red Planet Rising", 2015, 4},      {"The Glass House", 2019, 5},
-    {"Stormbreak", 2021, 0},              {"Uncle Frank's Big Day", 2016, 1},   {"Broken Strings", 2020, 2},
-    {"Sammy's Summer Farm", 2014, 3},     {"Echoes of Tomorrow", 2021, 4},      {"Vanishing Point Road", 2021, 5},
-    {"Crossfire Alley", 2014, 0},         {"Totally Normal Family", 2021, 1},   {"Harvest Moon Road", 2016, 2},
-    {"Dragon Kite", 2020, 3},             {"Orbital", 2014, 4},                 {"Undertow", 2017, 5},
-    {"Zero Hour Protocol", 2019, 0},      {"Lost in Lisbon", 2015, 1},          {"The Silent Orchard", 2018, 2},
-    {"Robo Pup", 2018, 3},                {"The Memory Machine", 2018, 4},      {"Blind Spot", 2015, 5},
-    {"Desert Kings", 2012, 0},            {"The Worst Best Man", 2019, 1},      {"Paper Cities", 2021, 2},
-    {"The Lost Toy Shop", 2016, 3},       {"Starfall", 2022, 4},                {"The Informant's Key", 2020, 5},
-    {"Steel Runner", 2022, 0},            {"Café Paradiso", 2010, 1},           {"Northern Lights Hotel", 2013, 2},
-    {"Polar Friends", 2022, 3},           {"Parallel Lines", 2016, 4},          {"Dead Calm Harbour", 2013, 5},
-    {"Midnight Express Line", 2017, 0},   {"Double Trouble Diner", 2023, 1},    {"After the Rain", 2022, 2},
-    {"Balloon Race", 2013, 3},            {"Horizon Station", 2023, 4},         {"Whisper Network", 2022, 5},
+    { "The Long Voyage", 2019, 2 },
+    { "Iron Horizon", 2018, 0 },
+    { "Weekend at the Lake House", 2013, 1 },
+    { "The Treehouse Club", 2015, 3 },
+    { "Signal from Europa", 2020, 4 },
+    { "The Seventh Witness", 2018, 5 },
+    { "Last Stand at Redwater", 2016, 0 },
+    { "My Neighbour the Astronaut", 2020, 1 },
+    { "Letters from the Coast", 2014, 2 },
+    { "Penguin Parade", 2019, 3 },
+    { "The Last Colony", 2017, 4 },
+    { "Cold Trail", 2016, 5 },
+    { "Velocity", 2020, 0 },
+    { "The Wedding Planners", 2011, 1 },
+    { "A Quiet Winter", 2017, 2 },
+    { "Max and the Moon Rocket", 2021, 3 },
+    { "Quantum Drift", 2019, 4 },
+    { "Night Train to Prague", 2014, 5 },
+    { "The Harbour Job", 2015, 0 },
+    { "Office Hours", 2018, 1 },
+    { "The Lighthouse Keeper's Daughter", 2012, 2 },
+    { "The Great Cookie Contest", 2017, 3 },
+    { "Red Planet Rising", 2015, 4 },
+    { "The Glass House", 2019, 5 },
+    { "Stormbreak", 2021, 0 },
+    { "Uncle Frank's Big Day", 2016, 1 },
+    { "Broken Strings", 2020, 2 },
+    { "Sammy's Summer Farm", 2014, 3 },
+    { "Echoes of Tomorrow", 2021, 4 },
+    { "Vanishing Point Road", 2021, 5 },
+    { "Crossfire Alley", 2014, 0 },
+    { "Totally Normal Family", 2021, 1 },
+    { "Harvest Moon Road", 2016, 2 },
+    { "Dragon Kite", 2020, 3 },
+    { "Orbital", 2014, 4 },
+    { "Undertow", 2017, 5 },
+    { "Zero Hour Protocol", 2019, 0 },
+    { "Lost in Lisbon", 2015, 1 },
+    { "The Silent Orchard", 2018, 2 },
+    { "Robo Pup", 2018, 3 },
+    { "The Memory Machine", 2018, 4 },
+    { "Blind Spot", 2015, 5 },
+    { "Desert Kings", 2012, 0 },
+    { "The Worst Best Man", 2019, 1 },
+    { "Paper Cities", 2021, 2 },
+    { "The Lost Toy Shop", 2016, 3 },
+    { "Starfall", 2022, 4 },
+    { "The Informant's Key", 2020, 5 },
+    { "Steel Runner", 2022, 0 },
+    { "Café Paradiso", 2010, 1 },
+    { "Northern Lights Hotel", 2013, 2 },
+    { "Polar Friends", 2022, 3 },
+    { "Parallel Lines", 2016, 4 },
+    { "Dead Calm Harbour", 2013, 5 },
+    { "Midnight Express Line", 2017, 0 },
+    { "Double Trouble Diner", 2023, 1 },
+    { "After the Rain", 2022, 2 },
+    { "Balloon Race", 2013, 3 },
+    { "Horizon Station", 2023, 4 },
+    { "Whisper Network", 2022, 5 },
 };
 
 const CuratedTitle kSeries[] = {
-    {"Harbour Lights", 2018, 0},    {"Flatmates", 2017, 1},          {"The Night Desk", 2018, 2},
-    {"Captain Comet", 2016, 3},     {"Wild Islands", 2018, 4},       {"The Vineyard", 2020, 0},
-    {"The Corner Shop", 2019, 1},   {"Cold Case Unit", 2014, 2},     {"The Busy Burrow", 2019, 3},
-    {"Engines of Change", 2020, 4}, {"Northbound", 2016, 0},         {"Parents' Evening", 2021, 1},
-    {"Riverside Precinct", 2020, 2}, {"Pixel Pals", 2021, 3},        {"The Food Trail", 2016, 4},
-    {"Small Hours", 2022, 0},       {"Out of Office", 2015, 1},      {"The Fenwick Files", 2023, 2},
-    {"Ocean Rangers", 2017, 3},     {"Skies Above", 2022, 4},
+    { "Harbour Lights", 2018, 0 },
+    { "Flatmates", 2017, 1 },
+    { "The Night Desk", 2018, 2 },
+    { "Captain Comet", 2016, 3 },
+    { "Wild Islands", 2018, 4 },
+    { "The Vineyard", 2020, 0 },
+    { "The Corner Shop", 2019, 1 },
+    { "Cold Case Unit", 2014, 2 },
+    { "The Busy Burrow", 2019, 3 },
+    { "Engines of Change", 2020, 4 },
+    { "Northbound", 2016, 0 },
+    { "Parents' Evening", 2021, 1 },
+    { "Riverside Precinct", 2020, 2 },
+    { "Pixel Pals", 2021, 3 },
+    { "The Food Trail", 2016, 4 },
+    { "Small Hours", 2022, 0 },
+    { "Out of Office", 2015, 1 },
+    { "The Fenwick Files", 2023, 2 },
+    { "Ocean Rangers", 2017, 3 },
+    { "Skies Above", 2022, 4 },
 };
 
-const char *const kAdjectives[] = {"Silent", "Golden", "Northern", "Crimson", "Hidden", "Electric", "Distant",
-                                   "Broken", "Silver", "Midnight", "Wild", "Lonely", "Bright", "Frozen",
-                                   "Burning", "Emerald", "Restless", "Secret", "Falling", "Endless"};
-const char *const kNouns[] = {"River", "Harbour", "Horizon", "Garden", "Signal", "Empire", "Valley", "Tide",
-                              "Frontier", "Station", "Orchard", "Mountain", "Island", "Circuit", "Kingdom",
-                              "Lantern", "Meadow", "Canyon", "Voyage", "Echo"};
-const char *const kChannelSuffixes[] = {"TV", "HD", "24", "One", "Plus", "Channel"};
+const char *const kAdjectives[] = { "Silent", "Golden", "Northern", "Crimson", "Hidden", "Electric",
+    "Distant", "Broken", "Silver", "Midnight", "Wild", "Lonely", "Bright", "Frozen", "Burning", "Emerald",
+    "Restless", "Secret", "Falling", "Endless" };
+const char *const kNouns[] = { "River", "Harbour", "Horizon", "Garden", "Signal", "Empire", "Valley", "Tide",
+    "Frontier", "Station", "Orchard", "Mountain", "Island", "Circuit", "Kingdom", "Lantern", "Meadow",
+    "Canyon", "Voyage", "Echo" };
+const char *const kChannelSuffixes[] = { "TV", "HD", "24", "One", "Plus", "Channel" };
 
-const char *const kPeople[] = {"Emma Hart",     "Jonas Weller", "Priya Raman",    "Marcus Cole",  "Sofia Lind",
-                               "Aaron Blake",   "Chloé Martin", "Idris Vaughn",   "Nora Fitzgerald", "Leo Santos",
-                               "Grace Kim",     "Felix Brandt", "Amara Osei",     "Ruby Collins", "Sam Whitaker",
-                               "Elena Petrova", "Tom Okafor",   "Hana Sato",      "Oliver Grant", "Lucía Márquez"};
-const char *const kDirectors[] = {"Maya Lindqvist", "Tom Okafor",  "Rachel Byrne", "Daniel Ferreira",
-                                  "Hana Sato",      "Oliver Grant", "Lucía Márquez", "Peter Novak"};
-const char *const kCountries[] = {"United Kingdom", "United States", "Ireland", "Canada", "Australia", "New Zealand"};
+const char *const kPeople[] = { "Emma Hart", "Jonas Weller", "Priya Raman", "Marcus Cole", "Sofia Lind",
+    "Aaron Blake", "Chloé Martin", "Idris Vaughn", "Nora Fitzgerald", "Leo Santos", "Grace Kim",
+    "Felix Brandt", "Amara Osei", "Ruby Collins", "Sam Whitaker", "Elena Petrova", "Tom Okafor", "Hana Sato",
+    "Oliver Grant", "Lucía Márquez" };
+const char *const kDirectors[] = { "Maya Lindqvist", "Tom Okafor", "Rachel Byrne", "Daniel Ferreira",
+    "Hana Sato", "Oliver Grant", "Lucía Márquez", "Peter Novak" };
+const char *const kCountries[]
+    = { "United Kingdom", "United States", "Ireland", "Canada", "Australia", "New Zealand" };
 
-const char *const kMovieGenreText[] = {"Action, Adventure", "Comedy", "Drama", "Family, Animation",
-                                       "Science Fiction", "Thriller, Crime"};
+const char *const kMovieGenreText[]
+    = { "Action, Adventure", "Comedy", "Drama", "Family, Animation", "Science Fiction", "Thriller, Crime" };
 const char *const kMoviePlots[][2] = {
-    {"A retired pilot is pulled back into one last mission when an old friend goes missing.",
-     "Against the clock, a small team races across three continents to stop a stolen shipment."},
-    {"Two strangers are forced to share a holiday cottage for one chaotic week.",
-     "A family reunion spirals out of control when a long-lost cousin arrives with news."},
-    {"A young woman crosses the ocean to find the father she never knew.",
-     "Years after a quiet tragedy, a village learns to speak about what happened."},
-    {"A group of friends builds something wonderful at the bottom of the garden.",
-     "A curious child and an unlikely companion set out on a big adventure."},
-    {"The crew of a distant station receives a message nobody can explain.",
-     "When the first colony ship wakes early, its passengers face an impossible choice."},
-    {"A detective reopens a case that everyone wanted forgotten.",
-     "A witness disappears the night before the trial, and the city holds its breath."},
+    { "A retired pilot is pulled back into one last mission when an old friend goes missing.",
+        "Against the clock, a small team races across three continents to stop a stolen shipment." },
+    { "Two strangers are forced to share a holiday cottage for one chaotic week.",
+        "A family reunion spirals out of control when a long-lost cousin arrives with news." },
+    { "A young woman crosses the ocean to find the father she never knew.",
+        "Years after a quiet tragedy, a village learns to speak about what happened." },
+    { "A group of friends builds something wonderful at the bottom of the garden.",
+        "A curious child and an unlikely companion set out on a big adventure." },
+    { "The crew of a distant station receives a message nobody can explain.",
+        "When the first colony ship wakes early, its passengers face an impossible choice." },
+    { "A detective reopens a case that everyone wanted forgotten.",
+        "A witness disappears the night before the trial, and the city holds its breath." },
 };
-const char *const kSeriesGenreText[] = {"Drama", "Comedy", "Crime, Mystery", "Kids, Animation", "Documentary"};
+const char *const kSeriesGenreText[]
+    = { "Drama", "Comedy", "Crime, Mystery", "Kids, Animation", "Documentary" };
 const char *const kSeriesPlots[] = {
     "The lives of a small harbour town intertwine over one eventful year.",
     "Five friends share a flat, a kitchen and far too many opinions.",
@@ -114,34 +207,34 @@ const char *const kSeriesPlots[] = {
     "Cheerful adventures for young viewers, with a new friend in every episode.",
     "A journey to the places, people and ideas that shape our world.",
 };
-const char *const kEpisodeNames[] = {"Pilot",        "New Beginnings", "The Storm",     "Secrets",     "Homecoming",
-                                     "Crossroads",   "The Letter",     "Second Chances", "Night Shift", "The Reunion",
-                                     "Old Friends",  "Turning Point",  "Final Call",    "The Visitor", "High Tide",
-                                     "Lost and Found", "Promises",     "The Bridge"};
+const char *const kEpisodeNames[] = { "Pilot", "New Beginnings", "The Storm", "Secrets", "Homecoming",
+    "Crossroads", "The Letter", "Second Chances", "Night Shift", "The Reunion", "Old Friends",
+    "Turning Point", "Final Call", "The Visitor", "High Tide", "Lost and Found", "Promises", "The Bridge" };
 
 // Guide titles by channel theme.
-const char *const kNewsTitles[] = {"World Report", "Business Today", "Weather Watch", "Press Review",
-                                   "Politics Live", "Global Affairs", "The Interview"};
-const char *const kSportsTitles[] = {"Match of the Week", "Sports Centre",  "Goal Rush",   "Race Day",
-                                     "Tennis Highlights", "Fight Night",    "Extreme Moments", "Golf Round-up",
-                                     "Transfer Talk"};
-const char *const kKidsTitles[] = {"Cartoon Club",     "Little Explorers", "Story Hour",   "Puppet Parade",
-                                   "Science for Kids", "Animal Friends",   "Draw with Me", "Bedtime Tales"};
-const char *const kDocumentaryTitles[] = {"Nature Hour",   "Wild Oceans",   "Ancient Worlds",  "Inside the Machine",
-                                          "Great Journeys", "Mountain Life", "The Coffee Trail", "Café Society"};
-const char *const kMusicTitles[] = {"Top 40 Countdown", "Live in Concert", "Jazz Session",  "Classical Evening",
-                                    "Music Videos Nonstop", "Unplugged",   "Rock Legends",  "Dance Anthems"};
+const char *const kNewsTitles[] = { "World Report", "Business Today", "Weather Watch", "Press Review",
+    "Politics Live", "Global Affairs", "The Interview" };
+const char *const kSportsTitles[] = { "Match of the Week", "Sports Centre", "Goal Rush", "Race Day",
+    "Tennis Highlights", "Fight Night", "Extreme Moments", "Golf Round-up", "Transfer Talk" };
+const char *const kKidsTitles[] = { "Cartoon Club", "Little Explorers", "Story Hour", "Puppet Parade",
+    "Science for Kids", "Animal Friends", "Draw with Me", "Bedtime Tales" };
+const char *const kDocumentaryTitles[] = { "Nature Hour", "Wild Oceans", "Ancient Worlds",
+    "Inside the Machine", "Great Journeys", "Mountain Life", "The Coffee Trail", "Café Society" };
+const char *const kMusicTitles[] = { "Top 40 Countdown", "Live in Concert", "Jazz Session",
+    "Classical Evening", "Music Videos Nonstop", "Unplugged", "Rock Legends", "Dance Anthems" };
 const char *const kThemeDescriptions[][3] = {
-    {"The latest headlines from home and abroad, with weather and sport.",
-     "Analysis and interviews on the stories that matter today.", "Live reports from our correspondents."},
-    {"Highlights, goals and interviews from the weekend's games.", "Live coverage with expert commentary.",
-     "The best moments of the season, replayed."},
-    {"A feature film from our collection.", "Tonight's premiere, uncut.", "A classic, restored."},
-    {"Songs, games and stories for young viewers.", "Curious minds explore the world around them.",
-     "Friends learn something new in every episode."},
-    {"A journey through the natural world.", "The people and ideas that shaped history.",
-     "Stunning landscapes and the lives within them."},
-    {"Non-stop hits and new releases.", "A concert recorded live.", "Requests and stories from the artists."},
+    { "The latest headlines from home and abroad, with weather and sport.",
+        "Analysis and interviews on the stories that matter today.",
+        "Live reports from our correspondents." },
+    { "Highlights, goals and interviews from the weekend's games.", "Live coverage with expert commentary.",
+        "The best moments of the season, replayed." },
+    { "A feature film from our collection.", "Tonight's premiere, uncut.", "A classic, restored." },
+    { "Songs, games and stories for young viewers.", "Curious minds explore the world around them.",
+        "Friends learn something new in every episode." },
+    { "A journey through the natural world.", "The people and ideas that shaped history.",
+        "Stunning landscapes and the lives within them." },
+    { "Non-stop hits and new releases.", "A concert recorded live.",
+        "Requests and stories from the artists." },
 };
 
 std::string slug(std::string_view name)
@@ -157,7 +250,8 @@ std::string slug(std::string_view name)
 
 std::string categoryName(const char *const *bases, size_t baseCount, size_t i)
 {
-    return i < baseCount ? bases[i] : std::string(bases[i % baseCount]) + " " + toString(int64_t(i / baseCount + 1));
+    return i < baseCount ? bases[i]
+                         : std::string(bases[i % baseCount]) + " " + toString(int64_t(i / baseCount + 1));
 }
 
 std::vector<Category> makeCategories(const char *const *bases, size_t baseCount, size_t items, int idBase)
@@ -166,7 +260,7 @@ std::vector<Category> makeCategories(const char *const *bases, size_t baseCount,
     const size_t count = std::min<size_t>(99, baseCount + (items > 20000 ? items / 2000 : 0));
     std::vector<Category> cats;
     for (size_t i = 0; i < count; ++i) {
-        cats.push_back({toString(idBase + int64_t(i)), categoryName(bases, baseCount, i)});
+        cats.push_back({ toString(idBase + int64_t(i)), categoryName(bases, baseCount, i) });
     }
     return cats;
 }
@@ -193,9 +287,10 @@ int64_t roundUp(int64_t v, int64_t step)
     return (v + step - 1) / step * step;
 }
 
-}  // namespace
+} // namespace
 
-Catalogue::Catalogue(const Sizes &sizes) : sizes_(sizes)
+Catalogue::Catalogue(const Sizes &sizes)
+    : sizes_(sizes)
 {
     sizes_.live = std::min(sizes_.live, kMaxItems);
     sizes_.movies = std::min(sizes_.movies, kMaxItems);
@@ -237,8 +332,8 @@ Channel Catalogue::channel(size_t index) const
         c.archive = c.theme == 0 || index % 5 == 1;
         c.hasIcon = index != 17;
     } else {
-        c.name = std::string(pick(kAdjectives, h)) + " " + pick(kNouns, h >> 8) + " " + pick(kChannelSuffixes, h >> 16) +
-                 " " + toString(int64_t(index) + 1);
+        c.name = std::string(pick(kAdjectives, h)) + " " + pick(kNouns, h >> 8) + " "
+            + pick(kChannelSuffixes, h >> 16) + " " + toString(int64_t(index) + 1);
         const size_t cat = (h >> 24) % liveCategories_.size();
         c.theme = int(cat % std::size(kLiveThemes));
         if ((h >> 32) % 97 != 0) {
@@ -289,7 +384,9 @@ Movie Catalogue::movie(size_t index) const
     m.multiLanguage = index == 0;
     m.ext = m.multiLanguage || index % 10 == 7 ? "mkv" : "mp4";
     m.rating = roundTenth(4.5 + double((h >> 40) % 50) / 10.0);
-    m.ratingStyle = index % 11 == 5 ? RatingStyle::Empty : index % 5 == 3 ? RatingStyle::Number : RatingStyle::Text;
+    m.ratingStyle = index % 11 == 5 ? RatingStyle::Empty
+        : index % 5 == 3            ? RatingStyle::Number
+                                    : RatingStyle::Text;
     m.added = 1700000000 - int64_t((h >> 8) % (400 * 86400));
     m.director = pick(kDirectors, h >> 44);
     m.cast = people(h >> 4, 4);
@@ -424,7 +521,7 @@ std::vector<Programme> Catalogue::day(const Channel &ch, int64_t dayNumber) cons
         if (remaining > 90) {
             length = 30 + 15 * int(h % 5);
             if (remaining - length < 30) {
-                length = remaining - 30;  // never leave a gap shorter than a programme
+                length = remaining - 30; // never leave a gap shorter than a programme
             }
         }
         Programme p;
@@ -434,21 +531,31 @@ std::vector<Programme> Catalogue::day(const Channel &ch, int64_t dayNumber) cons
         const int hour = minute / 60;
         switch (ch.theme) {
         case 0:
-            p.title = hour >= 6 && hour < 10    ? "Morning News"
-                      : hour >= 12 && hour < 14 ? "News at Noon"
-                      : hour >= 18 && hour < 20 ? "Evening News"
-                      : hour >= 22              ? "Late Edition"
-                                                : pick(kNewsTitles, h >> 8);
+            p.title = hour >= 6 && hour < 10 ? "Morning News"
+                : hour >= 12 && hour < 14    ? "News at Noon"
+                : hour >= 18 && hour < 20    ? "Evening News"
+                : hour >= 22                 ? "Late Edition"
+                                             : pick(kNewsTitles, h >> 8);
             break;
-        case 1: p.title = pick(kSportsTitles, h >> 8); break;
-        case 2: p.title = kMovies[(h >> 8) % std::size(kMovies)].title; break;
-        case 3: p.title = pick(kKidsTitles, h >> 8); break;
-        case 4: p.title = pick(kDocumentaryTitles, h >> 8); break;
-        default: p.title = pick(kMusicTitles, h >> 8); break;
+        case 1:
+            p.title = pick(kSportsTitles, h >> 8);
+            break;
+        case 2:
+            p.title = kMovies[(h >> 8) % std::size(kMovies)].title;
+            break;
+        case 3:
+            p.title = pick(kKidsTitles, h >> 8);
+            break;
+        case 4:
+            p.title = pick(kDocumentaryTitles, h >> 8);
+            break;
+        default:
+            p.title = pick(kMusicTitles, h >> 8);
+            break;
         }
         p.description = kThemeDescriptions[ch.theme % 6][(h >> 16) % 3];
         p.description += (h >> 24) % 2 ? std::string(" Presented by ") + pick(kPeople, h >> 32) + "."
-                                        : std::string(" With ") + pick(kPeople, h >> 32) + " and guests.";
+                                       : std::string(" With ") + pick(kPeople, h >> 32) + " and guests.";
         p.category = kLiveThemes[ch.theme % 6];
         list.push_back(std::move(p));
         minute += length;
@@ -474,4 +581,4 @@ Catalogue::GuideSpan Catalogue::guideSpan(const Channel &ch, int64_t today) cons
     return span;
 }
 
-}  // namespace demo
+} // namespace demo

@@ -11,47 +11,51 @@
 
 namespace demo {
 
-struct Category {
+struct Category
+{
     std::string id;
     std::string name;
 };
 
 enum class RatingStyle { Text, Number, Empty };
 
-struct Channel {
+struct Channel
+{
     size_t index = 0;
     int64_t id = 0;
     std::string name;
     std::optional<std::string> categoryId;
-    int theme = 0;  // picks guide titles: News, Sports, Movies, Kids, Documentary, Music
+    int theme = 0; // picks guide titles: News, Sports, Movies, Kids, Documentary, Music
     std::optional<std::string> epgId;
     bool archive = false;
     int archiveDays = 0;
-    bool archiveDaysAsText = false;  // servers send tv_archive_duration as "3" or as 3
+    bool archiveDaysAsText = false; // servers send tv_archive_duration as "3" or as 3
     bool hasIcon = true;
     bool customSidNull = false;
     int64_t added = 0;
 };
 
-struct Movie {
+struct Movie
+{
     size_t index = 0;
     int64_t id = 0;
     std::string title;
     int year = 0;
-    std::string name;  // "Title (Year)", as servers list it
+    std::string name; // "Title (Year)", as servers list it
     std::optional<std::string> categoryId;
     int genre = 0;
     std::string ext;
     RatingStyle ratingStyle = RatingStyle::Text;
     double rating = 0;
     int64_t added = 0;
-    bool multiLanguage = false;  // two audio languages and a subtitle track
+    bool multiLanguage = false; // two audio languages and a subtitle track
     std::string director, cast, plot, genreText, country;
     int durationSecs = 0;
     int64_t tmdbId = 0;
 };
 
-struct Series {
+struct Series
+{
     size_t index = 0;
     int64_t id = 0;
     std::string title;
@@ -62,20 +66,21 @@ struct Series {
     std::string plot, cast, director, genreText;
     RatingStyle ratingStyle = RatingStyle::Text;
     double rating = 0;
-    int backdropStyle = 0;  // 0 list, 1 "" (string), 2 null, 3 [] - all seen on real servers
+    int backdropStyle = 0; // 0 list, 1 "" (string), 2 null, 3 [] - all seen on real servers
     int64_t lastModified = 0;
     int seasons = 1;
-    std::array<int, 3> episodes{};  // per season
+    std::array<int, 3> episodes {}; // per season
     std::string ext;
 };
 
-struct Episode {
+struct Episode
+{
     int64_t id = 0;
     size_t seriesIndex = 0;
     int season = 1;
     int number = 1;
-    bool numberAsText = false;  // episode_num comes as "1" from some servers, 1 from others
-    std::string title;  // "Series - S01E02 - Name"
+    bool numberAsText = false; // episode_num comes as "1" from some servers, 1 from others
+    std::string title; // "Series - S01E02 - Name"
     std::string name;
     std::string plot;
     std::string ext;
@@ -83,7 +88,8 @@ struct Episode {
     int64_t added = 0;
 };
 
-struct Programme {
+struct Programme
+{
     int64_t id = 0;
     int64_t start = 0;
     int64_t stop = 0;
@@ -92,13 +98,15 @@ struct Programme {
     std::string category;
 };
 
-class Catalogue {
+class Catalogue
+{
 public:
-    struct Sizes {
+    struct Sizes
+    {
         size_t live = 40;
         size_t movies = 60;
         size_t series = 20;
-        std::optional<uint64_t> programmes;  // total over all guide channels; unset: whole days
+        std::optional<uint64_t> programmes; // total over all guide channels; unset: whole days
         uint64_t seed = 1;
     };
 
@@ -133,7 +141,8 @@ public:
 
     // What the XMLTV guide holds for a channel: from `firstDay`, either every programme up to the
     // end of `lastDay`, or exactly `count` programmes.
-    struct GuideSpan {
+    struct GuideSpan
+    {
         int64_t firstDay = 0;
         int64_t lastDay = 0;
         std::optional<uint64_t> count;
@@ -145,8 +154,8 @@ private:
     int64_t movieBase_ = 1000;
     int64_t episodeBase_ = 2000;
     std::vector<Category> liveCategories_, vodCategories_, seriesCategories_;
-    std::vector<uint32_t> guideRank_;  // position of each channel among channels with a guide
+    std::vector<uint32_t> guideRank_; // position of each channel among channels with a guide
     uint32_t guideChannels_ = 0;
 };
 
-}  // namespace demo
+} // namespace demo

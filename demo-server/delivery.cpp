@@ -15,36 +15,47 @@ using Kind = Fault::Kind;
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kChunk = 256 * 1024;
-constexpr uint64_t kGatherPieces = 2000;  // lists up to this size get a Content-Length
+constexpr uint64_t kGatherPieces = 2000; // lists up to this size get a Content-Length
 
-const std::string kErrorPage =
-    "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
-    "<body><h1>Service Unavailable</h1><p>The server is temporarily unable to service your request.</p>"
-    "</body></html>\n";
+const std::string kErrorPage
+    = "<!DOCTYPE html>\n<html><head><title>Service Unavailable</title></head>\n"
+      "<body><h1>Service Unavailable</h1><p>The server is temporarily unable to service your request.</p>"
+      "</body></html>\n";
 
-const std::string kServerErrorPage =
-    "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>\n"
-    "<body><h1>Internal Server Error</h1></body></html>\n";
+const std::string kServerErrorPage
+    = "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>\n"
+      "<body><h1>Internal Server Error</h1></body></html>\n";
 
-struct AccountFault {
+struct AccountFault
+{
     const char *user;
     Kind kind;
 };
 
 const AccountFault kAccountFaults[] = {
-    {"fault500", Kind::Status500}, {"faultempty", Kind::Empty},     {"faultcut", Kind::Cut},
-    {"faultslow", Kind::Slow},     {"faultstall", Kind::Stall},     {"faultnotlist", Kind::NotList},
-    {"faultnotjson", Kind::NotJson}, {"faultdrop", Kind::Drop},
+    { "fault500", Kind::Status500 },
+    { "faultempty", Kind::Empty },
+    { "faultcut", Kind::Cut },
+    { "faultslow", Kind::Slow },
+    { "faultstall", Kind::Stall },
+    { "faultnotlist", Kind::NotList },
+    { "faultnotjson", Kind::NotJson },
+    { "faultdrop", Kind::Drop },
 };
 
 int defaultArg(Kind kind)
 {
     switch (kind) {
-    case Kind::Slow: return 8;       // bytes per second: a reply of a few KB takes minutes
-    case Kind::Stall: return 60;     // seconds: longer than any sane inactivity time-out
-    case Kind::Drop: return 5;       // seconds of media
-    case Kind::Delay: return 2000;   // milliseconds
-    default: return 0;
+    case Kind::Slow:
+        return 8; // bytes per second: a reply of a few KB takes minutes
+    case Kind::Stall:
+        return 60; // seconds: longer than any sane inactivity time-out
+    case Kind::Drop:
+        return 5; // seconds of media
+    case Kind::Delay:
+        return 2000; // milliseconds
+    default:
+        return 0;
     }
 }
 
@@ -53,14 +64,21 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Fault> Fault::parse(std::string_view text)
 {
     static const std::pair<std::string_view, Kind> names[] = {
-        {"500", Kind::Status500}, {"empty", Kind::Empty},     {"cut", Kind::Cut},         {"slow", Kind::Slow},
-        {"stall", Kind::Stall},   {"notlist", Kind::NotList}, {"notjson", Kind::NotJson}, {"drop", Kind::Drop},
-        {"delay", Kind::Delay},   {"none", Kind::None},
+        { "500", Kind::Status500 },
+        { "empty", Kind::Empty },
+        { "cut", Kind::Cut },
+        { "slow", Kind::Slow },
+        { "stall", Kind::Stall },
+        { "notlist", Kind::NotList },
+        { "notjson", Kind::NotJson },
+        { "drop", Kind::Drop },
+        { "delay", Kind::Delay },
+        { "none", Kind::None },
     };
     const size_t colon = text.find(':');
     const std::string_view name = text.substr(0, colon);
@@ -68,7 +86,7 @@ std::optional<Fault> Fault::parse(std::string_view text)
         if (n != name) {
             continue;
         }
-        Fault fault{kind, defaultArg(kind)};
+        Fault fault { kind, defaultArg(kind) };
         if (colon != std::string_view::npos) {
             const std::string_view arg = text.substr(colon + 1);
             auto r = std::from_chars(arg.data(), arg.data() + arg.size(), fault.arg);
@@ -102,14 +120,14 @@ std::string FaultTable::add(const std::string &spec)
         return "unknown fault kind in \"" + spec + "\"";
     }
     std::lock_guard lock(mutex_);
-    rules_[spec.substr(0, eq)] = Rule{*fault, count};
+    rules_[spec.substr(0, eq)] = Rule { *fault, count };
     return {};
 }
 
 bool FaultTable::isFaultAccount(std::string_view user)
 {
     return std::any_of(std::begin(kAccountFaults), std::end(kAccountFaults),
-                       [&](const AccountFault &a) { return a.user == user; });
+        [&](const AccountFault &a) { return a.user == user; });
 }
 
 std::optional<Fault> FaultTable::takeRule(const std::string &key)
@@ -128,9 +146,14 @@ Fault FaultTable::take(const std::string &target, const std::string &user)
 {
     {
         std::lock_guard lock(mutex_);
-        const bool stream = target == "live" || target == "movie" || target == "series" || target == "timeshift";
+        const bool stream
+            = target == "live" || target == "movie" || target == "series" || target == "timeshift";
         const bool api = !stream && target != "xmltv" && target != "images";
-        for (const std::string &key : {target, std::string(api ? "api" : stream ? "streams" : ""), std::string("all")}) {
+        for (const std::string &key : { target,
+                 std::string(api  ? "api"
+                         : stream ? "streams"
+                                  : ""),
+                 std::string("all") }) {
             if (!key.empty()) {
                 if (auto fault = takeRule(key)) {
                     return *fault;
@@ -141,7 +164,7 @@ Fault FaultTable::take(const std::string &target, const std::string &user)
     if (target != "login") {
         for (const AccountFault &a : kAccountFaults) {
             if (user == a.user) {
-                return Fault{a.kind, defaultArg(a.kind)};
+                return Fault { a.kind, defaultArg(a.kind) };
             }
         }
     }
@@ -171,20 +194,20 @@ bool applyReplacingFault(httplib::Response &res, const Fault &fault, const std::
 }
 
 void sendRandom(httplib::Response &res, std::shared_ptr<RandomSource> source, const std::string &contentType,
-                const Fault &fault)
+    const Fault &fault)
 {
     const uint64_t size = source->size();
-    uint64_t end = size;  // bytes after which the connection is dropped
+    uint64_t end = size; // bytes after which the connection is dropped
     if (fault.kind == Kind::Cut) {
         end = size / 2;
     } else if (fault.kind == Kind::Drop) {
         const double duration = source->durationSecs();
-        end = duration > 0 ? std::min<uint64_t>(size, uint64_t(double(size) * fault.arg / duration)) : size / 2;
+        end = duration > 0 ? std::min<uint64_t>(size, uint64_t(double(size) * fault.arg / duration))
+                           : size / 2;
     }
     const size_t step = fault.kind == Kind::Slow ? size_t(fault.arg) : kChunk;
     auto stalled = std::make_shared<bool>(fault.kind != Kind::Stall);
-    res.set_content_provider(
-        size, contentType,
+    res.set_content_provider(size, contentType,
         [source, fault, end, step, stalled](size_t offset, size_t length, httplib::DataSink &sink) {
             if (!*stalled) {
                 *stalled = true;
@@ -193,10 +216,10 @@ void sendRandom(httplib::Response &res, std::shared_ptr<RandomSource> source, co
                 }
             }
             if (offset >= end || g_stopping) {
-                return false;  // closes the connection before the promised length
+                return false; // closes the connection before the promised length
             }
             std::string buffer;
-            const size_t want = size_t(std::min<uint64_t>({length, step, end - offset}));
+            const size_t want = size_t(std::min<uint64_t>({ length, step, end - offset }));
             if (!source->read(offset, want, buffer) || buffer.empty()) {
                 return false;
             }
@@ -209,16 +232,16 @@ void sendRandom(httplib::Response &res, std::shared_ptr<RandomSource> source, co
 
 void sendString(httplib::Response &res, std::string body, const std::string &contentType, const Fault &fault)
 {
-    if (fault.kind == Kind::Cut || fault.kind == Kind::Slow || fault.kind == Kind::Stall ||
-        fault.kind == Kind::Drop) {
+    if (fault.kind == Kind::Cut || fault.kind == Kind::Slow || fault.kind == Kind::Stall
+        || fault.kind == Kind::Drop) {
         sendRandom(res, std::make_shared<StringSource>(std::move(body)), contentType, fault);
     } else {
         res.set_content(body, contentType);
     }
 }
 
-void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> source, const std::string &contentType,
-                    const Fault &fault)
+void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> source,
+    const std::string &contentType, const Fault &fault)
 {
     const uint64_t pieces = source->pieceCount();
     if (pieces > 0 && pieces <= kGatherPieces) {
@@ -226,7 +249,8 @@ void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> so
         return;
     }
 
-    struct State {
+    struct State
+    {
         std::shared_ptr<SequentialSource> source;
         Fault fault;
         std::string pending;
@@ -241,7 +265,7 @@ void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> so
     state->fault = fault;
     // An endless body has no middle: "cut" drops it after a few seconds instead.
     if (pieces == 0 && fault.kind == Kind::Cut) {
-        state->fault = Fault{Kind::Drop, 3};
+        state->fault = Fault { Kind::Drop, 3 };
     }
 
     res.set_chunked_content_provider(contentType, [state, pieces](size_t, httplib::DataSink &sink) {
@@ -276,7 +300,8 @@ void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> so
                 ++st.pieces;
             } while (pieces != 0 && st.pending.size() < 64 * 1024);
         }
-        const size_t n = f.kind == Kind::Slow ? std::min(st.pending.size(), size_t(f.arg)) : st.pending.size();
+        const size_t n
+            = f.kind == Kind::Slow ? std::min(st.pending.size(), size_t(f.arg)) : st.pending.size();
         if (n > 0) {
             if (!sink.write(st.pending.data(), n)) {
                 return false;
@@ -294,4 +319,4 @@ void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> so
     });
 }
 
-}  // namespace demo
+} // namespace demo

@@ -17,10 +17,11 @@ struct Response;
 
 namespace demo {
 
-struct Fault {
+struct Fault
+{
     enum class Kind { None, Status500, Empty, Cut, Slow, Stall, NotList, NotJson, Drop, Delay };
     Kind kind = Kind::None;
-    int arg = 0;  // slow: bytes per second; stall and drop: seconds; delay: milliseconds
+    int arg = 0; // slow: bytes per second; stall and drop: seconds; delay: milliseconds
 
     // "500", "empty", "cut", "slow[:BYTES]", "stall[:SECONDS]", "notlist", "notjson",
     // "drop[:SECONDS]", "delay[:MILLISECONDS]".
@@ -28,7 +29,8 @@ struct Fault {
     bool none() const { return kind == Kind::None; }
 };
 
-class FaultTable {
+class FaultTable
+{
 public:
     // Adds "TARGET=KIND[@COUNT]". TARGET is an action name, "login", "xmltv", "live", "movie",
     // "series", "timeshift", "images", or a group: "api" (every player_api.php request),
@@ -43,9 +45,10 @@ public:
     static bool isFaultAccount(std::string_view user);
 
 private:
-    struct Rule {
+    struct Rule
+    {
         Fault fault;
-        int remaining = -1;  // -1: every request
+        int remaining = -1; // -1: every request
     };
     std::optional<Fault> takeRule(const std::string &key);
 
@@ -60,12 +63,12 @@ bool applyReplacingFault(httplib::Response &res, const Fault &fault, const std::
 // Sends a body of known size: Content-Length, Range requests, and the byte-level faults
 // (cut halfway, trickled, stalled, dropped after N seconds of media).
 void sendRandom(httplib::Response &res, std::shared_ptr<RandomSource> source, const std::string &contentType,
-                const Fault &fault);
+    const Fault &fault);
 void sendString(httplib::Response &res, std::string body, const std::string &contentType, const Fault &fault);
 
 // Sends a generated body. Small ones are gathered and sent with a Content-Length; big and endless
 // ones go out chunked as they are produced.
 void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> source,
-                    const std::string &contentType, const Fault &fault);
+    const std::string &contentType, const Fault &fault);
 
-}  // namespace demo
+} // namespace demo

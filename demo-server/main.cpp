@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <optional>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -43,7 +43,8 @@ const char *const kUsage = R"(Usage: zentora-demo-server [options]
   --help
 )";
 
-struct Options {
+struct Options
+{
     int port = 0;
     std::string mediaDir;
     std::string replayDir;
@@ -55,8 +56,7 @@ struct Options {
     bool help = false;
 };
 
-template <typename T>
-bool number(const std::string &text, T &out)
+template<typename T> bool number(const std::string &text, T &out)
 {
     auto r = std::from_chars(text.data(), text.data() + text.size(), out);
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
@@ -145,7 +145,7 @@ std::string defaultMediaDir()
     return base + "/zentora-demo-server/media";
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);  // a client hanging up must not kill the server
+    std::signal(SIGPIPE, SIG_IGN); // a client hanging up must not kill the server
 
     const demo::Catalogue catalogue(options.sizes);
 
@@ -225,12 +225,13 @@ int main(int argc, char **argv)
     demo::RequestLog log(logOut);
     demo::MediaStore media(options.mediaDir);
     demo::Pictures pictures(catalogue);
-    demo::Provider provider({port, options.replayDir, options.fixedNow}, catalogue, media, pictures, faults, log);
+    demo::Provider provider(
+        { port, options.replayDir, options.fixedNow }, catalogue, media, pictures, faults, log);
     provider.install(server);
 
-    log.line("zentora-demo-server on http://127.0.0.1:" + std::to_string(port) + " (" +
-             std::to_string(catalogue.channelCount()) + " channels, " + std::to_string(catalogue.movieCount()) +
-             " movies, " + std::to_string(catalogue.seriesCount()) + " series; media in " + media.dir() + ")");
+    log.line("zentora-demo-server on http://127.0.0.1:" + std::to_string(port) + " ("
+        + std::to_string(catalogue.channelCount()) + " channels, " + std::to_string(catalogue.movieCount())
+        + " movies, " + std::to_string(catalogue.seriesCount()) + " series; media in " + media.dir() + ")");
 
     std::thread signalThread([&] {
         int signal = 0;

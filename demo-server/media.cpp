@@ -25,9 +25,9 @@ namespace {
 
 // Bump when the recipes change in a way their arguments do not show.
 constexpr const char *kRecipeVersion = "1";
-constexpr int kMaxConcurrentJobs = 2;  // CI machines have two cores
+constexpr int kMaxConcurrentJobs = 2; // CI machines have two cores
 constexpr size_t kMaxLoadedLoops = 24;
-constexpr size_t kOwnLoopChannels = 200;  // further channels share a few generic loops
+constexpr size_t kOwnLoopChannels = 200; // further channels share a few generic loops
 // 10.24 s holds whole video frames (25 fps) and whole AAC frames (1024 samples at 48 kHz), so
 // a loop's audio ends exactly where the next repetition's begins.
 constexpr const char *kLoopSeconds = "10.24";
@@ -46,8 +46,8 @@ std::string hex64(uint64_t v)
 std::vector<std::string> videoCodec(const char *bitrate)
 {
     // One key frame a second so players can start and seek anywhere quickly.
-    return {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-keyint_min", "25",
-            "-sc_threshold", "0", "-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate};
+    return { "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25", "-keyint_min",
+        "25", "-sc_threshold", "0", "-b:v", bitrate, "-maxrate", bitrate, "-bufsize", bitrate };
 }
 
 void append(std::vector<std::string> &to, const std::vector<std::string> &more)
@@ -66,9 +66,10 @@ std::string subtitles(const std::string &title, int seconds)
     return srt;
 }
 
-}  // namespace
+} // namespace
 
-MediaStore::MediaStore(std::string dir) : dir_(std::move(dir))
+MediaStore::MediaStore(std::string dir)
+    : dir_(std::move(dir))
 {
     std::error_code ec;
     fs::create_directories(dir_, ec);
@@ -76,8 +77,8 @@ MediaStore::MediaStore(std::string dir) : dir_(std::move(dir))
     // Leftovers of runs that were killed while generating.
     const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(30);
     for (const auto &entry : fs::directory_iterator(dir_, ec)) {
-        if (entry.path().filename().string().find(".part-") != std::string::npos &&
-            entry.last_write_time(ec) < old) {
+        if (entry.path().filename().string().find(".part-") != std::string::npos
+            && entry.last_write_time(ec) < old) {
             fs::remove(entry.path(), ec);
         }
     }
@@ -109,7 +110,7 @@ std::string MediaStore::ensure(const Recipe &recipe, std::string *error)
     }
     std::lock_guard generating(*fileLock);
     if (fs::exists(path)) {
-        return path;  // made by another request while this one waited
+        return path; // made by another request while this one waited
     }
 
     std::map<std::string, std::string> filePaths;
@@ -122,7 +123,7 @@ std::string MediaStore::ensure(const Recipe &recipe, std::string *error)
         }
         filePaths[name] = filePath;
     }
-    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+    std::vector<std::string> args = { "-hide_banner", "-loglevel", "error", "-nostdin", "-y" };
     for (std::string arg : recipe.args) {
         for (const auto &[name, filePath] : filePaths) {
             const std::string token = "{" + name + "}";
@@ -132,9 +133,9 @@ std::string MediaStore::ensure(const Recipe &recipe, std::string *error)
         }
         args.push_back(std::move(arg));
     }
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     const std::string part = path + ".part-" + toString(getpid()) + "-" + toString(++counter);
-    args.insert(args.end(), {"-f", recipe.format, part});
+    args.insert(args.end(), { "-f", recipe.format, part });
 
     {
         std::unique_lock lock(mutex_);
@@ -163,7 +164,8 @@ std::string MediaStore::ensure(const Recipe &recipe, std::string *error)
     return path;
 }
 
-bool MediaStore::runFfmpeg(const std::vector<std::string> &args, const std::string &logPath, std::string *error)
+bool MediaStore::runFfmpeg(
+    const std::vector<std::string> &args, const std::string &logPath, std::string *error)
 {
     if (g_stopping) {
         *error = "stopping";
@@ -206,8 +208,7 @@ bool MediaStore::runFfmpeg(const std::vector<std::string> &args, const std::stri
         return false;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     {
         std::lock_guard lock(mutex_);
         running_.erase(pid);
@@ -243,20 +244,22 @@ std::shared_ptr<const TsLoop> MediaStore::liveLoop(const Channel &channel, std::
     r.format = "mpegts";
     r.files["name"] = text;
     const int hue = int(slot * 47 % 360);
-    r.args = {"-f", "lavfi", "-i", std::string("testsrc2=size=1280x720:rate=25:duration=") + kLoopSeconds,
-              "-f", "lavfi", "-i",
-              "sine=frequency=" + toString(int64_t(330 + slot % 8 * 55)) +
-                  ":beep_factor=4:sample_rate=48000:duration=" + kLoopAudioSeconds,
-              "-filter_complex",
-              "[0:v]hue=h=" + toString(hue) + ",drawtext=" + font_ +
-                  ":textfile='{name}':expansion=none:fontsize=84:fontcolor=white:borderw=5:bordercolor=black@0.7"
-                  ":x=(w-tw)/2:y=h*0.62,drawtext=" + font_ +
-                  ":text='LIVE  %{pts\\:hms}':fontsize=40:fontcolor=white:box=1:boxcolor=red@0.8:boxborderw=12"
-                  ":x=48:y=48[v]",
-              "-map", "[v]", "-map", "1:a"};
+    r.args = { "-f", "lavfi", "-i", std::string("testsrc2=size=1280x720:rate=25:duration=") + kLoopSeconds,
+        "-f", "lavfi", "-i",
+        "sine=frequency=" + toString(int64_t(330 + slot % 8 * 55))
+            + ":beep_factor=4:sample_rate=48000:duration=" + kLoopAudioSeconds,
+        "-filter_complex",
+        "[0:v]hue=h=" + toString(hue) + ",drawtext=" + font_
+            + ":textfile='{name}':expansion=none:fontsize=84:fontcolor=white:borderw=5:bordercolor=black@0.7"
+              ":x=(w-tw)/2:y=h*0.62,drawtext="
+            + font_
+            + ":text='LIVE  %{pts\\:hms}':fontsize=40:fontcolor=white:box=1:boxcolor=red@0.8:boxborderw=12"
+              ":x=48:y=48[v]",
+        "-map", "[v]", "-map", "1:a" };
     append(r.args, videoCodec("1500k"));
-    append(r.args, {"-c:a", "aac", "-b:a", "96k", "-ac", "2", "-metadata", "service_name=" + text,
-                    "-metadata", "service_provider=Zentora demo"});
+    append(r.args,
+        { "-c:a", "aac", "-b:a", "96k", "-ac", "2", "-metadata", "service_name=" + text, "-metadata",
+            "service_provider=Zentora demo" });
 
     const std::string path = ensure(r, error);
     if (path.empty()) {
@@ -289,31 +292,37 @@ std::string MediaStore::moviePath(const Movie &movie, std::string *error)
     r.files["title"] = movie.name;
     const std::string seconds = toString(movie.durationSecs);
     const int hue = int(hashOf(uint64_t(movie.id)) % 360);
-    r.args = {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + seconds,
-              "-f", "lavfi", "-i", "sine=frequency=440:beep_factor=2:sample_rate=48000:duration=" + seconds};
+    r.args = { "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
+        "sine=frequency=440:beep_factor=2:sample_rate=48000:duration=" + seconds };
     if (movie.multiLanguage) {
         r.files["subs"] = subtitles(movie.title, movie.durationSecs);
-        append(r.args, {"-f", "lavfi", "-i", "sine=frequency=660:beep_factor=6:sample_rate=48000:duration=" + seconds,
-                        "-i", "{subs}"});
+        append(r.args,
+            { "-f", "lavfi", "-i", "sine=frequency=660:beep_factor=6:sample_rate=48000:duration=" + seconds,
+                "-i", "{subs}" });
     }
-    append(r.args, {"-filter_complex",
-                    "[0:v]hue=h=" + toString(hue) + ",drawtext=" + font_ +
-                        ":textfile='{title}':expansion=none:fontsize=36:fontcolor=white:borderw=3:bordercolor=black@0.7"
-                        ":x=(w-tw)/2:y=h*0.62,drawtext=" + font_ +
-                        ":text='%{pts\\:hms}':fontsize=24:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=8"
-                        ":x=24:y=24[v]",
-                    "-map", "[v]", "-map", "1:a"});
+    append(r.args,
+        { "-filter_complex",
+            "[0:v]hue=h=" + toString(hue) + ",drawtext=" + font_
+                + ":textfile='{title}':expansion=none:fontsize=36:fontcolor=white:borderw=3:bordercolor="
+                  "black@0.7"
+                  ":x=(w-tw)/2:y=h*0.62,drawtext="
+                + font_
+                + ":text='%{pts\\:hms}':fontsize=24:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=8"
+                  ":x=24:y=24[v]",
+            "-map", "[v]", "-map", "1:a" });
     if (movie.multiLanguage) {
-        append(r.args, {"-map", "2:a", "-map", "3:s", "-c:s", "srt", "-metadata:s:a:1", "language=deu",
-                        "-metadata:s:a:1", "title=Deutsch", "-metadata:s:s:0", "language=eng", "-metadata:s:s:0",
-                        "title=English", "-disposition:a:1", "0"});
+        append(r.args,
+            { "-map", "2:a", "-map", "3:s", "-c:s", "srt", "-metadata:s:a:1", "language=deu",
+                "-metadata:s:a:1", "title=Deutsch", "-metadata:s:s:0", "language=eng", "-metadata:s:s:0",
+                "title=English", "-disposition:a:1", "0" });
     }
-    append(r.args, {"-t", seconds, "-metadata", "title=" + movie.name, "-metadata:s:a:0", "language=eng",
-                    "-metadata:s:a:0", "title=English"});
+    append(r.args,
+        { "-t", seconds, "-metadata", "title=" + movie.name, "-metadata:s:a:0", "language=eng",
+            "-metadata:s:a:0", "title=English" });
     append(r.args, videoCodec("600k"));
-    append(r.args, {"-c:a", "aac", "-b:a", "64k", "-ac", "2"});
+    append(r.args, { "-c:a", "aac", "-b:a", "64k", "-ac", "2" });
     if (r.ext == "mp4") {
-        append(r.args, {"-movflags", "+faststart"});  // index first: playable while downloading
+        append(r.args, { "-movflags", "+faststart" }); // index first: playable while downloading
     }
     return ensure(r, error);
 }
@@ -329,22 +338,22 @@ std::string MediaStore::episodePath(const Episode &episode, const Series &series
     r.files["title"] = series.title + "\n" + code + "  " + episode.name;
     const std::string seconds = toString(episode.durationSecs);
     const int hue = int(hashOf(uint64_t(series.id), 7) % 360);
-    r.args = {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + seconds,
-              "-f", "lavfi", "-i", "sine=frequency=520:beep_factor=3:sample_rate=48000:duration=" + seconds,
-              "-filter_complex",
-              "[0:v]hue=h=" + toString(hue) + ",drawtext=" + font_ +
-                  ":textfile='{title}':expansion=none:fontsize=32:line_spacing=10:fontcolor=white:borderw=3"
-                  ":bordercolor=black@0.7:x=(w-tw)/2:y=h*0.58,drawtext=" + font_ +
-                  ":text='%{pts\\:hms}':fontsize=24:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=8"
-                  ":x=24:y=24[v]",
-              "-map", "[v]", "-map", "1:a", "-t", seconds, "-metadata", "title=" + episode.title,
-              "-metadata:s:a:0", "language=eng"};
+    r.args = { "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
+        "sine=frequency=520:beep_factor=3:sample_rate=48000:duration=" + seconds, "-filter_complex",
+        "[0:v]hue=h=" + toString(hue) + ",drawtext=" + font_
+            + ":textfile='{title}':expansion=none:fontsize=32:line_spacing=10:fontcolor=white:borderw=3"
+              ":bordercolor=black@0.7:x=(w-tw)/2:y=h*0.58,drawtext="
+            + font_
+            + ":text='%{pts\\:hms}':fontsize=24:fontcolor=white:box=1:boxcolor=black@0.6:boxborderw=8"
+              ":x=24:y=24[v]",
+        "-map", "[v]", "-map", "1:a", "-t", seconds, "-metadata", "title=" + episode.title, "-metadata:s:a:0",
+        "language=eng" };
     append(r.args, videoCodec("600k"));
-    append(r.args, {"-c:a", "aac", "-b:a", "64k", "-ac", "2"});
+    append(r.args, { "-c:a", "aac", "-b:a", "64k", "-ac", "2" });
     if (r.ext == "mp4") {
-        append(r.args, {"-movflags", "+faststart"});
+        append(r.args, { "-movflags", "+faststart" });
     }
     return ensure(r, error);
 }
 
-}  // namespace demo
+} // namespace demo

@@ -15,7 +15,8 @@
 
 namespace demo {
 
-class MediaStore {
+class MediaStore
+{
 public:
     // `dir` is shared between runs and between servers running at once: files appear there
     // atomically (written aside, then renamed) and are named after a hash of how they are made.
@@ -34,12 +35,13 @@ public:
     void stopAll();
 
 private:
-    struct Recipe {
-        std::string stem;  // readable part of the file name
+    struct Recipe
+    {
+        std::string stem; // readable part of the file name
         std::string ext;
-        std::string format;  // ffmpeg muxer
-        std::vector<std::string> args;  // "{NAME}" stands for the path of files[NAME]
-        std::map<std::string, std::string> files;  // text inputs: drawtext lines, subtitles
+        std::string format; // ffmpeg muxer
+        std::vector<std::string> args; // "{NAME}" stands for the path of files[NAME]
+        std::map<std::string, std::string> files; // text inputs: drawtext lines, subtitles
     };
     std::string ensure(const Recipe &recipe, std::string *error);
     bool runFfmpeg(const std::vector<std::string> &args, const std::string &logPath, std::string *error);
@@ -54,7 +56,7 @@ private:
     std::condition_variable slotFree_;
 
     std::mutex loopsMutex_;
-    std::list<std::pair<std::string, std::shared_ptr<const TsLoop>>> loops_;  // most recent first
+    std::list<std::pair<std::string, std::shared_ptr<const TsLoop>>> loops_; // most recent first
 };
 
-}  // namespace demo
+} // namespace demo

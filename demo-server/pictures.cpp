@@ -17,7 +17,8 @@ namespace {
 
 constexpr size_t kCacheLimit = 48 * 1024 * 1024;
 
-struct Style {
+struct Style
+{
     QColor top, bottom, accent;
 };
 
@@ -26,8 +27,8 @@ Style styleFor(const std::string &name)
 {
     const uint64_t h = hashOf(name);
     const int hue = int(h % 360);
-    return {QColor::fromHsv(hue, 150, 215), QColor::fromHsv((hue + 40) % 360, 200, 70),
-            QColor::fromHsv((hue + 180) % 360, 120, 255, 70)};
+    return { QColor::fromHsv(hue, 150, 215), QColor::fromHsv((hue + 40) % 360, 200, 70),
+        QColor::fromHsv((hue + 180) % 360, 120, 255, 70) };
 }
 
 void paintBackground(QPainter &p, const QRectF &r, const std::string &name)
@@ -43,7 +44,7 @@ void paintBackground(QPainter &p, const QRectF &r, const std::string &name)
         const uint64_t k = hashOf(h, uint64_t(i));
         const qreal radius = r.width() * (0.2 + double(k % 40) / 100.0);
         const QPointF centre(r.left() + r.width() * double(k >> 8 & 255) / 255.0,
-                             r.top() + r.height() * double(k >> 16 & 255) / 255.0);
+            r.top() + r.height() * double(k >> 16 & 255) / 255.0);
         QRadialGradient rg(centre, radius);
         QColor c = s.accent;
         rg.setColorAt(0, c);
@@ -57,7 +58,7 @@ void paintBackground(QPainter &p, const QRectF &r, const std::string &name)
 
 // Draws `text` word-wrapped inside `box`, shrinking the font until it fits.
 void paintFittedText(QPainter &p, const QRectF &box, const QString &text, qreal maxSize, bool bold,
-                     Qt::Alignment align = Qt::AlignCenter)
+    Qt::Alignment align = Qt::AlignCenter)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(bold);
@@ -127,7 +128,8 @@ std::string poster(const std::string &title, const std::string &line2, const std
     return encode(image);
 }
 
-std::string wide(int w, int h, const std::string &title, const std::string &line2, const std::string &seedName)
+std::string wide(
+    int w, int h, const std::string &title, const std::string &line2, const std::string &seedName)
 {
     QImage image = canvas(w, h);
     QPainter p(&image);
@@ -135,14 +137,14 @@ std::string wide(int w, int h, const std::string &title, const std::string &line
     paintBackground(p, image.rect(), seedName);
     const qreal m = h * 0.08;
     paintFittedText(p, QRectF(m, h * 0.45, w - 2 * m, h * 0.3), q(title), h * 0.14, true,
-                    Qt::AlignLeft | Qt::AlignBottom);
-    paintFittedText(p, QRectF(m, h * 0.77, w - 2 * m, h * 0.14), q(line2), h * 0.07, false,
-                    Qt::AlignLeft | Qt::AlignTop);
+        Qt::AlignLeft | Qt::AlignBottom);
+    paintFittedText(
+        p, QRectF(m, h * 0.77, w - 2 * m, h * 0.14), q(line2), h * 0.07, false, Qt::AlignLeft | Qt::AlignTop);
     p.end();
     return encode(image);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> Pictures::png(const std::string &kind, int64_t id)
 {
@@ -168,8 +170,9 @@ std::optional<std::string> Pictures::png(const std::string &kind, int64_t id)
             return std::nullopt;
         }
         const Movie m = catalogue_.movie(*i);
-        bytes = kind == "poster" ? poster(m.title, toString(m.year) + "  ·  " + m.genreText, m.name)
-                                 : wide(960, 540, m.title, m.genreText + "  ·  " + toString(m.year), m.name + "#b");
+        bytes = kind == "poster"
+            ? poster(m.title, toString(m.year) + "  ·  " + m.genreText, m.name)
+            : wide(960, 540, m.title, m.genreText + "  ·  " + toString(m.year), m.name + "#b");
     } else if (kind == "cover" || kind == "banner" || kind == "season") {
         const int season = kind == "season" ? int(id % 100) : 0;
         const auto i = catalogue_.seriesIndex(kind == "season" ? id / 100 : id);
@@ -206,4 +209,4 @@ std::optional<std::string> Pictures::png(const std::string &kind, int64_t id)
     return bytes;
 }
 
-}  // namespace demo
+} // namespace demo

@@ -11,9 +11,12 @@
 
 namespace demo {
 
-class Pictures {
+class Pictures
+{
 public:
-    explicit Pictures(const Catalogue &catalogue) : catalogue_(catalogue) {}
+    explicit Pictures(const Catalogue &catalogue)
+        : catalogue_(catalogue)
+    { }
 
     // PNG bytes for /images/KIND/ID.png; nullopt when the kind or id is unknown.
     // Kinds: channel, poster (movie), backdrop (movie), cover (series), banner (series
@@ -22,9 +25,9 @@ public:
 
 private:
     const Catalogue &catalogue_;
-    std::mutex mutex_;  // painting is serialised: fonts and the cache are shared
-    std::list<std::pair<std::string, std::string>> cache_;  // most recent first
+    std::mutex mutex_; // painting is serialised: fonts and the cache are shared
+    std::list<std::pair<std::string, std::string>> cache_; // most recent first
     size_t cacheBytes_ = 0;
 };
 
-}  // namespace demo
+} // namespace demo

@@ -41,9 +41,12 @@ std::optional<std::string> readFile(const std::string &path)
 }
 
 // A finished body handed to the sequential writer (gzip of a replayed guide).
-class OnePiece : public SequentialSource {
+class OnePiece : public SequentialSource
+{
 public:
-    explicit OnePiece(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit OnePiece(std::string bytes)
+        : bytes_(std::move(bytes))
+    { }
     bool next(std::string &out) override
     {
         if (done_) {
@@ -62,14 +65,15 @@ private:
 
 bool isListAction(const std::string &action)
 {
-    return action == "get_live_categories" || action == "get_vod_categories" ||
-           action == "get_series_categories" || action == "get_live_streams" || action == "get_vod_streams" ||
-           action == "get_series";
+    return action == "get_live_categories" || action == "get_vod_categories"
+        || action == "get_series_categories" || action == "get_live_streams" || action == "get_vod_streams"
+        || action == "get_series";
 }
 
-}  // namespace
+} // namespace
 
-struct Account {
+struct Account
+{
     const char *user;
     const char *status;
     int auth;
@@ -81,23 +85,23 @@ namespace {
 
 // User name = password, so tests and the README can name them.
 const Account kAccounts[] = {
-    {"demo", "Active", 1, true, Account::Future},
-    {"unlimited", "Active", 1, true, Account::Never},
-    {"expired", "Expired", 1, false, Account::Past},
-    {"suspended", "Suspended", 1, false, Account::Future},
-    {"disabled", "Disabled", 1, false, Account::Future},
-    {"authzero", "Active", 0, false, Account::Future},
-    {"fault500", "Active", 1, true, Account::Future},
-    {"faultempty", "Active", 1, true, Account::Future},
-    {"faultcut", "Active", 1, true, Account::Future},
-    {"faultslow", "Active", 1, true, Account::Future},
-    {"faultstall", "Active", 1, true, Account::Future},
-    {"faultnotlist", "Active", 1, true, Account::Future},
-    {"faultnotjson", "Active", 1, true, Account::Future},
-    {"faultdrop", "Active", 1, true, Account::Future},
+    { "demo", "Active", 1, true, Account::Future },
+    { "unlimited", "Active", 1, true, Account::Never },
+    { "expired", "Expired", 1, false, Account::Past },
+    { "suspended", "Suspended", 1, false, Account::Future },
+    { "disabled", "Disabled", 1, false, Account::Future },
+    { "authzero", "Active", 0, false, Account::Future },
+    { "fault500", "Active", 1, true, Account::Future },
+    { "faultempty", "Active", 1, true, Account::Future },
+    { "faultcut", "Active", 1, true, Account::Future },
+    { "faultslow", "Active", 1, true, Account::Future },
+    { "faultstall", "Active", 1, true, Account::Future },
+    { "faultnotlist", "Active", 1, true, Account::Future },
+    { "faultnotjson", "Active", 1, true, Account::Future },
+    { "faultdrop", "Active", 1, true, Account::Future },
 };
 
-}  // namespace
+} // namespace
 
 void RequestLog::line(const std::string &text)
 {
@@ -108,11 +112,14 @@ void RequestLog::line(const std::string &text)
 }
 
 Provider::Provider(Settings settings, const Catalogue &catalogue, MediaStore &media, Pictures &pictures,
-                   FaultTable &faults, RequestLog &log)
-    : settings_(std::move(settings)), catalogue_(catalogue), media_(media), pictures_(pictures), faults_(faults),
-      log_(log)
-{
-}
+    FaultTable &faults, RequestLog &log)
+    : settings_(std::move(settings))
+    , catalogue_(catalogue)
+    , media_(media)
+    , pictures_(pictures)
+    , faults_(faults)
+    , log_(log)
+{ }
 
 void Provider::install(httplib::Server &server)
 {
@@ -125,11 +132,14 @@ void Provider::install(httplib::Server &server)
     server.Get("/player_api.php", api);
     server.Post("/player_api.php", api);
     server.Get("/xmltv.php", [this](const auto &req, auto &res) { xmltv(req, res); });
-    server.Get(R"(/live/([^/]+)/([^/]+)/(\d+)(?:\.(\w+))?)", [this](const auto &req, auto &res) { live(req, res); });
-    server.Get(R"(/movie/([^/]+)/([^/]+)/(\d+)\.(\w+))", [this](const auto &req, auto &res) { vod(req, res, false); });
-    server.Get(R"(/series/([^/]+)/([^/]+)/(\d+)\.(\w+))", [this](const auto &req, auto &res) { vod(req, res, true); });
+    server.Get(
+        R"(/live/([^/]+)/([^/]+)/(\d+)(?:\.(\w+))?)", [this](const auto &req, auto &res) { live(req, res); });
+    server.Get(R"(/movie/([^/]+)/([^/]+)/(\d+)\.(\w+))",
+        [this](const auto &req, auto &res) { vod(req, res, false); });
+    server.Get(R"(/series/([^/]+)/([^/]+)/(\d+)\.(\w+))",
+        [this](const auto &req, auto &res) { vod(req, res, true); });
     server.Get(R"(/timeshift/([^/]+)/([^/]+)/(\d+)/([0-9:-]+)/(\d+)\.ts)",
-               [this](const auto &req, auto &res) { timeshift(req, res); });
+        [this](const auto &req, auto &res) { timeshift(req, res); });
     server.Get(R"(/images/([a-z]+)/(\d+)\.png)", [this](const auto &req, auto &res) { picture(req, res); });
     server.Get("/", [this](const auto &req, auto &res) { index(req, res); });
 }
@@ -171,16 +181,23 @@ std::string Provider::loginReply(const httplib::Request &req, const Account &a) 
     const int64_t today = t / 86400 * 86400;
     std::string out;
     Json j(out);
-    j.beginObject().beginObject("user_info")
+    j.beginObject()
+        .beginObject("user_info")
         .s("username", a.user)
         .s("password", a.user)
         .s("message", "Welcome to the Zentora demo server")
         .i("auth", a.auth)
         .s("status", a.status);
     switch (a.expiry) {
-    case Account::Future: j.s("exp_date", toString(today + 366 * 86400)); break;
-    case Account::Past: j.s("exp_date", toString(today - 30 * 86400)); break;
-    case Account::Never: j.null("exp_date"); break;
+    case Account::Future:
+        j.s("exp_date", toString(today + 366 * 86400));
+        break;
+    case Account::Past:
+        j.s("exp_date", toString(today - 30 * 86400));
+        break;
+    case Account::Never:
+        j.null("exp_date");
+        break;
     }
     j.s("is_trial", "0")
         .s("active_cons", "0")
@@ -235,7 +252,7 @@ void Provider::playerApi(const httplib::Request &req, httplib::Response &res)
     }
     const Account *acc = account(user, password);
     if (!acc) {
-        sendString(res, kWrongLogin, kJson, fault);  // what real servers answer, with status 200
+        sendString(res, kWrongLogin, kJson, fault); // what real servers answer, with status 200
         return;
     }
     if (fault.kind == Fault::Kind::NotList) {
@@ -251,7 +268,7 @@ void Provider::playerApi(const httplib::Request &req, httplib::Response &res)
     }
 
     std::string id;
-    for (const char *key : {"vod_id", "series_id", "stream_id"}) {
+    for (const char *key : { "vod_id", "series_id", "stream_id" }) {
         if (req.has_param(key)) {
             id = req.get_param_value(key);
         }
@@ -261,7 +278,7 @@ void Provider::playerApi(const httplib::Request &req, httplib::Response &res)
         return;
     }
 
-    const Context ctx{&catalogue_, baseUrl(req), now()};
+    const Context ctx { &catalogue_, baseUrl(req), now() };
     std::optional<std::string> category;
     if (req.has_param("category_id")) {
         category = req.get_param_value("category_id");
@@ -302,9 +319,14 @@ void Provider::xmltv(const httplib::Request &req, httplib::Response &res)
         return;
     }
     switch (access(user, req.get_param_value("password"))) {
-    case Access::Wrong: res.status = 401; return;
-    case Access::Inactive: res.status = 403; return;
-    case Access::Granted: break;
+    case Access::Wrong:
+        res.status = 401;
+        return;
+    case Access::Inactive:
+        res.status = 403;
+        return;
+    case Access::Granted:
+        break;
     }
     std::unique_ptr<SequentialSource> body;
     if (!settings_.replayDir.empty()) {
@@ -313,7 +335,7 @@ void Provider::xmltv(const httplib::Request &req, httplib::Response &res)
         }
     }
     if (!body) {
-        body = xmltvReply(Context{&catalogue_, baseUrl(req), now()});
+        body = xmltvReply(Context { &catalogue_, baseUrl(req), now() });
     }
     if (req.get_param_value("gzip") == "1") {
         sendSequential(res, std::make_shared<GzipSource>(std::move(body)), "application/gzip", fault);
@@ -323,12 +345,17 @@ void Provider::xmltv(const httplib::Request &req, httplib::Response &res)
 }
 
 bool Provider::openStream(const std::string &kind, const std::string &user, const std::string &password,
-                          httplib::Response &res, Fault &fault)
+    httplib::Response &res, Fault &fault)
 {
     switch (access(user, password)) {
-    case Access::Wrong: res.status = 401; return false;
-    case Access::Inactive: res.status = 403; return false;
-    case Access::Granted: break;
+    case Access::Wrong:
+        res.status = 401;
+        return false;
+    case Access::Inactive:
+        res.status = 403;
+        return false;
+    case Access::Granted:
+        break;
     }
     fault = faults_.take(kind, user);
     if (applyReplacingFault(res, fault, "application/octet-stream")) {
@@ -447,12 +474,15 @@ void Provider::index(const httplib::Request &req, httplib::Response &res)
 {
     const std::string base = baseUrl(req);
     res.set_content("Zentora demo server\n\n"
-                    "Log in with server " + base + ", user name demo, password demo.\n"
-                    "Other accounts (user name = password): unlimited, expired, suspended, disabled, authzero,\n"
-                    "fault500, faultempty, faultcut, faultslow, faultstall, faultnotlist, faultnotjson, faultdrop.\n\n" +
-                        base + "/player_api.php?username=demo&password=demo\n" + base +
-                        "/xmltv.php?username=demo&password=demo\n" + base + "/live/demo/demo/1.ts\n",
-                    "text/plain; charset=UTF-8");
+                    "Log in with server "
+            + base
+            + ", user name demo, password demo.\n"
+              "Other accounts (user name = password): unlimited, expired, suspended, disabled, authzero,\n"
+              "fault500, faultempty, faultcut, faultslow, faultstall, faultnotlist, faultnotjson, "
+              "faultdrop.\n\n"
+            + base + "/player_api.php?username=demo&password=demo\n" + base
+            + "/xmltv.php?username=demo&password=demo\n" + base + "/live/demo/demo/1.ts\n",
+        "text/plain; charset=UTF-8");
 }
 
-}  // namespace demo
+} // namespace demo

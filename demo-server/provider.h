@@ -15,14 +15,17 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}  // namespace httplib
+} // namespace httplib
 
 namespace demo {
 
 // One line per request, on stdout or in a file; passwords never appear.
-class RequestLog {
+class RequestLog
+{
 public:
-    explicit RequestLog(FILE *out) : out_(out) {}
+    explicit RequestLog(FILE *out)
+        : out_(out)
+    { }
     void line(const std::string &text);
 
 private:
@@ -32,16 +35,18 @@ private:
 
 struct Account;
 
-class Provider {
+class Provider
+{
 public:
-    struct Settings {
+    struct Settings
+    {
         int port = 0;
-        std::string replayDir;             // empty: always generate
-        std::optional<int64_t> fixedNow;   // pins the clock for reproducible guides
+        std::string replayDir; // empty: always generate
+        std::optional<int64_t> fixedNow; // pins the clock for reproducible guides
     };
 
     Provider(Settings settings, const Catalogue &catalogue, MediaStore &media, Pictures &pictures,
-             FaultTable &faults, RequestLog &log);
+        FaultTable &faults, RequestLog &log);
 
     void install(httplib::Server &server);
 
@@ -64,7 +69,7 @@ private:
     void index(const httplib::Request &req, httplib::Response &res);
     // Checks stream credentials and faults; false when the reply is already complete.
     bool openStream(const std::string &kind, const std::string &user, const std::string &password,
-                    httplib::Response &res, Fault &fault);
+        httplib::Response &res, Fault &fault);
     void mediaError(httplib::Response &res, const std::string &error);
 
     Settings settings_;
@@ -75,4 +80,4 @@ private:
     RequestLog &log_;
 };
 
-}  // namespace demo
+} // namespace demo

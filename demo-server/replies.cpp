@@ -9,11 +9,15 @@ namespace demo {
 namespace {
 
 // A JSON list produced one item at a time: "[", the items, "]".
-class JsonListSource : public SequentialSource {
+class JsonListSource : public SequentialSource
+{
 public:
     // `item` appends item `index` (with its running number `num`) and returns false to skip it.
     using Item = std::function<bool(size_t index, int64_t num, std::string &out)>;
-    JsonListSource(size_t count, Item item) : count_(count), item_(std::move(item)) {}
+    JsonListSource(size_t count, Item item)
+        : count_(count)
+        , item_(std::move(item))
+    { }
 
     bool next(std::string &out) override
     {
@@ -59,8 +63,12 @@ void rating(Json &j, std::string_view key, RatingStyle style, double value)
         j.s(key, text);
         break;
     }
-    case RatingStyle::Number: j.d(key, value); break;
-    case RatingStyle::Empty: j.s(key, ""); break;
+    case RatingStyle::Number:
+        j.d(key, value);
+        break;
+    case RatingStyle::Empty:
+        j.s(key, "");
+        break;
     }
 }
 
@@ -95,7 +103,7 @@ void categoryIds(Json &j, const std::optional<std::string> &category)
     j.endArray();
 }
 
-}  // namespace
+} // namespace
 
 std::string categoriesReply(const std::vector<Category> &categories)
 {
@@ -175,14 +183,22 @@ namespace {
 void backdrops(Json &j, const Context &ctx, int style, std::string_view kind, int64_t id)
 {
     switch (style) {
-    case 1: j.s("backdrop_path", ""); break;
-    case 2: j.null("backdrop_path"); break;
-    case 3: j.beginArray("backdrop_path").endArray(); break;
-    default: j.beginArray("backdrop_path").s(image(ctx, kind, id)).endArray(); break;
+    case 1:
+        j.s("backdrop_path", "");
+        break;
+    case 2:
+        j.null("backdrop_path");
+        break;
+    case 3:
+        j.beginArray("backdrop_path").endArray();
+        break;
+    default:
+        j.beginArray("backdrop_path").s(image(ctx, kind, id)).endArray();
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<SequentialSource> seriesReply(const Context &ctx, std::optional<std::string> category)
 {
@@ -368,7 +384,7 @@ void listing(Json &j, const Channel &c, const Programme &p)
         .s("stop_timestamp", toString(p.stop));
 }
 
-}  // namespace
+} // namespace
 
 std::string simpleDataTableReply(const Context &ctx, int64_t streamId)
 {
@@ -432,9 +448,11 @@ namespace {
 
 // The guide, channel elements first, then every channel's programmes in time order. One piece
 // per element, so memory stays flat whatever the size.
-class XmltvSource : public SequentialSource {
+class XmltvSource : public SequentialSource
+{
 public:
-    explicit XmltvSource(Context ctx) : ctx_(std::move(ctx))
+    explicit XmltvSource(Context ctx)
+        : ctx_(std::move(ctx))
     {
         const auto &cat = *ctx_.catalogue;
         // Estimated for the "cut" fault and the small-reply check: about 24 programmes a day.
@@ -504,7 +522,8 @@ public:
             out += "</tv>\n";
             phase_ = Phase::Done;
             return true;
-        case Phase::Done: return false;
+        case Phase::Done:
+            return false;
         }
         return false;
     }
@@ -564,11 +583,11 @@ private:
     std::string epgId_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<SequentialSource> xmltvReply(const Context &ctx)
 {
     return std::make_unique<XmltvSource>(ctx);
 }
 
-}  // namespace demo
+} // namespace demo

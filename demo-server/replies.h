@@ -11,9 +11,10 @@
 
 namespace demo {
 
-struct Context {
+struct Context
+{
     const Catalogue *catalogue = nullptr;
-    std::string base;  // "http://127.0.0.1:PORT", for picture URLs
+    std::string base; // "http://127.0.0.1:PORT", for picture URLs
     int64_t now = 0;
     int64_t today() const { return now / 86400; }
 };
@@ -30,4 +31,4 @@ std::string simpleDataTableReply(const Context &ctx, int64_t streamId);
 std::string shortEpgReply(const Context &ctx, int64_t streamId, int limit);
 std::unique_ptr<SequentialSource> xmltvReply(const Context &ctx);
 
-}  // namespace demo
+} // namespace demo

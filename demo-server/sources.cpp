@@ -20,8 +20,8 @@ constexpr uint64_t kMask33 = (uint64_t(1) << 33) - 1;
 
 uint64_t readTimestamp(const uint8_t *t)
 {
-    return (uint64_t(t[0] >> 1 & 7) << 30) | (uint64_t(t[1]) << 22) | (uint64_t(t[2] >> 1) << 15) |
-           (uint64_t(t[3]) << 7) | uint64_t(t[4] >> 1);
+    return (uint64_t(t[0] >> 1 & 7) << 30) | (uint64_t(t[1]) << 22) | (uint64_t(t[2] >> 1) << 15)
+        | (uint64_t(t[3]) << 7) | uint64_t(t[4] >> 1);
 }
 
 void shiftTimestamp(uint8_t *t, uint64_t offset)
@@ -36,8 +36,8 @@ void shiftTimestamp(uint8_t *t, uint64_t offset)
 
 uint64_t readPcrBase(const uint8_t *p)
 {
-    return (uint64_t(p[0]) << 25) | (uint64_t(p[1]) << 17) | (uint64_t(p[2]) << 9) | (uint64_t(p[3]) << 1) |
-           uint64_t(p[4] >> 7);
+    return (uint64_t(p[0]) << 25) | (uint64_t(p[1]) << 17) | (uint64_t(p[2]) << 9) | (uint64_t(p[3]) << 1)
+        | uint64_t(p[4] >> 7);
 }
 
 void shiftPcr(uint8_t *p, uint64_t offset)
@@ -64,7 +64,7 @@ size_t pesStart(const uint8_t *b)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 bool StringSource::read(uint64_t offset, size_t length, std::string &out)
 {
@@ -81,7 +81,9 @@ std::shared_ptr<FileSource> FileSource::open(const std::string &path, double dur
     if (fd < 0) {
         return nullptr;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
@@ -122,7 +124,7 @@ std::shared_ptr<const TsLoop> TsLoop::load(const std::string &path, std::string 
     loop->packets_ = bytes.size() / kPacket;
     loop->times_.resize(loop->packets_);
 
-    std::array<uint32_t, 8192> payloads{};
+    std::array<uint32_t, 8192> payloads {};
     int pcrPid = -1;
     int64_t firstPcr = -1;
     float now = 0;
@@ -206,7 +208,8 @@ double TsLoop::packetTime(uint64_t index) const
     return double(index / packets_) * durationSecs() + double(times_[size_t(index % packets_)]);
 }
 
-TsLoopFile::TsLoopFile(std::shared_ptr<const TsLoop> loop, double seconds) : loop_(std::move(loop))
+TsLoopFile::TsLoopFile(std::shared_ptr<const TsLoop> loop, double seconds)
+    : loop_(std::move(loop))
 {
     const auto repetitions = uint64_t(std::max(1.0, std::ceil(seconds / loop_->durationSecs())));
     packets_ = repetitions * loop_->packetCount();
@@ -233,7 +236,9 @@ bool TsLoopFile::read(uint64_t offset, size_t length, std::string &out)
     return true;
 }
 
-LiveSource::LiveSource(std::shared_ptr<const TsLoop> loop) : loop_(std::move(loop)) {}
+LiveSource::LiveSource(std::shared_ptr<const TsLoop> loop)
+    : loop_(std::move(loop))
+{ }
 
 bool LiveSource::next(std::string &out)
 {
@@ -247,7 +252,8 @@ bool LiveSource::next(std::string &out)
     const double allowed = std::chrono::duration<double>(now - start_).count() + kAhead;
     const double due = loop_->packetTime(nextPacket_);
     if (due > allowed) {
-        const auto wait = std::chrono::milliseconds(std::min<int64_t>(100, int64_t((due - allowed) * 1000) + 1));
+        const auto wait
+            = std::chrono::milliseconds(std::min<int64_t>(100, int64_t((due - allowed) * 1000) + 1));
         sleepFor(wait);
         return true;
     }
@@ -257,7 +263,8 @@ bool LiveSource::next(std::string &out)
     return true;
 }
 
-GzipSource::GzipSource(std::unique_ptr<SequentialSource> inner) : inner_(std::move(inner))
+GzipSource::GzipSource(std::unique_ptr<SequentialSource> inner)
+    : inner_(std::move(inner))
 {
     // windowBits 15 + 16 writes a gzip wrapper; level 1 keeps a 400 MB guide cheap to serve.
     deflateInit2(&zs_, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -293,9 +300,8 @@ bool GzipSource::next(std::string &out)
 std::string drain(SequentialSource &source)
 {
     std::string out;
-    while (source.next(out)) {
-    }
+    while (source.next(out)) { }
     return out;
 }
 
-}  // namespace demo
+} // namespace demo

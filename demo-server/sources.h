@@ -16,7 +16,8 @@
 
 namespace demo {
 
-class RandomSource {
+class RandomSource
+{
 public:
     virtual ~RandomSource() = default;
     virtual uint64_t size() const = 0;
@@ -26,7 +27,8 @@ public:
     virtual double durationSecs() const { return 0; }
 };
 
-class SequentialSource {
+class SequentialSource
+{
 public:
     virtual ~SequentialSource() = default;
     // Appends the next piece (possibly empty); false once the body is complete.
@@ -35,9 +37,12 @@ public:
     virtual uint64_t pieceCount() const = 0;
 };
 
-class StringSource : public RandomSource {
+class StringSource : public RandomSource
+{
 public:
-    explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit StringSource(std::string bytes)
+        : bytes_(std::move(bytes))
+    { }
     uint64_t size() const override { return bytes_.size(); }
     bool read(uint64_t offset, size_t length, std::string &out) override;
     const std::string &bytes() const { return bytes_; }
@@ -46,7 +51,8 @@ private:
     std::string bytes_;
 };
 
-class FileSource : public RandomSource {
+class FileSource : public RandomSource
+{
 public:
     // Returns null when the file cannot be opened.
     static std::shared_ptr<FileSource> open(const std::string &path, double durationSecs = 0);
@@ -64,7 +70,8 @@ private:
 // An MPEG-TS file played as an endless loop with continuous timestamps: each repetition has its
 // PTS/DTS/PCR moved forward by the loop's length and its continuity counters carried on, so
 // players see one seamless stream instead of a discontinuity every few seconds.
-class TsLoop {
+class TsLoop
+{
 public:
     static std::shared_ptr<const TsLoop> load(const std::string &path, std::string *error);
 
@@ -80,11 +87,12 @@ private:
     uint64_t packets_ = 0;
     int64_t ptsStep_ = 0;
     std::vector<float> times_;
-    std::array<uint8_t, 8192> ccStep_{};  // payload packets per PID in one loop, modulo 16
+    std::array<uint8_t, 8192> ccStep_ {}; // payload packets per PID in one loop, modulo 16
 };
 
 // A finite clip of `seconds` made of whole loop repetitions (catch-up playback).
-class TsLoopFile : public RandomSource {
+class TsLoopFile : public RandomSource
+{
 public:
     TsLoopFile(std::shared_ptr<const TsLoop> loop, double seconds);
     uint64_t size() const override { return packets_ * 188; }
@@ -97,7 +105,8 @@ private:
 };
 
 // The endless live stream, paced at real time after a short burst that fills player buffers.
-class LiveSource : public SequentialSource {
+class LiveSource : public SequentialSource
+{
 public:
     explicit LiveSource(std::shared_ptr<const TsLoop> loop);
     bool next(std::string &out) override;
@@ -110,7 +119,8 @@ private:
 };
 
 // Gzip-compresses another source as it goes (the guide's gzip=1 download).
-class GzipSource : public SequentialSource {
+class GzipSource : public SequentialSource
+{
 public:
     explicit GzipSource(std::unique_ptr<SequentialSource> inner);
     ~GzipSource() override;
@@ -119,11 +129,11 @@ public:
 
 private:
     std::unique_ptr<SequentialSource> inner_;
-    z_stream zs_{};
+    z_stream zs_ {};
     bool finished_ = false;
 };
 
 // Reads a whole sequential body into memory (small replies get a Content-Length this way).
 std::string drain(SequentialSource &source);
 
-}  // namespace demo
+} // namespace demo

@@ -7,12 +7,12 @@
 
 namespace demo {
 
-std::atomic<bool> g_stopping{false};
+std::atomic<bool> g_stopping { false };
 
 namespace {
 std::mutex g_sleepMutex;
 std::condition_variable g_sleepWake;
-}  // namespace
+} // namespace
 
 bool sleepFor(std::chrono::milliseconds duration)
 {
@@ -42,7 +42,7 @@ uint64_t hashOf(uint64_t a, uint64_t b, uint64_t c, uint64_t d)
 
 uint64_t hashOf(std::string_view text)
 {
-    uint64_t h = 1469598103934665603ULL;  // FNV-1a, then mixed for better low bits
+    uint64_t h = 1469598103934665603ULL; // FNV-1a, then mixed for better low bits
     for (unsigned char ch : text) {
         h = (h ^ ch) * 1099511628211ULL;
     }
@@ -73,7 +73,7 @@ void put4(std::string &out, int v)
     put2(out, v % 100);
 }
 
-}  // namespace
+} // namespace
 
 Civil civil(int64_t t)
 {
@@ -88,14 +88,14 @@ Civil civil(int64_t t)
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-    return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(secs / 3600),
-            static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60)};
+    return { static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(secs / 3600),
+        static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60) };
 }
 
 int64_t unixFromCivil(int year, int month, int day, int hour, int minute, int second)
 {
-    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-           minute * 60 + second;
+    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600
+        + minute * 60 + second;
 }
 
 std::string xmltvTime(int64_t t)
@@ -206,7 +206,7 @@ void appendU16(std::string &out, uint32_t unit)
     out += hex[unit & 15];
 }
 
-}  // namespace
+} // namespace
 
 void appendJsonString(std::string &out, std::string_view s)
 {
@@ -214,13 +214,26 @@ void appendJsonString(std::string &out, std::string_view s)
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '/': out += "\\/"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '/':
+            out += "\\/";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
             appendU16(out, c);
@@ -259,11 +272,20 @@ void appendXmlText(std::string &out, std::string_view s)
 {
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -293,7 +315,7 @@ std::string redactTarget(std::string_view target)
 {
     std::string out(target);
     // Stream paths carry the password as their third segment: /live/USER/PASSWORD/...
-    static const std::string_view prefixes[] = {"/live/", "/movie/", "/series/", "/timeshift/"};
+    static const std::string_view prefixes[] = { "/live/", "/movie/", "/series/", "/timeshift/" };
     for (std::string_view prefix : prefixes) {
         if (out.compare(0, prefix.size(), prefix) == 0) {
             const size_t user = out.find('/', prefix.size());
@@ -416,4 +438,4 @@ Json &Json::raw(std::string_view key, std::string_view json)
     return *this;
 }
 
-}  // namespace demo
+} // namespace demo

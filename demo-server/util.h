@@ -25,22 +25,22 @@ uint64_t mix(uint64_t x);
 uint64_t hashOf(uint64_t a, uint64_t b = 0, uint64_t c = 0, uint64_t d = 0);
 uint64_t hashOf(std::string_view text);
 
-template <typename T, size_t N>
-const T &pick(const T (&items)[N], uint64_t h)
+template<typename T, size_t N> const T &pick(const T (&items)[N], uint64_t h)
 {
     return items[h % N];
 }
 
 // UTC calendar arithmetic without time-zone lookups: the guide formats millions of times.
-struct Civil {
+struct Civil
+{
     int year, month, day, hour, minute, second;
 };
 Civil civil(int64_t unixSeconds);
 int64_t unixFromCivil(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
-std::string xmltvTime(int64_t t);  // "YYYYMMDDhhmmss +0000"
-std::string sqlTime(int64_t t);    // "yyyy-MM-dd HH:mm:ss"
-std::string isoDate(int64_t t);    // "yyyy-MM-dd"
-std::string clockText(int seconds);  // "HH:MM:SS"
+std::string xmltvTime(int64_t t); // "YYYYMMDDhhmmss +0000"
+std::string sqlTime(int64_t t); // "yyyy-MM-dd HH:mm:ss"
+std::string isoDate(int64_t t); // "yyyy-MM-dd"
+std::string clockText(int seconds); // "HH:MM:SS"
 // "yyyy-MM-dd:HH-mm" as used in catch-up paths.
 std::optional<int64_t> parseTimeshiftStart(std::string_view text);
 
@@ -57,15 +57,18 @@ std::string toString(int64_t value);
 std::string redactTarget(std::string_view target);
 
 // A compact JSON writer that handles commas; values are appended to a caller's string.
-class Json {
+class Json
+{
 public:
-    explicit Json(std::string &out) : out_(out) {}
+    explicit Json(std::string &out)
+        : out_(out)
+    { }
     Json &beginObject(std::string_view key = {});
     Json &endObject();
     Json &beginArray(std::string_view key = {});
     Json &endArray();
     Json &s(std::string_view key, std::string_view value);
-    Json &s(std::string_view value);  // inside an array
+    Json &s(std::string_view value); // inside an array
     Json &i(std::string_view key, int64_t value);
     Json &i(int64_t value);
     Json &d(std::string_view key, double value);
@@ -79,4 +82,4 @@ private:
     std::vector<bool> hasElement_;
 };
 
-}  // namespace demo
+} // namespace demo

@@ -9,7 +9,9 @@
 
 #include <atomic>
 
-DemoServer::DemoServer(const QStringList &arguments) : m_arguments(arguments) {}
+DemoServer::DemoServer(const QStringList &arguments)
+    : m_arguments(arguments)
+{ }
 
 DemoServer::~DemoServer()
 {
@@ -29,7 +31,7 @@ bool DemoServer::start(int timeoutMs)
     if (isRunning()) {
         return true;
     }
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter { 0 };
     // The request log goes to a file: a test that does not read the server's stdout while it
     // waits on something else would otherwise fill the pipe and stall the server.
     const QString folder = TestEnvironment::root().isEmpty() ? QDir::tempPath() : TestEnvironment::root();
@@ -39,8 +41,8 @@ bool DemoServer::start(int timeoutMs)
                     .arg(++counter);
     QFile::remove(m_logPath);
 
-    QStringList arguments = {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media-dir"),
-                             TestEnvironment::demoMediaDir(), QStringLiteral("--log"), m_logPath};
+    QStringList arguments = { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media-dir"),
+        TestEnvironment::demoMediaDir(), QStringLiteral("--log"), m_logPath };
     arguments += m_arguments;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The server's errors reach the test's output; Qt's own debug chatter does not.

@@ -12,7 +12,8 @@
 #include <QString>
 #include <QStringList>
 
-class DemoServer {
+class DemoServer
+{
 public:
     // `arguments` are added to the server's command line (see demo-server/README.md), e.g.
     // {"--live", "5000"} or {"--replay", QStringLiteral(ZENTORA_TEST_DATA) + "/replay/tnt"}.
@@ -29,12 +30,12 @@ public:
 
     bool isRunning() const;
     int port() const { return m_port; }
-    QString baseUrl() const;  // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
     QString errorString() const { return m_error; }
     // The server's request log so far (one line per request, passwords shown as ***).
     QString log() const;
 
-    static QString program();  // path of zentora-demo-server
+    static QString program(); // path of zentora-demo-server
 
 private:
     QStringList m_arguments;

@@ -9,7 +9,7 @@
 namespace TestEnvironment {
 
 namespace {
-std::unique_ptr<QTemporaryDir> g_home;  // destroyed, with its contents, when the test exits
+std::unique_ptr<QTemporaryDir> g_home; // destroyed, with its contents, when the test exits
 }
 
 QString isolate()
@@ -22,16 +22,17 @@ QString isolate()
         qFatal("cannot create a temporary home: %s", qPrintable(g_home->errorString()));
     }
     const QString home = g_home->path();
-    const struct {
+    const struct
+    {
         const char *variable;
         const char *folder;
     } folders[] = {
-        {"HOME", "home"},
-        {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_DATA_HOME", "home/.local/share"},
-        {"XDG_CACHE_HOME", "home/.cache"},
-        {"XDG_STATE_HOME", "home/.local/state"},
-        {"XDG_RUNTIME_DIR", "runtime"},
+        { "HOME", "home" },
+        { "XDG_CONFIG_HOME", "home/.config" },
+        { "XDG_DATA_HOME", "home/.local/share" },
+        { "XDG_CACHE_HOME", "home/.cache" },
+        { "XDG_STATE_HOME", "home/.local/state" },
+        { "XDG_RUNTIME_DIR", "runtime" },
     };
     for (const auto &f : folders) {
         const QString path = home + QLatin1Char('/') + QLatin1String(f.folder);
@@ -40,9 +41,10 @@ QString isolate()
     }
     // Qt refuses a runtime folder that others may read.
     QFile::setPermissions(home + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // No session bus: the secret store must never be the user's real keyring.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus")));
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+        QFile::encodeName(QStringLiteral("unix:path=") + home + QStringLiteral("/no-bus")));
     return home;
 }
 
@@ -54,7 +56,8 @@ QString root()
 QString demoMediaDir()
 {
     const QString fromEnvironment = qEnvironmentVariable("ZENTORA_DEMO_MEDIA");
-    return fromEnvironment.isEmpty() ? QDir::tempPath() + QStringLiteral("/zentora-demo-media") : fromEnvironment;
+    return fromEnvironment.isEmpty() ? QDir::tempPath() + QStringLiteral("/zentora-demo-media")
+                                     : fromEnvironment;
 }
 
-}  // namespace TestEnvironment
+} // namespace TestEnvironment

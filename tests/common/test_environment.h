@@ -19,4 +19,4 @@ QString root();
 // $ZENTORA_DEMO_MEDIA when set, else <temp>/zentora-demo-media.
 QString demoMediaDir();
 
-}  // namespace TestEnvironment
+} // namespace TestEnvironment

@@ -34,20 +34,21 @@ namespace {
 const QDateTime kNow(QDate(2024, 3, 10), QTime(12, 34, 56), Qt::UTC);
 const qint64 kNowSecs = kNow.toSecsSinceEpoch();
 
-struct Fetched {
+struct Fetched
+{
     int status = 0;
     QByteArray body;
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray contentType, contentLength, contentRange, transferEncoding;
-    qint64 headersMs = -1;  // when the status line and headers arrived
+    qint64 headersMs = -1; // when the status line and headers arrived
     qint64 elapsedMs = 0;
     int reads = 0;
-    bool finished = false;  // false: still open when we gave up (endless streams)
+    bool finished = false; // false: still open when we gave up (endless streams)
 };
 
 QByteArray gunzip(const QByteArray &in)
 {
-    z_stream zs{};
+    z_stream zs {};
     inflateInit2(&zs, 15 + 16);
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
     zs.avail_in = uInt(in.size());
@@ -71,13 +72,15 @@ qint64 xmltvSecs(const QString &text)
     return t.toSecsSinceEpoch();
 }
 
-struct GuideEntry {
+struct GuideEntry
+{
     qint64 start, stop;
     QString title;
 };
 
 // channel id -> programmes, in document order
-struct Guide {
+struct Guide
+{
     QStringList channels;
     std::map<QString, QList<GuideEntry>> programmes;
     QString error;
@@ -98,12 +101,12 @@ Guide parseGuide(const QByteArray &xml)
         } else if (r.name() == QLatin1String("programme")) {
             const auto a = r.attributes();
             const QRegularExpression format(QStringLiteral("^\\d{14} \\+0000$"));
-            if (!format.match(a.value(QLatin1String("start"))).hasMatch() ||
-                !format.match(a.value(QLatin1String("stop"))).hasMatch()) {
+            if (!format.match(a.value(QLatin1String("start"))).hasMatch()
+                || !format.match(a.value(QLatin1String("stop"))).hasMatch()) {
                 g.error = QStringLiteral("bad time format");
             }
-            GuideEntry e{xmltvSecs(a.value(QLatin1String("start")).toString()),
-                         xmltvSecs(a.value(QLatin1String("stop")).toString()), {}};
+            GuideEntry e { xmltvSecs(a.value(QLatin1String("start")).toString()),
+                xmltvSecs(a.value(QLatin1String("stop")).toString()), {} };
             const QString channel = a.value(QLatin1String("channel")).toString();
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("title")) {
@@ -123,18 +126,19 @@ Guide parseGuide(const QByteArray &xml)
     return g;
 }
 
-}  // namespace
+} // namespace
 
-class TestDemoServer : public QObject {
+class TestDemoServer : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<DemoServer> m_server;
-    std::map<QString, std::unique_ptr<DemoServer>> m_replays;  // by provider
+    std::map<QString, std::unique_ptr<DemoServer>> m_replays; // by provider
     // One fault per action, so one server serves every row of faults().
-    const QStringList m_faultArgs = {"--fault", "get_live_streams=500",          "--fault", "get_vod_streams=empty",
-                                     "--fault", "get_series=cut",                "--fault", "get_live_categories=notlist",
-                                     "--fault", "get_vod_info=notjson",          "--fault", "get_vod_categories=slow:100",
-                                     "--fault", "get_series_categories=stall:2"};
+    const QStringList m_faultArgs
+        = { "--fault", "get_live_streams=500", "--fault", "get_vod_streams=empty", "--fault",
+              "get_series=cut", "--fault", "get_live_categories=notlist", "--fault", "get_vod_info=notjson",
+              "--fault", "get_vod_categories=slow:100", "--fault", "get_series_categories=stall:2" };
     std::unique_ptr<DemoServer> m_faulty;
     QNetworkAccessManager m_nam;
 
@@ -142,8 +146,8 @@ class TestDemoServer : public QObject {
     {
         auto &server = m_replays[provider];
         if (!server) {
-            server = std::make_unique<DemoServer>(
-                QStringList{QStringLiteral("--replay"), QStringLiteral(ZENTORA_TEST_DATA "/replay/") + provider});
+            server = std::make_unique<DemoServer>(QStringList {
+                QStringLiteral("--replay"), QStringLiteral(ZENTORA_TEST_DATA "/replay/") + provider });
             if (!server->start()) {
                 qWarning() << server->errorString();
             }
@@ -154,7 +158,7 @@ class TestDemoServer : public QObject {
     // GET `url`; gives up after `giveUpMs` (for endless streams), returning what arrived.
     Fetched fetch(const QString &url, int giveUpMs = 60000, const QByteArray &range = {})
     {
-        QNetworkRequest request{QUrl(url)};
+        QNetworkRequest request { QUrl(url) };
         if (!range.isEmpty()) {
             request.setRawHeader("Range", range);
         }
@@ -192,10 +196,11 @@ class TestDemoServer : public QObject {
         return f;
     }
 
-    static QString api(const DemoServer &server, const QString &user, const QString &pass, const QString &action = {},
-                       const QString &extra = {})
+    static QString api(const DemoServer &server, const QString &user, const QString &pass,
+        const QString &action = {}, const QString &extra = {})
     {
-        QString url = server.baseUrl() + QStringLiteral("/player_api.php?username=%1&password=%2").arg(user, pass);
+        QString url
+            = server.baseUrl() + QStringLiteral("/player_api.php?username=%1&password=%2").arg(user, pass);
         if (!action.isEmpty()) {
             url += QStringLiteral("&action=") + action;
         }
@@ -223,8 +228,8 @@ class TestDemoServer : public QObject {
     }
 
     // ffprobe's view of a URL: "codec_type:codec_name[:language]" per stream, and the duration.
-    static bool probe(const QString &url, const QStringList &extra, QStringList *streams, double *duration,
-                      QString *error)
+    static bool probe(
+        const QString &url, const QStringList &extra, QStringList *streams, double *duration, QString *error)
     {
         const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
         if (ffprobe.isEmpty()) {
@@ -232,9 +237,10 @@ class TestDemoServer : public QObject {
             return false;
         }
         QProcess p;
-        p.start(ffprobe, QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-                                     QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json")} +
-                             extra + QStringList{url});
+        p.start(ffprobe,
+            QStringList { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+                QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json") }
+                + extra + QStringList { url });
         if (!p.waitForFinished(180000) || p.exitCode() != 0) {
             *error = QString::fromUtf8(p.readAllStandardError());
             return false;
@@ -242,15 +248,20 @@ class TestDemoServer : public QObject {
         const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         for (const QJsonValue &s : doc.value(QLatin1String("streams")).toArray()) {
             const QJsonObject o = s.toObject();
-            QString entry = o.value(QLatin1String("codec_type")).toString() + QLatin1Char(':') +
-                            o.value(QLatin1String("codec_name")).toString();
-            const QString language = o.value(QLatin1String("tags")).toObject().value(QLatin1String("language")).toString();
+            QString entry = o.value(QLatin1String("codec_type")).toString() + QLatin1Char(':')
+                + o.value(QLatin1String("codec_name")).toString();
+            const QString language
+                = o.value(QLatin1String("tags")).toObject().value(QLatin1String("language")).toString();
             if (!language.isEmpty() && language != QLatin1String("und")) {
                 entry += QLatin1Char(':') + language;
             }
             *streams << entry;
         }
-        *duration = doc.value(QLatin1String("format")).toObject().value(QLatin1String("duration")).toString().toDouble();
+        *duration = doc.value(QLatin1String("format"))
+                        .toObject()
+                        .value(QLatin1String("duration"))
+                        .toString()
+                        .toDouble();
         return true;
     }
 
@@ -258,13 +269,18 @@ class TestDemoServer : public QObject {
     {
         const QString start = QDateTime::fromSecsSinceEpoch(kNowSecs - 6 * 3600, Qt::UTC)
                                   .toString(QStringLiteral("yyyy-MM-dd:HH-mm"));
-        return QStringLiteral("/timeshift/%1/%2/%3/%4/%5.ts").arg(user, pass).arg(minutes).arg(start).arg(channelId);
+        return QStringLiteral("/timeshift/%1/%2/%3/%4/%5.ts")
+            .arg(user, pass)
+            .arg(minutes)
+            .arg(start)
+            .arg(channelId);
     }
 
 private slots:
     void initTestCase()
     {
-        m_server = std::make_unique<DemoServer>(QStringList{QStringLiteral("--now"), kNow.toString(Qt::ISODate)});
+        m_server = std::make_unique<DemoServer>(
+            QStringList { QStringLiteral("--now"), kNow.toString(Qt::ISODate) });
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     }
 
@@ -274,13 +290,25 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("auth");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("expiry");  // "future", "past" or "null"
-        QTest::newRow("demo") << "demo" << "demo" << 1 << "Active" << "future";
-        QTest::newRow("unlimited") << "unlimited" << "unlimited" << 1 << "Active" << "null";
-        QTest::newRow("expired") << "expired" << "expired" << 1 << "Expired" << "past";
-        QTest::newRow("suspended") << "suspended" << "suspended" << 1 << "Suspended" << "future";
-        QTest::newRow("disabled") << "disabled" << "disabled" << 1 << "Disabled" << "future";
-        QTest::newRow("authzero") << "authzero" << "authzero" << 0 << "Active" << "future";
+        QTest::addColumn<QString>("expiry"); // "future", "past" or "null"
+        QTest::newRow("demo") << "demo"
+                              << "demo" << 1 << "Active"
+                              << "future";
+        QTest::newRow("unlimited") << "unlimited"
+                                   << "unlimited" << 1 << "Active"
+                                   << "null";
+        QTest::newRow("expired") << "expired"
+                                 << "expired" << 1 << "Expired"
+                                 << "past";
+        QTest::newRow("suspended") << "suspended"
+                                   << "suspended" << 1 << "Suspended"
+                                   << "future";
+        QTest::newRow("disabled") << "disabled"
+                                  << "disabled" << 1 << "Disabled"
+                                  << "future";
+        QTest::newRow("authzero") << "authzero"
+                                  << "authzero" << 0 << "Active"
+                                  << "future";
     }
 
     void login()
@@ -299,10 +327,10 @@ private slots:
         if (expiry == QLatin1String("null")) {
             QVERIFY(exp.isNull());
         } else {
-            QVERIFY(exp.isString());  // Unix seconds as a string, as real servers send them
+            QVERIFY(exp.isString()); // Unix seconds as a string, as real servers send them
             QCOMPARE(exp.toString().toLongLong() > kNowSecs, expiry == QLatin1String("future"));
         }
-        for (const char *key : {"is_trial", "active_cons", "created_at", "max_connections"}) {
+        for (const char *key : { "is_trial", "active_cons", "created_at", "max_connections" }) {
             QVERIFY2(info.value(QLatin1String(key)).isString(), key);
         }
         const QJsonObject server = reply.value(QLatin1String("server_info")).toObject();
@@ -315,16 +343,19 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("wrong password") << "demo" << "nope";
-        QTest::newRow("unknown user") << "nobody" << "nobody";
-        QTest::newRow("no credentials") << "" << "";
+        QTest::newRow("wrong password") << "demo"
+                                        << "nope";
+        QTest::newRow("unknown user") << "nobody"
+                                      << "nobody";
+        QTest::newRow("no credentials") << ""
+                                        << "";
     }
 
     void wrongCredentials()
     {
         QFETCH(QString, user);
         QFETCH(QString, password);
-        for (const QString &action : {QString(), QStringLiteral("get_live_streams")}) {
+        for (const QString &action : { QString(), QStringLiteral("get_live_streams") }) {
             const Fetched f = fetch(api(*m_server, user, password, action));
             QCOMPARE(f.status, 200);
             QCOMPARE(f.body, QByteArray(R"({"user_info":{"auth":0}})"));
@@ -339,12 +370,18 @@ private slots:
         QTest::addColumn<QString>("pictureKey");
         QTest::addColumn<int>("count");
         QTest::addColumn<QSize>("pictureSize");
-        QTest::newRow("live") << "get_live_streams" << "get_live_categories" << "stream_id" << "stream_icon" << 40
-                              << QSize(256, 256);
-        QTest::newRow("movies") << "get_vod_streams" << "get_vod_categories" << "stream_id" << "stream_icon" << 60
-                                << QSize(400, 600);
-        QTest::newRow("series") << "get_series" << "get_series_categories" << "series_id" << "cover" << 20
-                                << QSize(400, 600);
+        QTest::newRow("live") << "get_live_streams"
+                              << "get_live_categories"
+                              << "stream_id"
+                              << "stream_icon" << 40 << QSize(256, 256);
+        QTest::newRow("movies") << "get_vod_streams"
+                                << "get_vod_categories"
+                                << "stream_id"
+                                << "stream_icon" << 60 << QSize(400, 600);
+        QTest::newRow("series") << "get_series"
+                                << "get_series_categories"
+                                << "series_id"
+                                << "cover" << 20 << QSize(400, 600);
     }
 
     // The six lists: categories hold every item's category, ids are unique JSON numbers, some
@@ -404,16 +441,19 @@ private slots:
 
     void vodInfo()
     {
-        const QJsonObject known = getJson(api(*m_server, "demo", "demo", "get_vod_info", "&vod_id=1001")).object();
+        const QJsonObject known
+            = getJson(api(*m_server, "demo", "demo", "get_vod_info", "&vod_id=1001")).object();
         const QJsonObject info = known.value(QLatin1String("info")).toObject();
         QCOMPARE(info.value(QLatin1String("duration_secs")).toInt(), 120);
         QVERIFY(info.value(QLatin1String("backdrop_path")).isArray());
-        QCOMPARE(QUrl(info.value(QLatin1String("movie_image")).toString()).path(), QStringLiteral("/images/poster/1001.png"));
+        QCOMPARE(QUrl(info.value(QLatin1String("movie_image")).toString()).path(),
+            QStringLiteral("/images/poster/1001.png"));
         const QJsonObject data = known.value(QLatin1String("movie_data")).toObject();
         QCOMPARE(data.value(QLatin1String("stream_id")).toInteger(), 1001);
         QCOMPARE(data.value(QLatin1String("container_extension")).toString(), QStringLiteral("mkv"));
 
-        const QJsonObject unknown = getJson(api(*m_server, "demo", "demo", "get_vod_info", "&vod_id=999999")).object();
+        const QJsonObject unknown
+            = getJson(api(*m_server, "demo", "demo", "get_vod_info", "&vod_id=999999")).object();
         QVERIFY(unknown.value(QLatin1String("info")).isArray());
         QVERIFY(unknown.value(QLatin1String("info")).toArray().isEmpty());
     }
@@ -422,8 +462,9 @@ private slots:
     {
         for (const QJsonValue &item : list(QStringLiteral("get_series"))) {
             const qint64 id = item.toObject().value(QLatin1String("series_id")).toInteger();
-            const QJsonObject reply =
-                getJson(api(*m_server, "demo", "demo", "get_series_info", QStringLiteral("&series_id=%1").arg(id))).object();
+            const QJsonObject reply = getJson(
+                api(*m_server, "demo", "demo", "get_series_info", QStringLiteral("&series_id=%1").arg(id)))
+                                          .object();
             const QJsonObject episodes = reply.value(QLatin1String("episodes")).toObject();
             const QJsonArray seasons = reply.value(QLatin1String("seasons")).toArray();
             QVERIFY(!seasons.isEmpty());
@@ -434,15 +475,20 @@ private slots:
                 QCOMPARE(list.size(), s.toObject().value(QLatin1String("episode_count")).toInt());
                 for (const QJsonValue &e : list) {
                     const QJsonObject o = e.toObject();
-                    QVERIFY(o.value(QLatin1String("id")).isString());  // a string on real servers
+                    QVERIFY(o.value(QLatin1String("id")).isString()); // a string on real servers
                     QVERIFY(o.value(QLatin1String("id")).toString().toLongLong() > 0);
                     QVERIFY(o.value(QLatin1String("season")).isDouble());
                     QCOMPARE(o.value(QLatin1String("season")).toInt(), number);
-                    QCOMPARE(o.value(QLatin1String("info")).toObject().value(QLatin1String("duration_secs")).toInt(), 60);
+                    QCOMPARE(o.value(QLatin1String("info"))
+                                 .toObject()
+                                 .value(QLatin1String("duration_secs"))
+                                 .toInt(),
+                        60);
                 }
             }
         }
-        const QJsonObject unknown = getJson(api(*m_server, "demo", "demo", "get_series_info", "&series_id=999999")).object();
+        const QJsonObject unknown
+            = getJson(api(*m_server, "demo", "demo", "get_series_info", "&series_id=999999")).object();
         QVERIFY(unknown.value(QLatin1String("info")).isArray());
     }
 
@@ -450,7 +496,8 @@ private slots:
     // from 2 days ago to 3 days ahead; the gzip download inflates to the same bytes.
     void guide()
     {
-        const Fetched plain = fetch(m_server->baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo"));
+        const Fetched plain
+            = fetch(m_server->baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo"));
         QCOMPARE(plain.status, 200);
         const Guide g = parseGuide(plain.body);
         QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
@@ -461,7 +508,7 @@ private slots:
                 epgIds << c.toObject().value(QLatin1String("epg_channel_id")).toString();
             }
         }
-        QVERIFY(epgIds.size() < 40);  // one channel has no guide
+        QVERIFY(epgIds.size() < 40); // one channel has no guide
         QCOMPARE(QSet<QString>(g.channels.begin(), g.channels.end()), epgIds);
         QCOMPARE(int(g.programmes.size()), epgIds.size());
         for (const auto &[channel, programmes] : g.programmes) {
@@ -477,7 +524,8 @@ private slots:
             }
         }
 
-        const Fetched gz = fetch(m_server->baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo&gzip=1"));
+        const Fetched gz
+            = fetch(m_server->baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo&gzip=1"));
         QCOMPARE(gz.status, 200);
         QVERIFY(gz.body.startsWith("\x1f\x8b"));
         QCOMPARE(gunzip(gz.body), plain.body);
@@ -498,21 +546,24 @@ private slots:
             }
         }
         QVERIFY(!archived.isEmpty() && !unarchived.isEmpty() && !noGuide.isEmpty());
-        const Guide guide = parseGuide(fetch(m_server->baseUrl() + "/xmltv.php?username=demo&password=demo").body);
+        const Guide guide
+            = parseGuide(fetch(m_server->baseUrl() + "/xmltv.php?username=demo&password=demo").body);
 
         auto table = [&](const QJsonObject &channel) {
-            const QString extra = QStringLiteral("&stream_id=%1").arg(channel.value(QLatin1String("stream_id")).toInteger());
+            const QString extra
+                = QStringLiteral("&stream_id=%1").arg(channel.value(QLatin1String("stream_id")).toInteger());
             return getJson(api(*m_server, "demo", "demo", "get_simple_data_table", extra))
                 .object()
                 .value(QLatin1String("epg_listings"))
                 .toArray();
         };
-        for (const QJsonObject &channel : {archived, unarchived}) {
+        for (const QJsonObject &channel : { archived, unarchived }) {
             const bool hasArchive = channel == archived;
             const QJsonArray listings = table(channel);
             QVERIFY(!listings.isEmpty());
             std::map<qint64, QString> guideTitles;
-            for (const GuideEntry &e : guide.programmes.at(channel.value(QLatin1String("epg_channel_id")).toString())) {
+            for (const GuideEntry &e :
+                guide.programmes.at(channel.value(QLatin1String("epg_channel_id")).toString())) {
                 guideTitles[e.start] = e.title;
             }
             int playing = 0, coming = 0, archivedCount = 0, compared = 0;
@@ -520,13 +571,15 @@ private slots:
                 const QJsonObject l = v.toObject();
                 const qint64 start = l.value(QLatin1String("start_timestamp")).toString().toLongLong();
                 const qint64 stop = l.value(QLatin1String("stop_timestamp")).toString().toLongLong();
-                const QString title = QString::fromUtf8(QByteArray::fromBase64(l.value(QLatin1String("title")).toString().toLatin1()));
-                if (guideTitles.count(start)) {  // the guide starts a day later than the table
+                const QString title = QString::fromUtf8(
+                    QByteArray::fromBase64(l.value(QLatin1String("title")).toString().toLatin1()));
+                if (guideTitles.count(start)) { // the guide starts a day later than the table
                     QCOMPARE(title, guideTitles[start]);
                     ++compared;
                 }
                 QCOMPARE(l.value(QLatin1String("start")).toString(),
-                         QDateTime::fromSecsSinceEpoch(start, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                    QDateTime::fromSecsSinceEpoch(start, Qt::UTC)
+                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 QVERIFY(stop > kNowSecs - 3 * 86400);
                 const int nowPlaying = l.value(QLatin1String("now_playing")).toInt(-1);
                 const int inArchive = l.value(QLatin1String("has_archive")).toInt(-1);
@@ -541,8 +594,9 @@ private slots:
             QVERIFY(compared > listings.size() / 2);
             QCOMPARE(archivedCount > 0, hasArchive);
             // Three days back: the first listing started at least 71 hours ago.
-            QVERIFY(listings.first().toObject().value(QLatin1String("start_timestamp")).toString().toLongLong() <
-                    kNowSecs - 71 * 3600);
+            QVERIFY(
+                listings.first().toObject().value(QLatin1String("start_timestamp")).toString().toLongLong()
+                < kNowSecs - 71 * 3600);
         }
         QVERIFY(table(noGuide).isEmpty());
     }
@@ -550,14 +604,26 @@ private slots:
     void replay_data()
     {
         QTest::addColumn<QString>("provider");
-        QTest::addColumn<QString>("request");  // after /player_api.php?username=demo&password=demo
-        QTest::addColumn<QString>("file");     // the expected bytes; empty: generated reply
-        QTest::newRow("login") << "tnt" << "" << "login.json";
-        QTest::newRow("series") << "tnt" << "&action=get_series" << "get_series.json";
-        QTest::newRow("empty list") << "eternal" << "&action=get_series" << "get_series.json";
-        QTest::newRow("vod info for any id") << "ektotv" << "&action=get_vod_info&vod_id=5" << "get_vod_info.json";
-        QTest::newRow("not recorded") << "tnt" << "&action=get_live_categories" << "";
-        QTest::newRow("guide") << "ektotv" << "xmltv" << "xmltv.xml";
+        QTest::addColumn<QString>("request"); // after /player_api.php?username=demo&password=demo
+        QTest::addColumn<QString>("file"); // the expected bytes; empty: generated reply
+        QTest::newRow("login") << "tnt"
+                               << ""
+                               << "login.json";
+        QTest::newRow("series") << "tnt"
+                                << "&action=get_series"
+                                << "get_series.json";
+        QTest::newRow("empty list") << "eternal"
+                                    << "&action=get_series"
+                                    << "get_series.json";
+        QTest::newRow("vod info for any id") << "ektotv"
+                                             << "&action=get_vod_info&vod_id=5"
+                                             << "get_vod_info.json";
+        QTest::newRow("not recorded") << "tnt"
+                                      << "&action=get_live_categories"
+                                      << "";
+        QTest::newRow("guide") << "ektotv"
+                               << "xmltv"
+                               << "xmltv.xml";
     }
 
     void replay()
@@ -568,8 +634,8 @@ private slots:
         const DemoServer &server = *replayServer(provider);
         QVERIFY(server.isRunning());
         const QString url = request == QLatin1String("xmltv")
-                                ? server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo")
-                                : api(server, "demo", "demo") + request;
+            ? server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo")
+            : api(server, "demo", "demo") + request;
         const Fetched f = fetch(url);
         QCOMPARE(f.status, 200);
         if (file.isEmpty()) {
@@ -580,7 +646,8 @@ private slots:
             QCOMPARE(f.body, expected.readAll());
         }
         // Recordings never bypass the credentials check.
-        QCOMPARE(fetch(api(server, "demo", "wrong") + request).body, QByteArray(R"({"user_info":{"auth":0}})"));
+        QCOMPARE(
+            fetch(api(server, "demo", "wrong") + request).body, QByteArray(R"({"user_info":{"auth":0}})"));
     }
 
     void faults_data()
@@ -588,16 +655,36 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("500") << "demo" << "get_live_streams" << "500";
-        QTest::newRow("empty") << "demo" << "get_vod_streams" << "empty";
-        QTest::newRow("cut") << "demo" << "get_series" << "cut";
-        QTest::newRow("not a list") << "demo" << "get_live_categories" << "object";
-        QTest::newRow("not json") << "demo" << "get_vod_info" << "html";
-        QTest::newRow("slow") << "demo" << "get_vod_categories" << "trickled";
-        QTest::newRow("stall") << "demo" << "get_series_categories" << "stalled";
-        QTest::newRow("other actions unaffected") << "demo" << "get_series_info" << "ok";
-        QTest::newRow("account") << "fault500" << "get_simple_data_table" << "500";
-        QTest::newRow("account logs in") << "faultnotjson" << "" << "ok";
+        QTest::newRow("500") << "demo"
+                             << "get_live_streams"
+                             << "500";
+        QTest::newRow("empty") << "demo"
+                               << "get_vod_streams"
+                               << "empty";
+        QTest::newRow("cut") << "demo"
+                             << "get_series"
+                             << "cut";
+        QTest::newRow("not a list") << "demo"
+                                    << "get_live_categories"
+                                    << "object";
+        QTest::newRow("not json") << "demo"
+                                  << "get_vod_info"
+                                  << "html";
+        QTest::newRow("slow") << "demo"
+                              << "get_vod_categories"
+                              << "trickled";
+        QTest::newRow("stall") << "demo"
+                               << "get_series_categories"
+                               << "stalled";
+        QTest::newRow("other actions unaffected") << "demo"
+                                                  << "get_series_info"
+                                                  << "ok";
+        QTest::newRow("account") << "fault500"
+                                 << "get_simple_data_table"
+                                 << "500";
+        QTest::newRow("account logs in") << "faultnotjson"
+                                         << ""
+                                         << "ok";
     }
 
     // Each fault as a client meets it.
@@ -632,7 +719,7 @@ private slots:
             QVERIFY(parse.error != QJsonParseError::NoError);
             QVERIFY(f.body.contains("<html>"));
         } else if (expected == QLatin1String("trickled")) {
-            QCOMPARE(f.body, healthy.body);  // complete, just slow: 100 bytes a second
+            QCOMPARE(f.body, healthy.body); // complete, just slow: 100 bytes a second
             QVERIFY(f.elapsedMs >= (healthy.body.size() / 100 - 1) * 1000);
             QVERIFY(f.reads >= 3);
         } else if (expected == QLatin1String("stalled")) {
@@ -653,13 +740,13 @@ private slots:
     // "@N" limits a fault to the first N matching requests; "api" matches every action.
     void faultCount()
     {
-        DemoServer server({QStringLiteral("--fault"), QStringLiteral("api=500@2")});
+        DemoServer server({ QStringLiteral("--fault"), QStringLiteral("api=500@2") });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         QList<int> statuses;
-        for (const QString &action : {"get_live_streams", "get_series_info", "get_live_streams"}) {
+        for (const QString &action : { "get_live_streams", "get_series_info", "get_live_streams" }) {
             statuses << fetch(api(server, "demo", "demo", action)).status;
         }
-        QCOMPARE(statuses, (QList<int>{500, 500, 200}));
+        QCOMPARE(statuses, (QList<int> { 500, 500, 200 }));
     }
 
     void streamRefusals_data()
@@ -699,11 +786,14 @@ private slots:
         const Fetched whole = fetch(m_server->baseUrl() + path, 120000);
         QCOMPARE(whole.status, 200);
         QCOMPARE(whole.contentLength.toLongLong(), whole.body.size());
-        for (const qint64 from : {qint64(1000), qint64(whole.body.size() / 3 + 77), qint64(whole.body.size() - 500)}) {
+        for (const qint64 from :
+            { qint64(1000), qint64(whole.body.size() / 3 + 77), qint64(whole.body.size() - 500) }) {
             const qint64 to = qMin<qint64>(from + 99999, whole.body.size() - 1);
-            const Fetched part = fetch(m_server->baseUrl() + path, 60000, QStringLiteral("bytes=%1-%2").arg(from).arg(to).toLatin1());
+            const Fetched part = fetch(m_server->baseUrl() + path, 60000,
+                QStringLiteral("bytes=%1-%2").arg(from).arg(to).toLatin1());
             QCOMPARE(part.status, 206);
-            QCOMPARE(part.contentRange, QStringLiteral("bytes %1-%2/%3").arg(from).arg(to).arg(whole.body.size()).toLatin1());
+            QCOMPARE(part.contentRange,
+                QStringLiteral("bytes %1-%2/%3").arg(from).arg(to).arg(whole.body.size()).toLatin1());
             QVERIFY(part.body == whole.body.mid(from, to - from + 1));
         }
     }
@@ -721,18 +811,20 @@ private slots:
             QCOMPARE(b[0], uchar(0x47));
             const int pid = ((b[1] & 0x1f) << 8) | b[2];
             if (!(b[3] & 0x10)) {
-                continue;  // no payload: the counter does not advance
+                continue; // no payload: the counter does not advance
             }
             const int counter = b[3] & 0x0f;
             if (lastCounter.count(pid)) {
-                QVERIFY2(counter == ((lastCounter[pid] + 1) & 15), qPrintable(QStringLiteral("pid %1 at %2").arg(pid).arg(at)));
+                QVERIFY2(counter == ((lastCounter[pid] + 1) & 15),
+                    qPrintable(QStringLiteral("pid %1 at %2").arg(pid).arg(at)));
             }
             lastCounter[pid] = counter;
         }
 
         QProcess p;
-        p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv",
-                                            m_server->baseUrl() + timeshiftPath("demo", "demo", 1, 1)});
+        p.start(QStringLiteral("ffprobe"),
+            { "-v", "error", "-show_entries", "packet=stream_index,pts_time", "-of", "csv",
+                m_server->baseUrl() + timeshiftPath("demo", "demo", 1, 1) });
         QVERIFY(p.waitForFinished(120000));
         std::map<QString, QList<double>> pts;
         for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
@@ -743,11 +835,11 @@ private slots:
         }
         QCOMPARE(int(pts.size()), 2);
         for (const auto &[stream, times] : pts) {
-            QVERIFY(times.last() - times.first() > 55);  // several repetitions
+            QVERIFY(times.last() - times.first() > 55); // several repetitions
             const double step = times[1] - times[0];
             for (int i = 1; i < times.size(); ++i) {
                 QVERIFY2(qAbs(times[i] - times[i - 1] - step) < 0.002,
-                         qPrintable(QStringLiteral("stream %1 jumps at %2 s").arg(stream).arg(times[i])));
+                    qPrintable(QStringLiteral("stream %1 jumps at %2 s").arg(stream).arg(times[i])));
             }
         }
     }
@@ -757,16 +849,16 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("probeArgs");
         QTest::addColumn<QStringList>("streams");
-        QTest::addColumn<double>("duration");  // 0: endless
-        QTest::newRow("live") << "/live/demo/demo/1.ts" << QStringList{"-read_intervals", "%+2"}
-                              << QStringList{"video:h264", "audio:aac"} << 0.0;
+        QTest::addColumn<double>("duration"); // 0: endless
+        QTest::newRow("live") << "/live/demo/demo/1.ts" << QStringList { "-read_intervals", "%+2" }
+                              << QStringList { "video:h264", "audio:aac" } << 0.0;
         QTest::newRow("two languages and subtitles")
-            << "/movie/demo/demo/1001.mkv" << QStringList{}
-            << QStringList{"video:h264", "audio:aac:eng", "audio:aac:deu", "subtitle:subrip:eng"} << 120.0;
-        QTest::newRow("episode") << "/series/demo/demo/2001.mp4" << QStringList{}
-                                 << QStringList{"video:h264", "audio:aac:eng"} << 60.0;
-        QTest::newRow("catch-up") << timeshiftPath("demo", "demo", 2, 1) << QStringList{}
-                                  << QStringList{"video:h264", "audio:aac"} << 120.0;
+            << "/movie/demo/demo/1001.mkv" << QStringList {}
+            << QStringList { "video:h264", "audio:aac:eng", "audio:aac:deu", "subtitle:subrip:eng" } << 120.0;
+        QTest::newRow("episode") << "/series/demo/demo/2001.mp4" << QStringList {}
+                                 << QStringList { "video:h264", "audio:aac:eng" } << 60.0;
+        QTest::newRow("catch-up") << timeshiftPath("demo", "demo", 2, 1) << QStringList {}
+                                  << QStringList { "video:h264", "audio:aac" } << 120.0;
     }
 
     void media()
@@ -779,7 +871,7 @@ private slots:
         double probed = 0;
         QString error;
         QVERIFY2(probe(m_server->baseUrl() + path, probeArgs, &found, &probed, &error), qPrintable(error));
-        found.removeDuplicates();  // a live probe lists streams once per program
+        found.removeDuplicates(); // a live probe lists streams once per program
         QCOMPARE(found, streams);
         if (duration > 0) {
             QVERIFY2(probed >= duration && probed < duration + 5, qPrintable(QString::number(probed)));
@@ -789,12 +881,13 @@ private slots:
     // Live streams are endless and paced at real time; "drop" ends the first ones early.
     void liveStreams()
     {
-        DemoServer server({QStringLiteral("--fault"), QStringLiteral("live=drop:2@1")});
+        DemoServer server({ QStringLiteral("--fault"), QStringLiteral("live=drop:2@1") });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const QString url = server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts");
         const Fetched dropped = fetch(url, 20000);
         QVERIFY(dropped.finished);
-        QVERIFY2(dropped.elapsedMs >= 1800 && dropped.elapsedMs < 10000, qPrintable(QString::number(dropped.elapsedMs)));
+        QVERIFY2(dropped.elapsedMs >= 1800 && dropped.elapsedMs < 10000,
+            qPrintable(QString::number(dropped.elapsedMs)));
         QVERIFY(!dropped.body.isEmpty());
 
         const Fetched healthy = fetch(url, 4000);
@@ -808,8 +901,8 @@ private slots:
     // Large catalogues stream out chunked; the guide holds exactly the requested programmes.
     void largeCatalogue()
     {
-        DemoServer server({"--live", "3000", "--movies", "2500", "--series", "2100", "--programmes", "30000",
-                           "--fault", "get_series=cut"});
+        DemoServer server({ "--live", "3000", "--movies", "2500", "--series", "2100", "--programmes", "30000",
+            "--fault", "get_series=cut" });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const Fetched live = fetch(api(server, "demo", "demo", "get_live_streams"));
         QCOMPARE(live.transferEncoding, QByteArray("chunked"));
@@ -820,14 +913,18 @@ private slots:
             ids << c.toObject().value(QLatin1String("stream_id")).toInteger();
         }
         QCOMPARE(ids.size(), 3000);
-        QCOMPARE(QJsonDocument::fromJson(fetch(api(server, "demo", "demo", "get_vod_streams")).body).array().size(), 2500);
+        QCOMPARE(QJsonDocument::fromJson(fetch(api(server, "demo", "demo", "get_vod_streams")).body)
+                     .array()
+                     .size(),
+            2500);
 
         // Chunked, so Qt may report the early close as a normal end: the body shows the cut.
         const Fetched cut = fetch(api(server, "demo", "demo", "get_series"));
         QVERIFY(cut.body.startsWith("[{") && cut.body.size() > 100000);
         QVERIFY(QJsonDocument::fromJson(cut.body).isNull());
 
-        const Guide g = parseGuide(fetch(server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo")).body);
+        const Guide g = parseGuide(
+            fetch(server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo")).body);
         QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
         int programmes = 0;
         for (const auto &[channel, list] : g.programmes) {
@@ -858,9 +955,10 @@ private slots:
     // SIGTERM ends the server promptly and cleanly, even with a live viewer and a stalled reply.
     void stopsCleanly()
     {
-        DemoServer server({QStringLiteral("--fault"), QStringLiteral("get_series=stall")});
+        DemoServer server({ QStringLiteral("--fault"), QStringLiteral("get_series=stall") });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        QNetworkReply *live = m_nam.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts"))));
+        QNetworkReply *live
+            = m_nam.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts"))));
         QNetworkReply *stalled = m_nam.get(QNetworkRequest(QUrl(api(server, "demo", "demo", "get_series"))));
         QTRY_VERIFY(live->bytesAvailable() > 0);
         QElapsedTimer clock;
@@ -873,10 +971,7 @@ private slots:
         delete stalled;
     }
 
-    void cleanupTestCase()
-    {
-        QVERIFY(m_server->stop());
-    }
+    void cleanupTestCase() { QVERIFY(m_server->stop()); }
 };
 
 int main(int argc, char **argv)
