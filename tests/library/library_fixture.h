@@ -19,14 +19,12 @@ using CopyRows::Kind;
 
 inline const QString kAccount = QStringLiteral("demohttp://127.0.0.1:1");
 
-template<typename T>
-T wait(QCoro::Task<T> task)
+template<typename T> T wait(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
 
-template<typename T>
-T wait(DbJob<T> job)
+template<typename T> T wait(DbJob<T> job)
 {
     return QCoro::waitFor([](DbJob<T> j) -> QCoro::Task<T> { co_return co_await j; }(std::move(job)));
 }
@@ -43,11 +41,9 @@ inline void freshDatabase(const QString &name)
     DbHelper::setDatabasePath(path);
 }
 
-template<typename R>
-R make(qint64 num, qint64 serverId, const QString &category);
+template<typename R> R make(qint64 num, qint64 serverId, const QString &category);
 
-template<>
-inline LiveChannel make<LiveChannel>(qint64 num, qint64 serverId, const QString &category)
+template<> inline LiveChannel make<LiveChannel>(qint64 num, qint64 serverId, const QString &category)
 {
     LiveChannel c;
     c.userid = kAccount;
@@ -61,8 +57,7 @@ inline LiveChannel make<LiveChannel>(qint64 num, qint64 serverId, const QString 
     return c;
 }
 
-template<>
-inline MovieModel make<MovieModel>(qint64 num, qint64 serverId, const QString &category)
+template<> inline MovieModel make<MovieModel>(qint64 num, qint64 serverId, const QString &category)
 {
     MovieModel m;
     m.userid = kAccount;
@@ -78,8 +73,7 @@ inline MovieModel make<MovieModel>(qint64 num, qint64 serverId, const QString &c
     return m;
 }
 
-template<>
-inline SeriesModel make<SeriesModel>(qint64 num, qint64 serverId, const QString &category)
+template<> inline SeriesModel make<SeriesModel>(qint64 num, qint64 serverId, const QString &category)
 {
     SeriesModel s;
     s.userid = kAccount;
@@ -113,14 +107,12 @@ inline Episode episode(qint64 seriesId, qint64 season, qint64 episodeId, double 
     return e;
 }
 
-template<typename R>
-QVariantList values(const R &r)
+template<typename R> QVariantList values(const R &r)
 {
     return r.toMap().values();
 }
 
-template<typename R>
-QList<QVariantList> valuesOf(const QList<R> &rows)
+template<typename R> QList<QVariantList> valuesOf(const QList<R> &rows)
 {
     QList<QVariantList> out;
     for (const R &r : rows)
@@ -128,54 +120,50 @@ QList<QVariantList> valuesOf(const QList<R> &rows)
     return out;
 }
 
-template<typename R>
-QList<R> rowsOfCategory(const QList<R> &rows, const QString &category)
+template<typename R> QList<R> rowsOfCategory(const QList<R> &rows, const QString &category)
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::category(r) == category)
-            out.append(r);
+        if (Kind<R>::category(r) == category) out.append(r);
     }
     return out;
 }
 
 // (server id, recentlyWatchedId) of the "RECENT" rows, in the order "CONTINUE WATCHING" shows them.
-template<typename R>
-QList<QPair<qint64, qint64>> recentOrder(const QList<R> &rows)
+template<typename R> QList<QPair<qint64, qint64>> recentOrder(const QList<R> &rows)
 {
     QList<R> recent = rowsOfCategory(rows, DbHelper::kRecent);
-    std::sort(recent.begin(), recent.end(), [](const R &a, const R &b) { return a.recentlyWatchedId > b.recentlyWatchedId; });
+    std::sort(recent.begin(), recent.end(),
+        [](const R &a, const R &b) { return a.recentlyWatchedId > b.recentlyWatchedId; });
     QList<QPair<qint64, qint64>> out;
     for (const R &r : recent)
-        out.append({Kind<R>::serverId(r).toLongLong(), r.recentlyWatchedId});
+        out.append({ Kind<R>::serverId(r).toLongLong(), r.recentlyWatchedId });
     return out;
 }
 
 inline SeriesModel recentRow(const QList<SeriesModel> &rows, qint64 seriesId)
 {
     for (const SeriesModel &s : rows) {
-        if (s.seriesId == seriesId && s.categoryId == DbHelper::kRecent)
-            return s;
+        if (s.seriesId == seriesId && s.categoryId == DbHelper::kRecent) return s;
     }
     return {};
 }
 
-template<typename R>
-struct Lists;
-template<>
-struct Lists<LiveChannel> {
+template<typename R> struct Lists;
+template<> struct Lists<LiveChannel>
+{
     using Category = LiveCategory;
     static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
     static QList<LiveCategory> &categories(DbHelper &d) { return d.liveCategories; }
 };
-template<>
-struct Lists<MovieModel> {
+template<> struct Lists<MovieModel>
+{
     using Category = MovieCategory;
     static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
     static QList<MovieCategory> &categories(DbHelper &d) { return d.movieCategories; }
 };
-template<>
-struct Lists<SeriesModel> {
+template<> struct Lists<SeriesModel>
+{
     using Category = SeriesCategory;
     static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
     static QList<SeriesCategory> &categories(DbHelper &d) { return d.seriesCategories; }
@@ -190,19 +178,17 @@ public:
 
     explicit Library(bool withCategories = true)
     {
-        if (!withCategories)
-            return;
-        const QList<QPair<QString, QString>> pseudo = {{DbHelper::kAll, QStringLiteral("ALL")},
-                                                       {DbHelper::kRecent, QStringLiteral("CONTINUE WATCHING")},
-                                                       {DbHelper::kFav, QStringLiteral("FAVOURITES")},
-                                                       {DbHelper::kAdded, QStringLiteral("RECENTLY ADDED")},
-                                                       {QStringLiteral("7"), QStringLiteral("Drama")},
-                                                       {QString(), QStringLiteral("UNCATEGORIES")}};
-        for (const QString &table : {QStringLiteral("LIVE_CATEGORY"), QStringLiteral("MOVIES_CATEGORY"), QStringLiteral("SERIES_CATEGORY")}) {
+        if (!withCategories) return;
+        const QList<QPair<QString, QString>> pseudo = { { DbHelper::kAll, QStringLiteral("ALL") },
+            { DbHelper::kRecent, QStringLiteral("CONTINUE WATCHING") },
+            { DbHelper::kFav, QStringLiteral("FAVOURITES") },
+            { DbHelper::kAdded, QStringLiteral("RECENTLY ADDED") },
+            { QStringLiteral("7"), QStringLiteral("Drama") }, { QString(), QStringLiteral("UNCATEGORIES") } };
+        for (const QString &table : { QStringLiteral("LIVE_CATEGORY"), QStringLiteral("MOVIES_CATEGORY"),
+                 QStringLiteral("SERIES_CATEGORY") }) {
             QList<ColumnMap> rows;
             for (const auto &[id, name] : pseudo) {
-                if (table == QLatin1String("LIVE_CATEGORY") && id == DbHelper::kAdded)
-                    continue;
+                if (table == QLatin1String("LIVE_CATEGORY") && id == DbHelper::kAdded) continue;
                 CategoryRecord c;
                 c.userid = kAccount;
                 c.categoryId = id;
@@ -214,8 +200,7 @@ public:
         }
     }
 
-    template<typename R>
-    void insert(const QList<R> &rows)
+    template<typename R> void insert(const QList<R> &rows)
     {
         QList<ColumnMap> maps;
         for (const R &r : rows)
@@ -261,21 +246,23 @@ public:
         wait(db.db().run([sql](SqliteDb &s) { s.exec(sql); }));
     }
 
-    template<typename R>
-    QList<R> stored(const QString &account = kAccount)
+    template<typename R> QList<R> stored(const QString &account = kAccount)
     {
         QList<R> out;
-        for (const SqlRow &r : rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::items), {account}))
+        for (const SqlRow &r :
+            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::items),
+                { account }))
             out.append(R::fromMap(r));
         return out;
     }
 
-    template<typename R>
-    QList<typename Lists<R>::Category> storedCategories()
+    template<typename R> QList<typename Lists<R>::Category> storedCategories()
     {
         using C = typename Lists<R>::Category;
         QList<C> out;
-        for (const SqlRow &r : rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::categories), {kAccount}))
+        for (const SqlRow &r :
+            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::categories),
+                { kAccount }))
             out.append(C::fromMap(r));
         return out;
     }
@@ -283,7 +270,8 @@ public:
     QList<Episode> storedEpisodes()
     {
         QList<Episode> out;
-        for (const SqlRow &r : rows(QStringLiteral("SELECT * FROM EPISODE WHERE userid=? ORDER BY id"), {kAccount}))
+        for (const SqlRow &r :
+            rows(QStringLiteral("SELECT * FROM EPISODE WHERE userid=? ORDER BY id"), { kAccount }))
             out.append(Episode::fromMap(r));
         return out;
     }
@@ -291,44 +279,38 @@ public:
     Episode storedEpisode(qint64 season, qint64 episodeId)
     {
         for (const Episode &e : storedEpisodes()) {
-            if (e.season == season && e.episodeId == episodeId)
-                return e;
+            if (e.season == season && e.episodeId == episodeId) return e;
         }
         return {};
     }
 
-    template<typename R>
-    int storedCount(const QString &category)
+    template<typename R> int storedCount(const QString &category)
     {
         for (const auto &c : storedCategories<R>()) {
-            if (c.categoryId == category)
-                return int(c.totalChannel);
+            if (c.categoryId == category) return int(c.totalChannel);
         }
         return -1;
     }
 
-    template<typename R>
-    int memoryCount(const QString &category)
+    template<typename R> int memoryCount(const QString &category)
     {
         for (const auto &c : Lists<R>::categories(db)) {
-            if (c.categoryId == category)
-                return int(c.totalChannel);
+            if (c.categoryId == category) return int(c.totalChannel);
         }
         return -1;
     }
 
-    template<typename R>
-    void setStoredCount(const QString &category, int count)
+    template<typename R> void setStoredCount(const QString &category, int count)
     {
         wait(db.db().run([category, count](SqliteDb &s) {
-            s.execute(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE userid=? AND categoryId=?").arg(Kind<R>::categories),
-                      {count, kAccount, category});
+            s.execute(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE userid=? AND categoryId=?")
+                          .arg(Kind<R>::categories),
+                { count, kAccount, category });
         }));
     }
 
     // The lists and category counts in memory equal the stored rows, row by row and column by column.
-    template<typename R>
-    void verifyInStep()
+    template<typename R> void verifyInStep()
     {
         QCOMPARE(valuesOf(Lists<R>::items(db)), valuesOf(stored<R>()));
         QCOMPARE(valuesOf(Lists<R>::categories(db)), valuesOf(storedCategories<R>()));

@@ -13,56 +13,51 @@ using namespace LibraryFixture;
 namespace {
 
 // Per-kind access for the checks that hold for channels, movies and series alike.
-template<typename R>
-struct KindOps;
+template<typename R> struct KindOps;
 
-template<>
-struct KindOps<LiveChannel> {
+template<> struct KindOps<LiveChannel>
+{
     static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
     static QCoro::Task<void> toggle(DbHelper &d, LiveChannel c) { return d.addRemoveFavLive(std::move(c)); }
     static QList<LiveChannel> favourites(const DbHelper &d) { return d.liveChannelAllFav(); }
     static constexpr bool setsFav = false;
 };
 
-template<>
-struct KindOps<MovieModel> {
+template<> struct KindOps<MovieModel>
+{
     static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
     static QCoro::Task<void> toggle(DbHelper &d, MovieModel m) { return d.addRemoveFavMovie(std::move(m)); }
     static QList<MovieModel> favourites(const DbHelper &d) { return d.moviesAllFav(); }
     static constexpr bool setsFav = true;
 };
 
-template<>
-struct KindOps<SeriesModel> {
+template<> struct KindOps<SeriesModel>
+{
     static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
     static QCoro::Task<void> toggle(DbHelper &d, SeriesModel s) { return d.addRemoveFavSeries(std::move(s)); }
     static QList<SeriesModel> favourites(const DbHelper &d) { return d.seriesAllFav(); }
     static constexpr bool setsFav = true;
 };
 
-template<typename R>
-QList<R> rowsOfItem(const QList<R> &rows, qint64 serverId)
+template<typename R> QList<R> rowsOfItem(const QList<R> &rows, qint64 serverId)
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::serverId(r).toLongLong() == serverId)
-            out.append(r);
+        if (Kind<R>::serverId(r).toLongLong() == serverId) out.append(r);
     }
     return out;
 }
 
 // One item with its ordinary row and a "RECENT" copy (movies and series also an "ADDED" copy), and a
 // second item that shares its running number but not its server id.
-template<typename R>
-void toggleKeepsRowsFlagsAndCountInStep()
+template<typename R> void toggleKeepsRowsFlagsAndCountInStep()
 {
     using Ops = KindOps<R>;
     Library lib;
-    QList<R> seed = {make<R>(1, 501, QStringLiteral("7")), make<R>(1, 502, QStringLiteral("7")),
-                     make<R>(1, 501, DbHelper::kRecent)};
+    QList<R> seed = { make<R>(1, 501, QStringLiteral("7")), make<R>(1, 502, QStringLiteral("7")),
+        make<R>(1, 501, DbHelper::kRecent) };
     seed[2].recentlyWatchedId = 1;
-    if constexpr (!std::is_same_v<R, LiveChannel>)
-        seed.append(make<R>(1, 501, DbHelper::kAdded));
+    if constexpr (!std::is_same_v<R, LiveChannel>) seed.append(make<R>(1, 501, DbHelper::kAdded));
     lib.insert(seed);
     lib.load();
     lib.db.setFav(5);
@@ -137,8 +132,8 @@ private Q_SLOTS:
         series.episodeName = QStringLiteral("The Return");
         series.recentwatched = 1500;
         series.episodelength = 2400000;
-        lib.insert(QList<MovieModel>{make<MovieModel>(4, 504, QStringLiteral("7")), recent});
-        lib.insert(QList<SeriesModel>{make<SeriesModel>(4, 604, QStringLiteral("7")), series});
+        lib.insert(QList<MovieModel> { make<MovieModel>(4, 504, QStringLiteral("7")), recent });
+        lib.insert(QList<SeriesModel> { make<SeriesModel>(4, 604, QStringLiteral("7")), series });
         lib.load();
 
         wait(lib.db.addRemoveFavMovie(lib.db.allMovies.at(1)));
@@ -172,7 +167,7 @@ private Q_SLOTS:
         QFETCH(int, taps);
         QFETCH(int, favouriteRows);
         Library lib;
-        lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7"))});
+        lib.insert(QList<MovieModel> { make<MovieModel>(1, 501, QStringLiteral("7")) });
         lib.load();
         const MovieModel stale = lib.db.allMovies.first();
         std::vector<QCoro::Task<void>> running;
@@ -191,7 +186,7 @@ private Q_SLOTS:
     void toggleWithoutLoadedCategoriesUsesTheStoredCategoryRow()
     {
         Library lib;
-        lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7"))});
+        lib.insert(QList<MovieModel> { make<MovieModel>(1, 501, QStringLiteral("7")) });
         lib.load();
         lib.db.movieCategories.clear();
         wait(lib.db.addRemoveFavMovie(lib.db.allMovies.first()));
@@ -206,7 +201,7 @@ private Q_SLOTS:
         Library lib;
         MovieModel stray = make<MovieModel>(1, 501, QStringLiteral("7"));
         stray.userid = QStringLiteral("nobody");
-        lib.insert(QList<MovieModel>{stray});
+        lib.insert(QList<MovieModel> { stray });
         lib.db.allMovies = lib.stored<MovieModel>(QStringLiteral("nobody"));
         QSignalSpy spy(&lib.db, &DbHelper::notified);
         wait(lib.db.addRemoveFavMovie(lib.db.allMovies.first()));
@@ -223,8 +218,12 @@ private Q_SLOTS:
         DbHelper db;
         QList<MovieModel> movies;
         const QList<std::tuple<qint64, QString, qint64>> rows = {
-            {1, DbHelper::kFav, 0}, {2, QStringLiteral("7"), 0}, {3, DbHelper::kRecent, 0},
-            {4, DbHelper::kFav, 1}, {5, DbHelper::kAdded, 0},    {6, DbHelper::kFav, 0},
+            { 1, DbHelper::kFav, 0 },
+            { 2, QStringLiteral("7"), 0 },
+            { 3, DbHelper::kRecent, 0 },
+            { 4, DbHelper::kFav, 1 },
+            { 5, DbHelper::kAdded, 0 },
+            { 6, DbHelper::kFav, 0 },
         };
         for (const auto &[streamId, category, locked] : rows) {
             MovieModel m = make<MovieModel>(streamId, 500 + streamId, category);
@@ -235,7 +234,7 @@ private Q_SLOTS:
         QList<qint64> shown;
         for (const MovieModel &m : db.moviesAllFav())
             shown << m.num;
-        QCOMPARE(shown, (QList<qint64>{1, 6}));
+        QCOMPARE(shown, (QList<qint64> { 1, 6 }));
 
         for (const auto &[streamId, category, locked] : rows) {
             LiveChannel c = make<LiveChannel>(streamId, 500 + streamId, category);
@@ -254,41 +253,48 @@ private Q_SLOTS:
     // counts in memory stay as they were, and nobody is told of a change.
     void failureInsideAnOperationLeavesNoHalfWrittenRows()
     {
-        struct Case {
+        struct Case
+        {
             const char *name;
             bool favouriteFirst; // the movie is a favourite before the failing operation
             const char *trigger;
             std::function<QCoro::Task<void>(DbHelper &, const MovieModel &)> operation;
         };
         const QList<Case> cases = {
-            {"adding a favourite, flag update fails", false,
-             "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); END",
-             [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }},
-            {"adding a favourite, count update fails", false,
-             "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT RAISE(ABORT,'refused'); END",
-             [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }},
-            {"removing a favourite, flag update fails", true,
-             "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); END",
-             [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }},
-            {"recording as watched, count update fails", false,
-             "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT RAISE(ABORT,'refused'); END",
-             [](DbHelper &d, const MovieModel &m) -> QCoro::Task<void> { co_await d.addRecentWatchMovie(m); }},
-            {"removing from continue watching, count update fails", false,
-             "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT RAISE(ABORT,'refused'); END",
-             [](DbHelper &d, const MovieModel &) -> QCoro::Task<void> {
-                 co_await d.deleteRecentMovie(*d.allMovies.at(1).id);
-             }},
+            { "adding a favourite, flag update fails", false,
+                "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); "
+                "END",
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+            { "adding a favourite, count update fails", false,
+                "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
+                "RAISE(ABORT,'refused'); END",
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+            { "removing a favourite, flag update fails", true,
+                "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); "
+                "END",
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+            { "recording as watched, count update fails", false,
+                "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
+                "RAISE(ABORT,'refused'); END",
+                [](DbHelper &d, const MovieModel &m) -> QCoro::Task<void> {
+                    co_await d.addRecentWatchMovie(m);
+                } },
+            { "removing from continue watching, count update fails", false,
+                "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
+                "RAISE(ABORT,'refused'); END",
+                [](DbHelper &d, const MovieModel &) -> QCoro::Task<void> {
+                    co_await d.deleteRecentMovie(*d.allMovies.at(1).id);
+                } },
         };
         for (const Case &c : cases) {
             LibraryFixture::freshDatabase(c.name);
             Library lib;
             MovieModel recent = make<MovieModel>(2, 502, DbHelper::kRecent);
             recent.recentlyWatchedId = 1;
-            lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7")), recent});
+            lib.insert(QList<MovieModel> { make<MovieModel>(1, 501, QStringLiteral("7")), recent });
             lib.setStoredCount<MovieModel>(DbHelper::kRecent, 1);
             lib.load();
-            if (c.favouriteFirst)
-                wait(lib.db.addRemoveFavMovie(lib.db.allMovies.first()));
+            if (c.favouriteFirst) wait(lib.db.addRemoveFavMovie(lib.db.allMovies.first()));
             const auto storedBefore = valuesOf(lib.stored<MovieModel>());
             const auto memoryBefore = valuesOf(lib.db.allMovies);
             const auto categoriesBefore = valuesOf(lib.db.movieCategories);
@@ -313,8 +319,10 @@ private Q_SLOTS:
     void watchedItemsAreNumberedNewestLast()
     {
         Library lib;
-        lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7")), make<MovieModel>(2, 502, QStringLiteral("7"))});
-        lib.insert(QList<LiveChannel>{make<LiveChannel>(1, 701, QStringLiteral("7")), make<LiveChannel>(2, 702, QStringLiteral("7"))});
+        lib.insert(QList<MovieModel> {
+            make<MovieModel>(1, 501, QStringLiteral("7")), make<MovieModel>(2, 502, QStringLiteral("7")) });
+        lib.insert(QList<LiveChannel> {
+            make<LiveChannel>(1, 701, QStringLiteral("7")), make<LiveChannel>(2, 702, QStringLiteral("7")) });
         lib.load();
         QSignalSpy spy(&lib.db, &DbHelper::notified);
 
@@ -326,7 +334,8 @@ private Q_SLOTS:
         QVERIFY(wait(lib.db.addRecentWatchMovie(lib.db.allMovies.at(2))));
         QCOMPARE(spy.count(), 2);
 
-        QCOMPARE(recentOrder(lib.stored<MovieModel>()), (QList<QPair<qint64, qint64>>{{502, 2}, {501, 1}}));
+        QCOMPARE(
+            recentOrder(lib.stored<MovieModel>()), (QList<QPair<qint64, qint64>> { { 502, 2 }, { 501, 1 } }));
         QCOMPARE(lib.storedCount<MovieModel>(DbHelper::kRecent), 2);
         QCOMPARE(lib.memoryCount<MovieModel>(DbHelper::kRecent), 2);
         lib.verifyInStep<MovieModel>();
@@ -334,7 +343,8 @@ private Q_SLOTS:
         QVERIFY(wait(lib.db.addRecentWatchLive(lib.db.allLiveChannels.at(1))));
         QVERIFY(wait(lib.db.addRecentWatchLive(lib.db.allLiveChannels.at(0))));
         QVERIFY(wait(lib.db.addRecentWatchLive(lib.db.allLiveChannels.at(1))));
-        QCOMPARE(recentOrder(lib.stored<LiveChannel>()), (QList<QPair<qint64, qint64>>{{701, 2}, {702, 1}}));
+        QCOMPARE(recentOrder(lib.stored<LiveChannel>()),
+            (QList<QPair<qint64, qint64>> { { 701, 2 }, { 702, 1 } }));
         QCOMPARE(lib.storedCount<LiveChannel>(DbHelper::kRecent), 2);
         lib.verifyInStep<LiveChannel>();
     }
@@ -343,7 +353,7 @@ private Q_SLOTS:
     void watchedCopyFollowsTheFavouriteFlag()
     {
         Library lib;
-        lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7"))});
+        lib.insert(QList<MovieModel> { make<MovieModel>(1, 501, QStringLiteral("7")) });
         lib.load();
         const MovieModel stale = lib.db.allMovies.first();
         wait(lib.db.addRemoveFavMovie(stale));
@@ -361,9 +371,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("existing");
         QTest::addColumn<QList<qint64>>("dropped"); // recentlyWatchedIds that must go
-        QTest::newRow("19: room left") << 19 << QList<qint64>{};
-        QTest::newRow("20: the oldest goes") << 20 << QList<qint64>{1};
-        QTest::newRow("22 from an older installation") << 22 << QList<qint64>{1, 2, 3};
+        QTest::newRow("19: room left") << 19 << QList<qint64> {};
+        QTest::newRow("20: the oldest goes") << 20 << QList<qint64> { 1 };
+        QTest::newRow("22 from an older installation") << 22 << QList<qint64> { 1, 2, 3 };
     }
     void continueWatchingKeepsTheNewestTwenty()
     {
@@ -389,9 +399,10 @@ private Q_SLOTS:
         QCOMPARE(recent.size(), expectedCount);
         QCOMPARE(lib.storedCount<MovieModel>(DbHelper::kRecent), expectedCount);
         QCOMPARE(lib.memoryCount<MovieModel>(DbHelper::kRecent), expectedCount);
-        QCOMPARE(recentOrder(recent).first(), (QPair<qint64, qint64>{599, existing + 1}));
+        QCOMPARE(recentOrder(recent).first(), (QPair<qint64, qint64> { 599, existing + 1 }));
         for (const MovieModel &m : recent)
-            QVERIFY2(!dropped.contains(m.recentlyWatchedId), qPrintable(QString::number(m.recentlyWatchedId)));
+            QVERIFY2(
+                !dropped.contains(m.recentlyWatchedId), qPrintable(QString::number(m.recentlyWatchedId)));
         lib.verifyInStep<MovieModel>();
     }
 
@@ -400,8 +411,9 @@ private Q_SLOTS:
         Library lib;
         MovieModel recent = make<MovieModel>(1, 501, DbHelper::kRecent);
         recent.recentlyWatchedId = 1;
-        lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7")), make<MovieModel>(1, 501, DbHelper::kFav),
-                                     recent, make<MovieModel>(1, 555, QStringLiteral("7"))});
+        lib.insert(QList<MovieModel> { make<MovieModel>(1, 501, QStringLiteral("7")),
+            make<MovieModel>(1, 501, DbHelper::kFav), recent,
+            make<MovieModel>(1, 555, QStringLiteral("7")) });
         lib.load();
         QSignalSpy spy(&lib.db, &DbHelper::notified);
 
@@ -417,8 +429,10 @@ private Q_SLOTS:
             QCOMPARE(m.movielength, m.streamId == 501 ? 5400000.0 : 0.0);
         }
         lib.verifyInStep<MovieModel>();
-        QCOMPARE(lib.scalar(QStringLiteral("SELECT typeof(recentlyWatched) FROM MOVIES WHERE streamId=501 LIMIT 1")).toString(),
-                 QStringLiteral("integer"));
+        QCOMPARE(lib.scalar(QStringLiteral(
+                                "SELECT typeof(recentlyWatched) FROM MOVIES WHERE streamId=501 LIMIT 1"))
+                     .toString(),
+            QStringLiteral("integer"));
 
         wait(lib.db.updateRecentMovie(played, 1234.5, 5400000.0));
         QCOMPARE(lib.stored<MovieModel>().first().recentlyWatched, 1234.5);
@@ -429,7 +443,8 @@ private Q_SLOTS:
     void episodesMoveTheSeriesRowWithoutMovingIt()
     {
         Library lib;
-        lib.insert(QList<SeriesModel>{make<SeriesModel>(1, 601, QStringLiteral("7")), make<SeriesModel>(2, 602, QStringLiteral("7"))});
+        lib.insert(QList<SeriesModel> {
+            make<SeriesModel>(1, 601, QStringLiteral("7")), make<SeriesModel>(2, 602, QStringLiteral("7")) });
         lib.load();
         const SeriesModel first = lib.db.allSeries.at(0);
         const SeriesModel second = lib.db.allSeries.at(1);
@@ -494,7 +509,7 @@ private Q_SLOTS:
     void episodePositionNeedsItsRows()
     {
         Library lib;
-        lib.insert(QList<SeriesModel>{make<SeriesModel>(1, 601, QStringLiteral("7"))});
+        lib.insert(QList<SeriesModel> { make<SeriesModel>(1, 601, QStringLiteral("7")) });
         lib.load();
         QSignalSpy spy(&lib.db, &DbHelper::notified);
         wait(lib.db.updateRecentEpisode(episode(601, 1, 9101, 5000)));
@@ -510,8 +525,8 @@ private Q_SLOTS:
         recent.recentlyWatchedId = 1;
         LiveChannel live = make<LiveChannel>(1, 701, DbHelper::kRecent);
         live.recentlyWatchedId = 1;
-        lib.insert(QList<MovieModel>{make<MovieModel>(1, 501, QStringLiteral("7")), recent});
-        lib.insert(QList<LiveChannel>{make<LiveChannel>(1, 701, QStringLiteral("7")), live});
+        lib.insert(QList<MovieModel> { make<MovieModel>(1, 501, QStringLiteral("7")), recent });
+        lib.insert(QList<LiveChannel> { make<LiveChannel>(1, 701, QStringLiteral("7")), live });
         lib.setStoredCount<MovieModel>(DbHelper::kRecent, 1);
         lib.setStoredCount<LiveChannel>(DbHelper::kRecent, 1);
         lib.load();
@@ -545,12 +560,13 @@ private Q_SLOTS:
         theirs.recentlyWatchedId = 9;
         MovieModel notRecent = make<MovieModel>(2, 502, DbHelper::kFav);
         notRecent.recentlyWatchedId = 50;
-        lib.insert(QList<MovieModel>{mine, theirs, notRecent});
+        lib.insert(QList<MovieModel> { mine, theirs, notRecent });
 
         QCOMPARE(wait(lib.db.getMaxIdRecentWatch(QStringLiteral("MOVIES"), kAccount)), 4);
         QCOMPARE(wait(lib.db.getMaxIdRecentWatch(QStringLiteral("MOVIES"), quoted)), 9);
         QCOMPARE(wait(lib.db.getMaxIdRecentWatch(QStringLiteral("SERIES"), kAccount)), 0);
-        QCOMPARE(wait(lib.db.getMaxIdRecentWatch(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("nobody"))), 0);
+        QCOMPARE(
+            wait(lib.db.getMaxIdRecentWatch(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("nobody"))), 0);
         // Table names come from the program only: anything else is refused.
         const auto refused = [](DbHelper &d) -> QCoro::Task<bool> {
             try {

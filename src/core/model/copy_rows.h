@@ -24,22 +24,24 @@ namespace CopyRows {
 // "CONTINUE WATCHING" keeps at most this many rows per kind and account.
 inline constexpr int kRecentLimit = 20;
 
-template<typename R>
-struct Kind;
+template<typename R> struct Kind;
 
-template<>
-struct Kind<LiveChannel> {
+template<> struct Kind<LiveChannel>
+{
     static inline const QString items = QStringLiteral("LIVE_CHANNEL");
     static inline const QString categories = QStringLiteral("LIVE_CATEGORY");
     static inline const QString idColumn = QStringLiteral("streamId");
-    static QVariant serverId(const LiveChannel &c) { return c.streamId ? QVariant(qlonglong(*c.streamId)) : QVariant(); }
+    static QVariant serverId(const LiveChannel &c)
+    {
+        return c.streamId ? QVariant(qlonglong(*c.streamId)) : QVariant();
+    }
     static QString account(const LiveChannel &c) { return c.userid.value_or(QString()); }
     static void setAccount(LiveChannel &c, const QString &key) { c.userid = key; }
     static QString category(const LiveChannel &c) { return c.categoryId.value_or(QString()); }
 };
 
-template<>
-struct Kind<MovieModel> {
+template<> struct Kind<MovieModel>
+{
     static inline const QString items = QStringLiteral("MOVIES");
     static inline const QString categories = QStringLiteral("MOVIES_CATEGORY");
     static inline const QString idColumn = QStringLiteral("streamId");
@@ -49,8 +51,8 @@ struct Kind<MovieModel> {
     static QString category(const MovieModel &m) { return m.categoryId; }
 };
 
-template<>
-struct Kind<SeriesModel> {
+template<> struct Kind<SeriesModel>
+{
     static inline const QString items = QStringLiteral("SERIES");
     static inline const QString categories = QStringLiteral("SERIES_CATEGORY");
     static inline const QString idColumn = QStringLiteral("seriesId");
@@ -60,8 +62,7 @@ struct Kind<SeriesModel> {
     static QString category(const SeriesModel &s) { return s.categoryId.value_or(QString()); }
 };
 
-template<typename R>
-bool sameItem(const R &a, const R &b)
+template<typename R> bool sameItem(const R &a, const R &b)
 {
     return Kind<R>::account(a) == Kind<R>::account(b) && Kind<R>::serverId(a) == Kind<R>::serverId(b);
 }
@@ -74,15 +75,16 @@ QString activeAccount();
 
 // The id of the account's category row with that pseudo id. The catalogue's download writes it; without
 // it the catalogue of that kind was never stored, so there is nothing to copy and the operation ends.
-qint64 categoryRowId(SqliteDb &db, const QString &categoryTable, const QString &account, const QString &categoryId);
+qint64 categoryRowId(
+    SqliteDb &db, const QString &categoryTable, const QString &account, const QString &categoryId);
 // Counts the account's copy rows with that category id, writes the count into the category row and
 // returns it. Counting (rather than adding or subtracting one) keeps the figure right even when an
 // earlier failure or another connection changed the rows.
 int recount(SqliteDb &db, const QString &itemTable, const QString &categoryTable, const QString &account,
-            const QString &categoryId);
+    const QString &categoryId);
 // Whether the account has a row of that item with that category id.
 bool hasCopy(SqliteDb &db, const QString &itemTable, const QString &idColumn, const QString &account,
-             const QVariant &serverId, const QString &categoryId);
+    const QVariant &serverId, const QString &categoryId);
 // Inserts the row (its "id" null, so the database gives one) and returns the new id.
 qint64 insertRow(SqliteDb &db, const QString &table, const ColumnMap &row);
 // The largest recentlyWatchedId of the account's "RECENT" rows, 0 when there is none.
@@ -103,12 +105,11 @@ void setCount(QList<C> &categories, const QString &account, const QString &categ
     }
 }
 
-template<typename R>
-void removeCopies(QList<R> &items, const QString &categoryId, const QList<qint64> &ids)
+template<typename R> void removeCopies(QList<R> &items, const QString &categoryId, const QList<qint64> &ids)
 {
-    if (ids.isEmpty())
-        return;
-    items.removeIf([&](const R &r) { return r.id && ids.contains(*r.id) && Kind<R>::category(r) == categoryId; });
+    if (ids.isEmpty()) return;
+    items.removeIf(
+        [&](const R &r) { return r.id && ids.contains(*r.id) && Kind<R>::category(r) == categoryId; });
 }
 
 } // namespace CopyRows

@@ -14,12 +14,13 @@ namespace {
 
 const QStringList &recentTables()
 {
-    static const QStringList tables = {QStringLiteral("LIVE_CHANNEL"), QStringLiteral("MOVIES"), QStringLiteral("SERIES")};
+    static const QStringList tables
+        = { QStringLiteral("LIVE_CHANNEL"), QStringLiteral("MOVIES"), QStringLiteral("SERIES") };
     return tables;
 }
 
-template<typename R>
-struct RecentAdd {
+template<typename R> struct RecentAdd
+{
     bool added = false;
     R row;
     QList<qint64> dropped;
@@ -28,19 +29,16 @@ struct RecentAdd {
 
 // Stores the copy as the item's "RECENT" row unless the item already has one. The check, the limit and
 // the insert run in one transaction, so two adds can neither both insert nor share a recentlyWatchedId.
-template<typename R>
-RecentAdd<R> storeRecent(SqliteDb &db, R copy)
+template<typename R> RecentAdd<R> storeRecent(SqliteDb &db, R copy)
 {
     using K = Kind<R>;
     const QString account = K::account(copy);
     const QVariant serverId = K::serverId(copy);
-    if (!serverId.isValid())
-        throw DbError("the item has no server id");
+    if (!serverId.isValid()) throw DbError("the item has no server id");
     SqlTransaction tx(db);
     categoryRowId(db, K::categories, account, DbHelper::kRecent);
     RecentAdd<R> out;
-    if (hasCopy(db, K::items, K::idColumn, account, serverId, DbHelper::kRecent))
-        return out;
+    if (hasCopy(db, K::items, K::idColumn, account, serverId, DbHelper::kRecent)) return out;
     const qint64 max = maxRecentlyWatchedId(db, K::items, account);
     out.dropped = dropOldestRecent(db, K::items, account);
     copy.id.reset();
@@ -64,16 +62,13 @@ void mirrorRecentAdd(QList<R> &items, QList<C> &categories, const RecentAdd<R> &
     setCount(categories, Kind<R>::account(out.row), DbHelper::kRecent, out.count);
 }
 
-template<typename R>
-R withAccount(R copy)
+template<typename R> R withAccount(R copy)
 {
-    if (Kind<R>::account(copy).isEmpty())
-        Kind<R>::setAccount(copy, activeAccount());
+    if (Kind<R>::account(copy).isEmpty()) Kind<R>::setAccount(copy, activeAccount());
     return copy;
 }
 
-template<typename R>
-QCoro::Task<std::optional<RecentAdd<R>>> addRecent(DbConnection &connection, R copy)
+template<typename R> QCoro::Task<std::optional<RecentAdd<R>>> addRecent(DbConnection &connection, R copy)
 {
     try {
         // A named job, never a capturing lambda inside the co_await expression: g++ 12 miscompiles that
@@ -87,7 +82,8 @@ QCoro::Task<std::optional<RecentAdd<R>>> addRecent(DbConnection &connection, R c
     }
 }
 
-struct RecentDelete {
+struct RecentDelete
+{
     int count = 0;
     QString account;
 };
@@ -102,12 +98,12 @@ QCoro::Task<std::optional<RecentDelete>> deleteRecent(DbConnection &connection, 
         auto job = connection.run([id](SqliteDb &db) {
             SqlTransaction tx(db);
             RecentDelete out;
-            const QVariant account = db.scalar(QStringLiteral("SELECT userid FROM %1 WHERE id=? AND categoryId=?").arg(K::items),
-                                               {qlonglong(id), DbHelper::kRecent});
-            if (!account.isValid())
-                return out;
+            const QVariant account
+                = db.scalar(QStringLiteral("SELECT userid FROM %1 WHERE id=? AND categoryId=?").arg(K::items),
+                    { qlonglong(id), DbHelper::kRecent });
+            if (!account.isValid()) return out;
             out.account = account.toString();
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(K::items), {qlonglong(id)});
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(K::items), { qlonglong(id) });
             out.count = recount(db, K::items, K::categories, out.account, DbHelper::kRecent);
             tx.commit();
             return out;
@@ -122,9 +118,8 @@ QCoro::Task<std::optional<RecentDelete>> deleteRecent(DbConnection &connection, 
 template<typename R, typename C>
 void mirrorRecentDelete(QList<R> &items, QList<C> &categories, qint64 id, const RecentDelete &out)
 {
-    removeCopies(items, DbHelper::kRecent, {id});
-    if (!out.account.isEmpty())
-        setCount(categories, out.account, DbHelper::kRecent, out.count);
+    removeCopies(items, DbHelper::kRecent, { id });
+    if (!out.account.isEmpty()) setCount(categories, out.account, DbHelper::kRecent, out.count);
 }
 
 // The episode fields of a series' "RECENT" row, taken from the episode last watched.
@@ -139,13 +134,17 @@ void takeEpisode(SeriesModel &series, const Episode &episode)
 
 void writeEpisodeFields(SqliteDb &db, const QString &account, qint64 seriesId, const Episode &episode)
 {
-    db.execute(QStringLiteral("UPDATE SERIES SET recentwatched=?, episodelength=?, episodeName=?, episodeId=?, sesasonId=? "
-                              "WHERE userid=? AND categoryId=? AND seriesId=?"),
-               {episode.recentWatched, episode.episodeLength, episode.title, QString::number(episode.episodeId.value_or(0)),
-                qlonglong(episode.season), account, DbHelper::kRecent, qlonglong(seriesId)});
+    db.execute(
+        QStringLiteral(
+            "UPDATE SERIES SET recentwatched=?, episodelength=?, episodeName=?, episodeId=?, sesasonId=? "
+            "WHERE userid=? AND categoryId=? AND seriesId=?"),
+        { episode.recentWatched, episode.episodeLength, episode.title,
+            QString::number(episode.episodeId.value_or(0)), qlonglong(episode.season), account,
+            DbHelper::kRecent, qlonglong(seriesId) });
 }
 
-struct EpisodeAdd {
+struct EpisodeAdd
+{
     std::optional<Episode> newEpisode;
     std::optional<SeriesModel> newSeries;
     bool seriesMoved = false; // the existing "RECENT" row now names this episode
@@ -157,9 +156,9 @@ struct EpisodeAdd {
 
 QCoro::Task<int> DbHelper::getMaxIdRecentWatch(QString table, QString accountKey)
 {
-    if (!recentTables().contains(table))
-        throw DbError("no recently watched rows in that table");
-    auto job = db().run([table, accountKey](SqliteDb &db) { return maxRecentlyWatchedId(db, table, accountKey); });
+    if (!recentTables().contains(table)) throw DbError("no recently watched rows in that table");
+    auto job
+        = db().run([table, accountKey](SqliteDb &db) { return maxRecentlyWatchedId(db, table, accountKey); });
     co_return int(co_await job);
 }
 
@@ -189,17 +188,18 @@ QCoro::Task<bool> DbHelper::addRecentWatchEpisode(Episode episode, SeriesModel s
 {
     series = withAccount(std::move(series));
     const QString account = series.userid;
-    if (!episode.userid || episode.userid->isEmpty())
-        episode.userid = account;
+    if (!episode.userid || episode.userid->isEmpty()) episode.userid = account;
     std::optional<EpisodeAdd> result;
     try {
         auto job = db().run([episode, series, account](SqliteDb &db) mutable {
             SqlTransaction tx(db);
             categoryRowId(db, QStringLiteral("SERIES_CATEGORY"), account, kRecent);
             EpisodeAdd out;
-            const bool known = db.scalar(QStringLiteral("SELECT COUNT(*) FROM EPISODE WHERE userid=? AND season=? AND episodeId=?"),
-                                         {*episode.userid, qlonglong(episode.season), opt(episode.episodeId)})
-                                   .toLongLong()
+            const bool known
+                = db.scalar(QStringLiteral(
+                                "SELECT COUNT(*) FROM EPISODE WHERE userid=? AND season=? AND episodeId=?"),
+                        { *episode.userid, qlonglong(episode.season), opt(episode.episodeId) })
+                      .toLongLong()
                 > 0;
             if (!known) {
                 episode.id.reset();
@@ -207,7 +207,8 @@ QCoro::Task<bool> DbHelper::addRecentWatchEpisode(Episode episode, SeriesModel s
                 out.newEpisode = episode;
             }
             const QVariant seriesId = qlonglong(series.seriesId);
-            if (!hasCopy(db, QStringLiteral("SERIES"), QStringLiteral("seriesId"), account, seriesId, kRecent)) {
+            if (!hasCopy(
+                    db, QStringLiteral("SERIES"), QStringLiteral("seriesId"), account, seriesId, kRecent)) {
                 // Also when the episode was known: a series removed from "CONTINUE WATCHING" and played
                 // again comes back, rather than staying out with its progress no longer saved.
                 const qint64 max = maxRecentlyWatchedId(db, QStringLiteral("SERIES"), account);
@@ -215,11 +216,15 @@ QCoro::Task<bool> DbHelper::addRecentWatchEpisode(Episode episode, SeriesModel s
                 series.id.reset();
                 series.categoryId = kRecent;
                 series.recentlyWatchedId = max + 1;
-                series.isFav = hasCopy(db, QStringLiteral("SERIES"), QStringLiteral("seriesId"), account, seriesId, kFav) ? 1 : 0;
+                series.isFav = hasCopy(db, QStringLiteral("SERIES"), QStringLiteral("seriesId"), account,
+                                   seriesId, kFav)
+                    ? 1
+                    : 0;
                 takeEpisode(series, episode);
                 series.id = insertRow(db, QStringLiteral("SERIES"), series.toMap());
                 out.newSeries = series;
-                out.count = recount(db, QStringLiteral("SERIES"), QStringLiteral("SERIES_CATEGORY"), account, kRecent);
+                out.count = recount(
+                    db, QStringLiteral("SERIES"), QStringLiteral("SERIES_CATEGORY"), account, kRecent);
             } else if (!known) {
                 // A new episode of a series already listed: the row follows it and keeps its place.
                 writeEpisodeFields(db, account, series.seriesId, episode);
@@ -232,10 +237,8 @@ QCoro::Task<bool> DbHelper::addRecentWatchEpisode(Episode episode, SeriesModel s
     } catch (const std::exception &e) {
         qCDebug(lcLibrary) << "episode not recorded as watched:" << e.what();
     }
-    if (!result || (!result->newEpisode && !result->newSeries && !result->seriesMoved))
-        co_return true;
-    if (result->newEpisode)
-        recentEpisodes.append(*result->newEpisode);
+    if (!result || (!result->newEpisode && !result->newSeries && !result->seriesMoved)) co_return true;
+    if (result->newEpisode) recentEpisodes.append(*result->newEpisode);
     if (result->newSeries) {
         removeCopies(allSeries, kRecent, result->dropped);
         allSeries.append(*result->newSeries);
@@ -261,12 +264,15 @@ QCoro::Task<void> DbHelper::updateRecentMovie(MovieModel movie, double position,
         }
     }
     try {
-        auto job = db().run([account = movie.userid, streamId = movie.streamId, position, length](SqliteDb &db) {
-            SqlTransaction tx(db);
-            db.execute(QStringLiteral("UPDATE MOVIES SET recentlyWatched=?, movielength=? WHERE userid=? AND streamId=?"),
-                       {position, length, account, qlonglong(streamId)});
-            tx.commit();
-        });
+        auto job
+            = db().run([account = movie.userid, streamId = movie.streamId, position, length](SqliteDb &db) {
+                  SqlTransaction tx(db);
+                  db.execute(
+                      QStringLiteral(
+                          "UPDATE MOVIES SET recentlyWatched=?, movielength=? WHERE userid=? AND streamId=?"),
+                      { position, length, account, qlonglong(streamId) });
+                  tx.commit();
+              });
         co_await job;
     } catch (const std::exception &e) {
         qCDebug(lcLibrary) << "resume position not saved:" << e.what();
@@ -275,8 +281,10 @@ QCoro::Task<void> DbHelper::updateRecentMovie(MovieModel movie, double position,
 
 QCoro::Task<void> DbHelper::updateRecentEpisode(Episode episode)
 {
-    const QString account = (episode.userid && !episode.userid->isEmpty()) ? *episode.userid : activeAccount();
-    const auto sameEpisode = [&](const Episode &e) { return e.season == episode.season && e.episodeId == episode.episodeId; };
+    const QString account
+        = (episode.userid && !episode.userid->isEmpty()) ? *episode.userid : activeAccount();
+    const auto sameEpisode
+        = [&](const Episode &e) { return e.season == episode.season && e.episodeId == episode.episodeId; };
     const auto seriesRow = [&](const SeriesModel &s) {
         return s.categoryId == kRecent && s.userid == account && s.seriesId == episode.seriesId.value_or(0);
     };
@@ -290,13 +298,14 @@ QCoro::Task<void> DbHelper::updateRecentEpisode(Episode episode)
         }
     }
     for (SeriesModel &s : allSeries) {
-        if (seriesRow(s))
-            takeEpisode(s, episode);
+        if (seriesRow(s)) takeEpisode(s, episode);
     }
     auto job = db().run([episode, account](SqliteDb &db) {
         SqlTransaction tx(db);
-        db.execute(QStringLiteral("UPDATE EPISODE SET recentWatched=?, episodeLength=? WHERE userid=? AND season=? AND episodeId=?"),
-                   {episode.recentWatched, episode.episodeLength, account, qlonglong(episode.season), opt(episode.episodeId)});
+        db.execute(QStringLiteral("UPDATE EPISODE SET recentWatched=?, episodeLength=? WHERE userid=? AND "
+                                  "season=? AND episodeId=?"),
+            { episode.recentWatched, episode.episodeLength, account, qlonglong(episode.season),
+                opt(episode.episodeId) });
         writeEpisodeFields(db, account, episode.seriesId.value_or(0), episode);
         tx.commit();
     });
@@ -311,8 +320,7 @@ QCoro::Task<void> DbHelper::updateRecentEpisode(Episode episode)
 QCoro::Task<void> DbHelper::deleteRecentMovie(qint64 id)
 {
     const auto out = co_await deleteRecent<MovieModel, MovieCategory>(db(), id);
-    if (!out)
-        co_return;
+    if (!out) co_return;
     mirrorRecentDelete(allMovies, movieCategories, id, *out);
     Q_EMIT notified();
 }
@@ -321,8 +329,7 @@ QCoro::Task<void> DbHelper::deleteRecentSeries(qint64 id)
 {
     // The series' EPISODE rows stay: played again later, its episodes resume where they were left.
     const auto out = co_await deleteRecent<SeriesModel, SeriesCategory>(db(), id);
-    if (!out)
-        co_return;
+    if (!out) co_return;
     mirrorRecentDelete(allSeries, seriesCategories, id, *out);
     Q_EMIT notified();
 }
@@ -330,8 +337,7 @@ QCoro::Task<void> DbHelper::deleteRecentSeries(qint64 id)
 QCoro::Task<void> DbHelper::deleteRecentLive(qint64 id)
 {
     const auto out = co_await deleteRecent<LiveChannel, LiveCategory>(db(), id);
-    if (!out)
-        co_return;
+    if (!out) co_return;
     mirrorRecentDelete(allLiveChannels, liveCategories, id, *out);
     Q_EMIT notified();
 }
