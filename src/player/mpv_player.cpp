@@ -433,7 +433,7 @@ void MpvPlayer::open(const QString &url)
     loadNow(url);
 }
 
-void MpvPlayer::loadNow(const QString &url)
+void MpvPlayer::loadNow(QString url)
 {
     m_pendingUrl.clear();
     qCInfo(lcPlayer).noquote() << "open" << Redact::text(url);

@@ -129,7 +129,7 @@ private:
     void drainEvents();
     void handleEvent(const mpv_event &event);
     void handleProperty(quint64 id, const void *data, int format);
-    void loadNow(const QString &url);
+    void loadNow(QString url);
     void command(std::initializer_list<const char *> args);
     void updateDerived();
     void setCompleted(bool value);

@@ -100,7 +100,7 @@ void PlayerCore::onBuffer(qint64 ms)
 
 bool PlayerCore::playedToEnd(double positionMs, double durationMs)
 {
-    // position >= 0.98 x duration, compared as whole numbers so that exactly 98 % always counts.
+    // position >= 0.98 x duration, scaled to whole numbers so that exactly 98 % never depends on rounding.
     return positionMs * 100.0 >= durationMs * 98.0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "mpv_player.h"
 #include "track.h"
+#include "video_controller.h"
 #include "video_view.h"
 
 #include <QObject>
@@ -13,8 +15,6 @@
 #include <functional>
 
 class DbHelper;
-class MpvPlayer;
-class VideoController;
 
 // The player of one screen (live TV, movie, series or catch-up): its engine player and video controller,
 // the wiring of the engine's events into the shared state (`_playerEvents`), the recording gate, the
@@ -131,8 +131,10 @@ public:
     [[nodiscard]] QString audioTrackId() const { return m_track.audio.id; }
     [[nodiscard]] QString subtitleTrackId() const { return m_track.subtitle.id; }
 
-    // The completion rules, as the completed event runs them (public for tests of the rules alone).
+    // The completion rules, as the completed event runs them (public so the rules can be tested alone).
     void onCompleted(bool completed);
+    // The recording rule, as the buffer event runs it.
+    void onBuffer(qint64 ms);
     // The finishing rule of movie, series and catch-up players: played to at least 98 %.
     static bool playedToEnd(double positionMs, double durationMs);
 
@@ -152,7 +154,6 @@ Q_SIGNALS:
 
 private:
     void playerEvents();
-    void onBuffer(qint64 ms);
     void onRetryTick();
     void exitFullScreenThenClose();
     void readSystemVolume();

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "mpv_player.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
-
-class MpvCore;
-class MpvPlayer;
 
 // Feeds a video view from one player: hands the player's core to the view's renderer and tells the player
 // when the renderer's context exists, so that loading waits for it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video_controller.h"
+
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QQuickItem>
@@ -8,9 +10,7 @@
 
 #include <functional>
 
-class MpvPlayer;
 class ScreenSaverInhibitor;
-class VideoController;
 class VideoSurface;
 
 // The video view of one player screen: the picture of its controller, with the screen's overlay (the
