@@ -9,6 +9,7 @@
 #include "epg_downloader.h"
 #include "global_methods_variables.h"
 
+#include <QBuffer>
 #include <QFuture>
 #include <QHash>
 #include <QPromise>
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -154,14 +156,22 @@ BuiltItems<K> buildItems(const QByteArray &body, const QString &key, const QList
 
     if constexpr (K::addedCopies) {
         if (rows.size() > kAddedCount) {
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](const Item &a, const Item &b) { return *K::identity(a) > *K::identity(b); });
-            rows.reserve(rows.size() + kAddedCount);
+            // Newest first (highest id). The order is sorted as indices and the records moved once: records
+            // are large, and a list of 100,000 sorted in place moves them millions of times.
+            std::vector<qsizetype> order(size_t(rows.size()));
+            std::iota(order.begin(), order.end(), qsizetype(0));
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return *K::identity(rows.at(a)) > *K::identity(rows.at(b)); });
+            QList<Item> sorted;
+            sorted.reserve(rows.size() + kAddedCount);
+            for (const qsizetype i : order)
+                sorted.append(std::move(rows[i]));
             for (int i = 0; i < kAddedCount; ++i) {
-                Item copy = rows.at(i);
+                Item copy = sorted.at(i);
                 K::setAdded(copy);
-                rows.append(std::move(copy));
+                sorted.append(std::move(copy));
             }
+            rows = std::move(sorted);
             out.added = kAddedCount;
         }
     }
@@ -232,6 +242,18 @@ std::optional<QList<typename K::Category>> buildCategories(const QByteArray &bod
     return out;
 }
 
+// GETs a list reply on the calling worker thread. The body is read as it arrives: a reply of tens of
+// megabytes gathered by the network layer and read at the end costs hundreds of milliseconds in one
+// piece, which must never happen on the user-interface thread.
+HttpResponse fetch(const QUrl &url)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    HttpResponse reply = QCoro::waitFor(Http::download(url, &sink));
+    reply.body = std::move(sink.buffer());
+    return reply;
+}
+
 bool answered(const HttpResponse &reply, const char *action)
 {
     if (reply.ok() && !reply.body.isEmpty())
@@ -263,12 +285,13 @@ QCoro::Task<int> download(DbHelper &db)
                 locked.insert(*c.categoryId);
         }
 
-        // 2. and 3. The items.
-        const HttpResponse items = co_await Http::get(PlayerApi::actionUrl(server, user, pass, QLatin1String(K::itemsAction)));
-        if (!answered(items, K::itemsAction))
-            co_return 0;
-        auto buildRows = [body = items.utf8(), key, copies, locked] { return buildItems<K>(body, key, copies, locked); };
-        BuiltItems<K> built = co_await offThread(std::move(buildRows));
+        // 2. and 3. The items, fetched, decoded and built on a background worker.
+        const QUrl itemsUrl = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::itemsAction));
+        auto fetchItems = [itemsUrl, key, copies, locked] {
+            const HttpResponse reply = fetch(itemsUrl);
+            return answered(reply, K::itemsAction) ? buildItems<K>(reply.utf8(), key, copies, locked) : BuiltItems<K>();
+        };
+        BuiltItems<K> built = co_await offThread(std::move(fetchItems));
         if (!built.ok)
             co_return 0;
         Counts counts;
@@ -278,13 +301,17 @@ QCoro::Task<int> download(DbHelper &db)
         co_await db.replaceItems(K::itemTable, key, std::move(built.rows), std::move(built.staleCopyIds));
 
         // 4. and 5. The categories, counted after the clean-up of the copies.
-        const HttpResponse categories =
-            co_await Http::get(PlayerApi::actionUrl(server, user, pass, QLatin1String(K::categoriesAction)));
-        if (!answered(categories, K::categoriesAction))
+        const QUrl categoriesUrl = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::categoriesAction));
+        auto fetchCategories = [categoriesUrl] {
+            HttpResponse reply = fetch(categoriesUrl);
+            return answered(reply, K::categoriesAction) ? std::optional(reply.utf8()) : std::nullopt;
+        };
+        const std::optional<QByteArray> categories = co_await offThread(std::move(fetchCategories));
+        if (!categories)
             co_return 0;
         counts.recent = co_await db.countRow(K::itemTable, key, DbHelper::kRecent);
         counts.fav = co_await db.countRow(K::itemTable, key, DbHelper::kFav);
-        auto buildCategoryRows = [body = categories.utf8(), key, counts, locked] {
+        auto buildCategoryRows = [body = *categories, key, counts, locked] {
             return buildCategories<K>(body, key, counts, locked);
         };
         auto rows = co_await offThread(std::move(buildCategoryRows));

@@ -2,7 +2,10 @@
 #include "database_helper.h"
 #include "global_methods_variables.h"
 
+#include <QStringEncoder>
 #include <QThreadPool>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -45,6 +48,74 @@ void bindAndStep(SqlStatement &st, const QVariantList &values)
     st.bindAll(values);
     st.execute();
 }
+
+// The insert of a catalogue table's rows: hundreds of thousands of rows in one go, so texts are turned
+// into UTF-8 in buffers kept from row to row instead of a new allocation per value.
+class RowInserter
+{
+public:
+    RowInserter(SqliteDb &db, const QString &table, const QStringList &keys) : m_db(db.handle()), m_buffers(size_t(keys.size()))
+    {
+        const QByteArray sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                   .arg(table, keys.join(QLatin1Char(',')), QStringLiteral("?,").repeated(keys.size()).chopped(1))
+                                   .toUtf8();
+        check(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr));
+    }
+    ~RowInserter() { sqlite3_finalize(m_stmt); }
+    RowInserter(const RowInserter &) = delete;
+    RowInserter &operator=(const RowInserter &) = delete;
+
+    void insert(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i)
+            bind(i, values.at(i));
+        check(sqlite3_step(m_stmt));
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw DbError(std::string("catalogue insert failed: ") + sqlite3_errmsg(m_db));
+    }
+    void bind(int i, const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            check(sqlite3_bind_null(m_stmt, i + 1));
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Bool:
+            check(sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()));
+            return;
+        case QMetaType::Double:
+            check(sqlite3_bind_double(m_stmt, i + 1, v.toDouble()));
+            return;
+        case QMetaType::QString:
+            text(i, *static_cast<const QString *>(v.constData()));
+            return;
+        default:
+            text(i, v.toString());
+        }
+    }
+    void text(int i, QStringView s)
+    {
+        QByteArray &buffer = m_buffers[size_t(i)];
+        if (buffer.size() < s.size() * 3)
+            buffer.resize(s.size() * 3);
+        const char *end = m_encoder.appendToBuffer(buffer.data(), s);
+        // Valid until the next bind of this column, which comes after the step.
+        check(sqlite3_bind_text(m_stmt, i + 1, buffer.constData(), int(end - buffer.constData()), SQLITE_STATIC));
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    std::vector<QByteArray> m_buffers;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
 
 } // namespace
 
@@ -133,16 +204,14 @@ QCoro::Task<void> DbHelper::replaceRows(QString table, QString accountKey, bool 
         } else {
             db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(table), {accountKey});
         }
-        std::unique_ptr<SqlStatement> insert;
+        std::unique_ptr<RowInserter> insert;
         QStringList keys;
         rows([&](const ColumnMap &row) {
             if (!insert || row.keys() != keys) {
                 keys = row.keys();
-                const QString marks = QStringLiteral("?,").repeated(keys.size()).chopped(1);
-                insert = std::make_unique<SqlStatement>(
-                    db.handle(), QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, keys.join(QLatin1Char(',')), marks));
+                insert = std::make_unique<RowInserter>(db, table, keys);
             }
-            bindAndStep(*insert, row.values());
+            insert->insert(row.values());
         });
         insert.reset();
         if (!deleteIds.isEmpty()) {

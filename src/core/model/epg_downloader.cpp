@@ -398,13 +398,22 @@ QCoro::Task<int> downloadEpg()
         // The document goes to disk as it arrives; only the parse reads it back, piece by piece.
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
         if (file.open()) {
-            const QUrl url = PlayerApi::toUrl(urlText);
-            const HttpResponse reply = co_await Http::download(url, &file);
+            // The transfer runs on a background worker too: hundreds of megabytes pass through the network
+            // layer's buffers, whose reads must not hold up the user-interface thread.
+            auto get = [url = PlayerApi::toUrl(urlText), path = file.fileName()] {
+                QFile sink(path);
+                if (!sink.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    return std::pair(HttpResponse{0, {}, {}, QStringLiteral("cannot write the temporary file"), false}, qint64(0));
+                const HttpResponse reply = QCoro::waitFor(Http::download(url, &sink));
+                sink.flush();
+                return std::pair(reply, sink.size());
+            };
+            const auto [reply, size] = co_await offThread(std::move(get));
             if (!reply.ok()) {
                 qCDebug(lcEpg).noquote() << "guide request failed: status" << reply.status << Redact::text(reply.error);
-            } else if (file.size() == 0) {
+            } else if (size == 0) {
                 qCDebug(lcEpg) << "guide reply is empty";
-            } else if (file.flush()) {
+            } else {
                 result = co_await installEpgFile(file.fileName());
             }
         } else {

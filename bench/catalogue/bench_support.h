@@ -1,0 +1,159 @@
+// What the catalogue benchmarks share: the demo server as a child process, waiting for tasks, the
+// user-interface stall meter, memory figures and GOAL lines.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace Bench {
+
+class Server
+{
+public:
+    explicit Server(const QStringList &arguments)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(ZENTORA_DEMO_SERVER),
+                        QStringList{"--port", "0", "--log", "/dev/null"} + arguments);
+        m_process.waitForStarted(20000);
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        m_port = m_process.readLine().trimmed().toInt();
+        if (m_port <= 0)
+            qFatal("the demo server did not start");
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// Runs a task to its end in a nested event loop (timers of the stall meter keep firing meanwhile).
+template<typename Awaitable>
+auto wait(Awaitable &&awaitable)
+{
+    using T = QCoro::detail::awaitable_return_type_t<std::decay_t<Awaitable>>;
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::forward<Awaitable>(awaitable);
+                result = true;
+            } else {
+                result = co_await std::forward<Awaitable>(awaitable);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto task = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
+
+// The longest gap between the ticks of a 10 ms timer on the user-interface thread while it runs.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_max = 0;
+        m_timer.start();
+    }
+    // Milliseconds.
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return m_max / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_max = std::max(m_max, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_max = 0;
+};
+
+// Resident set and its peak, in MB (Linux).
+inline double statusMb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+inline double rssMb()
+{
+    return statusMb("VmRSS:");
+}
+inline double peakMb()
+{
+    return statusMb("VmHWM:");
+}
+// Starts a new peak measurement at the present resident set.
+inline void resetPeak()
+{
+    malloc_trim(0);
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+inline void goal(const QString &name, double measured, double limit)
+{
+    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit, measured <= limit ? "ok" : "over");
+    std::fflush(stdout);
+}
+
+inline double msSince(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace Bench
