@@ -137,6 +137,12 @@ void PlayerCore::retryPlayer()
 void PlayerCore::onRetryTick()
 {
     if (!m_hasError && !m_player->completed() && m_player->playing()) {
+        if (m_player->buffering()) {
+            // Still opening: counting that as healthy would end the retry for good if the open then
+            // fails (an error alone starts none), and reopening would cut off a slow server every 5 s.
+            // The next tick sees how it went.
+            return;
+        }
         m_retryTimer.stop();
         Q_EMIT stateChanged();
         return;
