@@ -192,7 +192,7 @@ ScreenPage {
             objectName: "makerLink"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            focusPolicy: Qt.StrongFocus
+            focusPolicy: Qt.TabFocus
             hoverEnabled: true
             padding: 4
             KeyNavigation.up: liveTile

@@ -13,7 +13,8 @@ ScreenPage {
     Logic.UserListScreen { id: logic }
 
     function focusRow(i) {
-        if (i < 0 || i >= list.count)
+        // An open dialog keeps the keyboard.
+        if (i < 0 || i >= list.count || deleteDialog.visible)
             return
         list.currentIndex = i
         list.positionViewAtIndex(i, ListView.Contain)
@@ -22,6 +23,9 @@ ScreenPage {
             row.openArea.forceActiveFocus(Qt.TabFocusReason)
     }
     function askDelete(i) {
+        // A row on its way out of the list has no index any more.
+        if (i < 0)
+            return
         pendingDeleteRow = i
         deleteDialog.open()
     }
@@ -52,10 +56,14 @@ ScreenPage {
         id: list
         objectName: "userList"
         anchors.top: panel.bottom
-        anchors.topMargin: 20
+        anchors.topMargin: 16
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(500, screen.width - 40)
+        // Room at the sides and the top for the focus ring drawn around a row.
+        width: Math.min(500, screen.width - 40) + 8
+        leftMargin: 4
+        rightMargin: 4
+        topMargin: 4
         spacing: 10
         clip: true
         model: logic.users
@@ -71,7 +79,7 @@ ScreenPage {
             required property string userName
             required property bool loggedIn
             property alias openArea: openArea
-            width: ListView.view.width
+            width: ListView.view.width - 8
             height: 80
             radius: 5
             color: openArea.down ? "#E6E6E6" : "white"
@@ -80,8 +88,8 @@ ScreenPage {
                 id: openArea
                 objectName: "userRowOpen"
                 anchors.fill: parent
-                focusPolicy: Qt.StrongFocus
-                background: Item { FocusMark { control: openArea; radius: 8 } }
+                focusPolicy: Qt.TabFocus
+                background: Item { }
                 onClicked: logic.itemClick(row.index)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -133,7 +141,7 @@ ScreenPage {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 50
                 height: 50
-                lineWidth: 4
+                lineWidth: 5
                 color: "#2E9E44"
             }
             AbstractButton {
@@ -144,7 +152,7 @@ ScreenPage {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 50
                 height: 50
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 hoverEnabled: true
                 background: Rectangle {
                     radius: 25
@@ -161,6 +169,7 @@ ScreenPage {
                 Keys.onDownPressed: screen.focusRow(row.index + 1)
                 Keys.onUpPressed: row.index > 0 ? screen.focusRow(row.index - 1) : addUserButton.forceActiveFocus(Qt.TabFocusReason)
             }
+            FocusMark { control: openArea; radius: 8 }
         }
     }
 
@@ -189,7 +198,7 @@ ScreenPage {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 120
                 height: 38
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 text: "DELETE"
                 background: Rectangle {
                     radius: 19

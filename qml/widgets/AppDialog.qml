@@ -71,7 +71,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 36
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 hoverEnabled: true
                 background: Rectangle {
                     radius: 18

@@ -15,7 +15,7 @@ AbstractButton {
     height: 220
     implicitWidth: width
     implicitHeight: height
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     padding: 0
     scale: down ? 0.97 : 1.0

@@ -1,7 +1,7 @@
 import QtQuick
 import Zentora.Core 1.0
 
-// The visible keyboard-focus ring around a control (drawn just outside its edge).
+// The visible keyboard-focus ring around a control, drawn `gap` outside its edge (inside when negative).
 Rectangle {
     property Item control: parent
     property real gap: 3
@@ -11,7 +11,8 @@ Rectangle {
     color: "transparent"
     border.width: 3
     border.color: Theme.focusMark
-    // Controls report keyboard focus apart from focus got by a click; others show any active focus.
-    visible: control ? (control.visualFocus !== undefined ? control.visualFocus : control.activeFocus) : false
+    // Buttons take the focus from the keyboard only (a click leaves it where it was), so the mark always
+    // shows where Enter goes.
+    visible: control ? control.activeFocus : false
     z: 10
 }

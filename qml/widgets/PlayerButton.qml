@@ -22,7 +22,7 @@ AbstractButton {
     Layout.leftMargin: margin
     Layout.rightMargin: margin
     Layout.alignment: Qt.AlignVCenter
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     hoverEnabled: true
     padding: 0
 

@@ -15,7 +15,7 @@ AbstractButton {
     height: 50
     implicitWidth: width
     implicitHeight: height
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     padding: 12
 
     background: Rectangle {

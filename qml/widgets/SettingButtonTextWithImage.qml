@@ -13,7 +13,7 @@ AbstractButton {
     height: 170
     implicitWidth: width
     implicitHeight: height
-    focusPolicy: Qt.StrongFocus
+    focusPolicy: Qt.TabFocus
     padding: 8
     hoverEnabled: true
 

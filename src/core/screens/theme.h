@@ -27,7 +27,7 @@ public:
     // The highlight of selected rows.
     [[nodiscard]] static QColor accent() { return QColor::fromRgba(0xFFFFEB3B); }
     // Dialog faces: dark grey, 90 % opaque.
-    [[nodiscard]] static QColor dialogFace() { return QColor::fromRgba(0xE6303030); }
+    [[nodiscard]] static QColor dialogFace() { return QColor::fromRgba(0xE6212121); }
     // Labels on white buttons: near-black.
     [[nodiscard]] static QColor buttonText() { return QColor::fromRgba(0xFF1D1D1D); }
     // The keyboard focus ring; the accent reads well on both the dark background and white tiles.

@@ -1,0 +1,344 @@
+// The shipped window against a demo server: start-up routes, the login screen by keyboard alone,
+// the dashboard with its clock, account dialog and a section download, the user list with its
+// delete dialog, and the root's loader, message bar, back key and full screen.
+#include "api/http_client.h"
+#include "demo_server.h"
+#include "model/database_helper.h"
+#include "model/global_methods_variables.h"
+#include "platform/prefs.h"
+#include "screens/navigator.h"
+#include "test_environment.h"
+#include "ui_harness.h"
+#include "util/last_update.h"
+#include "wait_for.h"
+
+#include <QCoro/QCoroTask>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QSize kNormal(1280, 720);
+const QSize kCompact(1024, 600);
+
+QString deadServer()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+UserModel account(const QString &user, const QString &server, int loggedIn)
+{
+    UserInfo u;
+    u.recordid = user + server;
+    u.nickName = QString();
+    u.username = u.password = user;
+    u.message = QString();
+    u.auth = 1;
+    u.status = QStringLiteral("Active");
+    u.isTrial = QStringLiteral("0");
+    u.activeCons = QStringLiteral("0");
+    u.maxConnections = QStringLiteral("1");
+    u.isLogedin = loggedIn;
+    ServerInfo s;
+    s.recordid = u.recordid;
+    s.serverurl = server;
+    s.url = s.port = s.httpsPort = s.serverProtocol = s.rtmpPort = s.timezone = s.timeNow = QString();
+    s.timestampNow = 0;
+    UserModel m;
+    m.userInfo = u;
+    m.serverInfo = s;
+    return m;
+}
+
+void store(const QList<UserModel> &accounts)
+{
+    DbHelper db;
+    for (const UserModel &m : accounts)
+        wait(db.insertUser(m));
+}
+
+QList<UserInfo> storedUsers()
+{
+    DbHelper db;
+    return wait(db.getUsersInfo());
+}
+
+} // namespace
+
+class TestUi : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DemoServer> m_server;
+    UiHarness ui;
+
+    QString server() const { return m_server->baseUrl(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        m_server = std::make_unique<DemoServer>();
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    }
+
+    void init()
+    {
+        // A fresh database for every test and every row of a table.
+        DbHelper::setDatabasePath(m_dir.filePath(QStringLiteral("%1-%2.db")
+                                                     .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                                          QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))));
+        Http::setTimeoutMs(Http::kDefaultTimeoutMs);
+        Navigator::instance().closeLoader();
+    }
+
+    void cleanup()
+    {
+        ui.unload();
+    }
+
+    void firstRunOpensTheLoginScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("formWidth");
+        QTest::newRow("1280x720") << kNormal << 450;
+        QTest::newRow("1024x600 compact") << kCompact << 300;
+    }
+    void firstRunOpensTheLoginScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, formWidth);
+        for (const char *key : {"SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN", "DATAUPDATE", "TIMEFORMAT"})
+            Prefs::instance().remove(QLatin1String(key));
+        QVERIFY(ui.load(size));
+        QCOMPARE(ui.window()->title(), QStringLiteral("Zentora"));
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        QCOMPARE(ui.depth(), 1);
+        for (const char *key : {"SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN", "DATAUPDATE", "TIMEFORMAT"})
+            QVERIFY2(Prefs::instance().containsKey(QLatin1String(key)), key);
+        QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
+        QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
+        QCOMPARE(ui.item(QStringLiteral("userNameField"))->width(), qreal(formWidth));
+        QCOMPARE(ui.item(QStringLiteral("loginButton"))->width(), qreal(formWidth));
+        QCOMPARE(ui.item(QStringLiteral("loginButton"))->property("label").toString(), QStringLiteral("LOGIN"));
+    }
+
+    // The whole first visit by keyboard alone: the field order, a check message, a refused and an
+    // accepted login, then the dashboard's clock and account dialog.
+    void keyboardOnlyLoginAndDashboard()
+    {
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
+        for (const char *next : {"passwordField", "serverField", "loginButton"}) {
+            ui.key(Qt::Key_Tab);
+            QCOMPARE(ui.focusedName(), QLatin1String(next));
+        }
+        ui.key(Qt::Key_Return);
+        QVERIFY(ui.waitForMessage(QStringLiteral("Please enter username")));
+
+        for (int i = 0; i < 3; ++i)
+            ui.key(Qt::Key_Backtab);
+        QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
+        ui.type(QStringLiteral("demo"));
+        ui.key(Qt::Key_Return); // "next": on to the password
+        QCOMPARE(ui.focusedName(), QStringLiteral("passwordField"));
+        ui.type(QStringLiteral("wrong"));
+        QQuickItem *password = ui.item(QStringLiteral("passwordField"));
+        QCOMPARE(password->property("displayText").toString(), QStringLiteral("•••••"));
+        ui.key(Qt::Key_Tab);
+        ui.type(server());
+        ui.key(Qt::Key_Return); // Enter in the last field logs in
+        QVERIFY(ui.waitForMessage(QStringLiteral("Invalid Username or Password")));
+        QCOMPARE(ui.currentPage(), QStringLiteral("loginScreen"));
+        QVERIFY(!Navigator::instance().loaderShown());
+        QVERIFY(storedUsers().isEmpty());
+
+        ui.key(Qt::Key_Backtab);
+        QCOMPARE(ui.focusedName(), QStringLiteral("passwordField"));
+        ui.key(Qt::Key_A, Qt::ControlModifier);
+        ui.type(QStringLiteral("demo"));
+        ui.key(Qt::Key_Tab);
+        ui.key(Qt::Key_Tab);
+        QCOMPARE(ui.focusedName(), QStringLiteral("loginButton"));
+        ui.key(Qt::Key_Return);
+        QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
+        QCOMPARE(ui.depth(), 1);
+        QCOMPARE(storedUsers().size(), 1);
+
+        // The clock shows the time and keeps ticking.
+        QQuickItem *clock = ui.item(QStringLiteral("dashboardClock"));
+        QVERIFY(clock->property("text").toString() != QStringLiteral("12:00 AM"));
+        DbHelper *shared = UiHarness::registerOnce();
+        QSignalSpy ticks(shared, &DbHelper::notified);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 3000);
+
+        // Focus starts on the first tile; up to the panel, right to the info button, Enter opens the dialog.
+        QCOMPARE(ui.focusedName(), QStringLiteral("liveTvTile"));
+        ui.key(Qt::Key_Up);
+        QCOMPARE(ui.focusedName(), QStringLiteral("favouritesButton"));
+        for (int i = 0; i < 3; ++i)
+            ui.key(Qt::Key_Right);
+        QCOMPARE(ui.focusedName(), QStringLiteral("accountInfoButton"));
+        ui.key(Qt::Key_Return);
+        QTRY_VERIFY(ui.popupOpen(QStringLiteral("accountDialog")));
+        QObject *dialog = ui.find(QStringLiteral("accountDialog"));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("ACCOUNT INFO"));
+        QCOMPARE(GlobalMethodsVarialbles::instance().userName(), QStringLiteral("demo"));
+        ui.key(Qt::Key_Escape);
+        QTRY_VERIFY(!ui.popupOpen(QStringLiteral("accountDialog")));
+        QCOMPARE(ui.currentPage(), QStringLiteral("dashboardScreen"));
+    }
+
+    void liveTvTileDownloadsUnderTheLoader()
+    {
+        store({account(QStringLiteral("demo"), server(), 1)});
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
+        QSignalSpy loader(&Navigator::instance(), &Navigator::loaderShownChanged);
+        ui.key(Qt::Key_Return); // the first tile, LIVE TV, has the focus
+        QTRY_VERIFY_WITH_TIMEOUT(loader.size() >= 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Navigator::instance().loaderShown(), 60000);
+        QVERIFY(ui.message().isEmpty());
+        // Until the live screen exists the dashboard stays; with it, it lies below the live screen.
+        QVERIFY(ui.currentPage() == QStringLiteral("dashboardScreen") || ui.depth() == 2);
+        QVERIFY(LastUpdate::parse(GlobalMethodsVarialbles::instance().userInfo.liveLastUpdates).isValid());
+    }
+
+    void restartRoutes_data()
+    {
+        QTest::addColumn<bool>("serverUp");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server up") << true << "dashboardScreen" << "";
+        QTest::newRow("server down") << false << "userListScreen" << "LOGIN FAILED!!!";
+    }
+    void restartRoutes()
+    {
+        QFETCH(bool, serverUp);
+        QFETCH(QString, page);
+        QFETCH(QString, message);
+        store({account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1)});
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(page));
+        QCOMPARE(ui.message(), message);
+        if (!serverUp) {
+            // The account that failed its check still carries the logged-in mark.
+            QTRY_VERIFY(ui.item(QStringLiteral("loggedInMark")) && ui.item(QStringLiteral("loggedInMark"))->isVisible());
+        }
+    }
+
+    void deletingEveryAccountLeadsToTheLoginScreen()
+    {
+        store({account(QStringLiteral("demo"), server(), 0), account(QStringLiteral("unlimited"), server(), 0)});
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+        QQuickItem *list = ui.item(QStringLiteral("userList"));
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+
+        // The bin asks first; Escape keeps the account.
+        ui.click(QStringLiteral("deleteUserButton"));
+        QTRY_VERIFY(ui.popupOpen(QStringLiteral("deleteUserDialog")));
+        QCOMPARE(ui.find(QStringLiteral("deleteUserDialog"))->property("title").toString(), QStringLiteral("DELETE USER"));
+        ui.key(Qt::Key_Escape);
+        QTRY_VERIFY(!ui.popupOpen(QStringLiteral("deleteUserDialog")));
+        QCOMPARE(list->property("count").toInt(), 2);
+
+        for (int remaining : {1, 0}) {
+            ui.click(QStringLiteral("deleteUserButton"));
+            QTRY_VERIFY(ui.popupOpen(QStringLiteral("deleteUserDialog")));
+            ui.settle(300);
+            ui.click(QStringLiteral("confirmDeleteButton"));
+            QTRY_VERIFY(!ui.popupOpen(QStringLiteral("deleteUserDialog")));
+            if (remaining > 0)
+                QTRY_COMPARE(list->property("count").toInt(), remaining);
+            ui.settle(300); // the removed row's delegate goes
+        }
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        QVERIFY(storedUsers().isEmpty());
+        QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
+    }
+
+    void escapeGoesBackAndOpensNothingBelowTheFirstScreen()
+    {
+        store({account(QStringLiteral("demo"), server(), 0)});
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+        ui.click(QStringLiteral("addUserButton"));
+        QVERIFY(ui.waitForPage(QStringLiteral("entryScreen")));
+        ui.key(Qt::Key_Return); // "LOGIN WITH NEW USER ACCOUNT" has the focus
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        QCOMPARE(ui.depth(), 3);
+        QVERIFY(ui.item(QStringLiteral("loginUserListButton"))->isVisible());
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage(QStringLiteral("entryScreen")));
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+        ui.key(Qt::Key_Escape);
+        ui.settle(300);
+        QCOMPARE(ui.currentPage(), QStringLiteral("userListScreen"));
+    }
+
+    void loaderCannotBeDismissed()
+    {
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        Navigator::instance().showLoader();
+        QTRY_VERIFY(ui.popupOpen(QStringLiteral("customDialogLoader")));
+        ui.clickAt(QPoint(15, 15));
+        ui.clickAt(QPoint(1200, 650));
+        ui.key(Qt::Key_Escape);
+        ui.settle(300);
+        QVERIFY(ui.popupOpen(QStringLiteral("customDialogLoader")));
+        // Nothing under it reacts: the LOGIN button below is not pressed.
+        ui.click(QStringLiteral("loginButton"));
+        ui.settle(200);
+        QVERIFY(ui.message().isEmpty());
+        Navigator::instance().closeLoader();
+        QTRY_VERIFY(!ui.popupOpen(QStringLiteral("customDialogLoader")));
+    }
+
+    void messageBarKeepsToOneLine()
+    {
+        QVERIFY(ui.load(kCompact));
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        const QString longText = QStringLiteral("A message much longer than the bar is wide ").repeated(8);
+        GlobalMethodsVarialbles::instance().showSnackBar(longText);
+        QVERIFY(ui.waitForMessage(longText));
+        QQuickItem *text = ui.item(QStringLiteral("snackBarText"));
+        QCOMPARE(text->property("lineCount").toInt(), 1);
+        QVERIFY(text->property("truncated").toBool());
+        QVERIFY(text->width() < ui.window()->width());
+    }
+
+    void f11TogglesFullScreen()
+    {
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        ui.key(Qt::Key_F11);
+        QTRY_VERIFY(ui.window()->visibility() == QWindow::FullScreen);
+        ui.key(Qt::Key_F11);
+        QTRY_VERIFY(ui.window()->visibility() == QWindow::Windowed);
+        QVERIFY(ui.window()->minimumSize().width() > ui.window()->minimumSize().height());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    qputenv("ZENTORA_NO_KEYCHAIN", "1");
+    UiHarness::prepareGraphics();
+    QGuiApplication app(argc, argv);
+    TestUi test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_ui.moc"

@@ -1,0 +1,218 @@
+#include "ui_harness.h"
+
+#include "api/redact.h"
+#include "model/database_helper.h"
+#include "player_engine.h"
+#include "player_qml.h"
+#include "qml_registration.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickStyle>
+#include <QSGRendererInterface>
+#include <QTest>
+
+namespace {
+void collect(QObject *root, const QString &name, QList<QObject *> &hits)
+{
+    if (!root)
+        return;
+    if (root->objectName() == name && !hits.contains(root))
+        hits << root;
+    for (QObject *child : root->findChildren<QObject *>(name))
+        if (!hits.contains(child))
+            hits << child;
+    // Popup contents and list delegates hang below other items than their QObject parents.
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            collect(child, name, hits);
+    }
+}
+
+// Of several items of one name (a list's rows, a delegate on its way out) the one shown wins.
+QObject *pick(const QList<QObject *> &hits)
+{
+    for (QObject *hit : hits) {
+        auto *item = qobject_cast<QQuickItem *>(hit);
+        if (item && item->isVisible() && item->window())
+            return hit;
+    }
+    return hits.value(0);
+}
+} // namespace
+
+void UiHarness::prepareGraphics()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+DbHelper *UiHarness::registerOnce()
+{
+    static DbHelper *shared = nullptr;
+    if (!shared) {
+        // What main does, in its order.
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        Redact::install();
+        PlayerEngine::initialize();
+        shared = new DbHelper(qApp);
+        ZentoraQml::registerCore(shared);
+        ZentoraPlayer::registerQmlTypes();
+    }
+    return shared;
+}
+
+UiHarness::~UiHarness()
+{
+    unload();
+}
+
+QQmlEngine *UiHarness::engine()
+{
+    static QQmlEngine *e = nullptr;
+    if (!e) {
+        registerOnce();
+        e = new QQmlEngine(qApp);
+    }
+    return e;
+}
+
+bool UiHarness::load(QSize size)
+{
+    unload();
+    QQmlComponent component(engine(), QUrl(QStringLiteral("qrc:/MyWidget.qml")));
+    QObject *root = component.create();
+    if (!root) {
+        qWarning().noquote() << "the root did not load:" << component.errorString();
+        return false;
+    }
+    m_window = qobject_cast<QQuickWindow *>(root);
+    if (!m_window) {
+        delete root;
+        return false;
+    }
+    m_window->resize(size);
+    m_window->setPosition(0, 0);
+    m_window->show();
+    m_window->requestActivate();
+    if (!QTest::qWaitForWindowExposed(m_window))
+        return false;
+    return QTest::qWaitFor([&] { return m_window->size() == size; }, 5000);
+}
+
+void UiHarness::unload()
+{
+    if (!m_window)
+        return;
+    m_window->close();
+    delete m_window.data();
+    // Deferred deletions of the old screens run before the next window opens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QObject *UiHarness::find(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    QList<QObject *> hits;
+    collect(m_window, objectName, hits);
+    collect(m_window->contentItem(), objectName, hits);
+    return pick(hits);
+}
+
+QQuickItem *UiHarness::item(const QString &objectName) const
+{
+    return qobject_cast<QQuickItem *>(find(objectName));
+}
+
+QString UiHarness::currentPage() const
+{
+    QObject *stack = find(QStringLiteral("navigationStack"));
+    if (!stack)
+        return {};
+    auto *current = stack->property("currentItem").value<QQuickItem *>();
+    return current ? current->objectName() : QString();
+}
+
+int UiHarness::depth() const
+{
+    QObject *stack = find(QStringLiteral("navigationStack"));
+    return stack ? stack->property("depth").toInt() : 0;
+}
+
+bool UiHarness::waitForPage(const QString &objectName, int timeoutMs) const
+{
+    QObject *stack = find(QStringLiteral("navigationStack"));
+    const bool reached = QTest::qWaitFor(
+        [&] { return currentPage() == objectName && stack && !stack->property("busy").toBool(); }, timeoutMs);
+    if (reached)
+        settle(150);
+    return reached;
+}
+
+QString UiHarness::message() const
+{
+    QObject *bar = find(QStringLiteral("snackBar"));
+    if (!bar || !bar->property("shown").toBool())
+        return {};
+    return bar->property("text").toString();
+}
+
+bool UiHarness::waitForMessage(const QString &text, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return message() == text; }, timeoutMs);
+}
+
+bool UiHarness::popupOpen(const QString &objectName) const
+{
+    QObject *popup = find(objectName);
+    return popup && popup->property("opened").toBool();
+}
+
+QString UiHarness::focusedName() const
+{
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    // A text field's own editor or a control's inner item reports its owner's name.
+    while (focused && focused->objectName().isEmpty())
+        focused = focused->parentItem();
+    return focused ? focused->objectName() : QString();
+}
+
+void UiHarness::click(QQuickItem *target) const
+{
+    if (!target || !m_window) {
+        qWarning("click on a missing item");
+        return;
+    }
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    clickAt(centre.toPoint());
+}
+
+void UiHarness::clickAt(QPoint windowPos) const
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, windowPos);
+    QCoreApplication::processEvents();
+}
+
+void UiHarness::key(int key, Qt::KeyboardModifiers modifiers) const
+{
+    QTest::keyClick(m_window, Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+}
+
+void UiHarness::type(const QString &text) const
+{
+    for (const QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+    QCoreApplication::processEvents();
+}
+
+void UiHarness::settle(int ms)
+{
+    QTest::qWait(ms);
+}
+
+QImage UiHarness::grab() const
+{
+    return m_window ? m_window->grabWindow() : QImage();
+}
