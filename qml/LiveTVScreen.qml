@@ -292,10 +292,14 @@ ScreenPage {
         }
     }
 
-    SortLiveDialog { id: sortDialog; logic: logic }
-    FullEpgDialog { id: fullEpg; logic: logic; compact: screen.compact }
-    ChannelWiseEpg { id: channelGuide; logic: logic; compact: screen.compact }
-    ChannelListDialog { id: channelListDialog; logic: logic; compact: screen.compact }
+    // A dialog takes the keyboard; when it closes, the keys go back to where they were used.
+    function refocus() {
+        if (screen.fullScreen) remote.forceActiveFocus(); else channelList.forceActiveFocus()
+    }
+    SortLiveDialog { id: sortDialog; logic: logic; onClosed: screen.refocus() }
+    FullEpgDialog { id: fullEpg; logic: logic; compact: screen.compact; onClosed: screen.refocus() }
+    ChannelWiseEpg { id: channelGuide; logic: logic; compact: screen.compact; onClosed: screen.refocus() }
+    ChannelListDialog { id: channelListDialog; logic: logic; compact: screen.compact; onClosed: screen.refocus() }
 
     // Leaving by the back key: Escape in full screen only leaves full screen.
     Keys.onEscapePressed: (event) => { event.accepted = false }

@@ -1,0 +1,162 @@
+// The live screen in the shipped window against the demo server, the way a user goes: log in, tap
+// "LIVE TV", watch the first channel in the preview, tap into full screen, zap with the keyboard, open
+// the channel list and the guides, leave full screen. Every step is checked; with --out DIR a picture
+// of each view is written too (make screenshots).
+#include "demo_server.h"
+#include "model/database_helper.h"
+#include "player_engine.h"
+#include "player_qml.h"
+#include "screens/navigator.h"
+#include "test_environment.h"
+#include "ui_harness.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+int g_failures = 0;
+
+void check(bool ok, const QString &what)
+{
+    if (!ok) {
+        qCritical("live ui: %s", qPrintable(what));
+        ++g_failures;
+    } else {
+        qInfo("ok: %s", qPrintable(what));
+    }
+}
+
+bool waitFor(const std::function<bool()> &cond, int ms)
+{
+    return QTest::qWaitFor(cond, ms);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    qputenv("ZENTORA_NO_KEYCHAIN", "1");
+    UiHarness::prepareGraphics();
+    QGuiApplication app(argc, argv);
+    PlayerEngine::initialize();
+
+    QCommandLineParser args;
+    args.addOption({QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url")});
+    args.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"), QStringLiteral("1280x720")});
+    args.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
+    args.process(app);
+    QString server = args.value(QStringLiteral("server"));
+    std::unique_ptr<DemoServer> own;
+    if (server.isEmpty()) {
+        own = std::make_unique<DemoServer>();
+        if (!own->start()) {
+            qCritical("the demo server did not start: %s", qPrintable(own->errorString()));
+            return 1;
+        }
+        server = own->baseUrl();
+    }
+    const QStringList wh = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    const QString outDir = args.value(QStringLiteral("out"));
+    const QString prefix = QStringLiteral("%1x%2_live_").arg(size.width()).arg(size.height());
+    int shot = 0;
+
+    UiHarness ui;
+    DbHelper *db = UiHarness::registerOnce();
+    ZentoraPlayer::registerQmlTypes();
+    const auto save = [&](const QString &name) {
+        if (outDir.isEmpty())
+            return;
+        QDir().mkpath(outDir);
+        UiHarness::settle(600);
+        const QString file = QDir(outDir).filePath(prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
+        check(ui.grab().save(file), QStringLiteral("wrote ") + file);
+    };
+
+    if (!ui.load(size)) {
+        qCritical("the window did not open");
+        return 1;
+    }
+    check(ui.waitForPage(QStringLiteral("loginScreen")), QStringLiteral("login shown"));
+    ui.click(QStringLiteral("userNameField"));
+    ui.type(QStringLiteral("demo"));
+    ui.click(QStringLiteral("passwordField"));
+    ui.type(QStringLiteral("demo"));
+    ui.click(QStringLiteral("serverField"));
+    ui.type(server);
+    ui.click(QStringLiteral("loginButton"));
+    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("dashboard after login"));
+    UiHarness::settle(500);
+
+    ui.click(QStringLiteral("liveTvTile"));
+    check(ui.waitForPage(QStringLiteral("liveTVScreen"), 60000), QStringLiteral("the LIVE TV tile opens the live screen"));
+    check(waitFor([&] { return db->playing(); }, 30000), QStringLiteral("the first channel plays in the preview"));
+    const QString first = db->channelName();
+    check(!first.isEmpty(), QStringLiteral("the playing channel is named: ") + first);
+    check(waitFor([&] { return !db->epgTitle1().isEmpty(); }, 10000), QStringLiteral("the guide lines are filled"));
+    // Its first buffered data records it in CONTINUE WATCHING.
+    check(waitFor([&] {
+              for (const LiveChannel &c : db->allLiveChannels)
+                  if (c.categoryId == DbHelper::kRecent && c.name == first)
+                      return true;
+              return false;
+          }, 15000),
+          QStringLiteral("the channel is recorded as recently watched"));
+    save(QStringLiteral("screen"));
+
+    ui.click(QStringLiteral("liveSortButton"));
+    check(ui.popupOpen(QStringLiteral("sortLiveDialog")), QStringLiteral("the sort dialog opens"));
+    save(QStringLiteral("sort_dialog"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    ui.click(QStringLiteral("liveEpgButton"));
+    check(ui.popupOpen(QStringLiteral("fullEpgDialog")), QStringLiteral("the full guide opens"));
+    UiHarness::settle(300);
+    if (QQuickItem *list = ui.item(QStringLiteral("epgChannelList"))) {
+        ui.clickAt(list->mapToScene(QPointF(list->width() / 2, 30)).toPoint());
+    }
+    check(waitFor([&] { return !db->epgId().isEmpty(); }, 3000), QStringLiteral("a guide channel can be chosen"));
+    save(QStringLiteral("full_epg"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    // The first tap on the preview: full screen with the controls.
+    ui.click(QStringLiteral("livePreview"));
+    QPointer<QQuickItem> preview = ui.item(QStringLiteral("livePreview"));
+    check(waitFor([&] { return preview && preview->property("fullScreen").toBool(); }, 5000), QStringLiteral("a tap enters full screen"));
+    check(db->showPlayerControl(), QStringLiteral("the controls are shown"));
+    save(QStringLiteral("full_screen"));
+
+    // Down zaps to the next channel.
+    ui.key(Qt::Key_Down);
+    check(waitFor([&] { return db->channelName() != first; }, 3000), QStringLiteral("Down zaps to the next channel: ") + db->channelName());
+    check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("the next channel plays"));
+    ui.key(Qt::Key_Up);
+    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up zaps back"));
+
+    ui.key(Qt::Key_L);
+    check(ui.popupOpen(QStringLiteral("channelListDialog")), QStringLiteral("the channel list opens over the video"));
+    save(QStringLiteral("channel_list"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    ui.key(Qt::Key_G);
+    check(ui.popupOpen(QStringLiteral("channelWiseEpg")), QStringLiteral("the channel guide opens"));
+    save(QStringLiteral("channel_guide"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    ui.key(Qt::Key_Escape);
+    check(waitFor([&] { return preview && !preview->property("fullScreen").toBool(); }, 5000), QStringLiteral("Escape leaves full screen"));
+    check(ui.currentPage() == QStringLiteral("liveTVScreen") && db->channelName() == first,
+          QStringLiteral("the live screen and its channel stay"));
+    if (size.width() <= 1024) {
+        save(QStringLiteral("screen_after"));
+    }
+
+    ui.unload();
+    return g_failures == 0 ? 0 : 1;
+}
