@@ -242,7 +242,6 @@ ScreenPage {
                         text: modelData[0]
                         color: Theme.fontColor
                         font.pixelSize: 12
-                        font.bold: true
                     }
                     Text {
                         text: " :  " + modelData[1]

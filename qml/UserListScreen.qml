@@ -46,10 +46,12 @@ ScreenPage {
         }
     }
 
-    BusyIndicator {
+    SpinnerRing {
+        objectName: "userListProgress"
         anchors.centerIn: list
-        running: logic.loading
-        visible: running
+        width: 44
+        height: 44
+        visible: logic.loading
     }
 
     ListView {

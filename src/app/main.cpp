@@ -7,6 +7,7 @@
 #include "qml_registration.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -21,6 +22,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Zentora"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zentora"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // Dates and numbers read the same everywhere: English (United States) is the only locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Redact::install();
 
     PlayerEngine::initialize();

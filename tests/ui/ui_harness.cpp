@@ -7,6 +7,7 @@
 #include "qml_registration.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQuickStyle>
 #include <QSGRendererInterface>
@@ -52,6 +53,7 @@ DbHelper *UiHarness::registerOnce()
     if (!shared) {
         // What main does, in its order.
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Redact::install();
         PlayerEngine::initialize();
         shared = new DbHelper(qApp);
