@@ -99,28 +99,28 @@ std::optional<Fault> Fault::parse(std::string_view text)
     return std::nullopt;
 }
 
-std::string FaultTable::add(const std::string &spec)
+std::string FaultTable::add(const std::string &rule)
 {
-    const size_t eq = spec.find('=');
+    const size_t eq = rule.find('=');
     if (eq == std::string::npos || eq == 0) {
-        return "expected TARGET=KIND, got \"" + spec + "\"";
+        return "expected TARGET=KIND, got \"" + rule + "\"";
     }
-    std::string kindText = spec.substr(eq + 1);
+    std::string kindText = rule.substr(eq + 1);
     int count = -1;
     if (const size_t at = kindText.find('@'); at != std::string::npos) {
         const std::string n = kindText.substr(at + 1);
         auto r = std::from_chars(n.data(), n.data() + n.size(), count);
         if (r.ec != std::errc() || r.ptr != n.data() + n.size() || count <= 0) {
-            return "bad count in \"" + spec + "\"";
+            return "bad count in \"" + rule + "\"";
         }
         kindText.resize(at);
     }
     const auto fault = Fault::parse(kindText);
     if (!fault) {
-        return "unknown fault kind in \"" + spec + "\"";
+        return "unknown fault kind in \"" + rule + "\"";
     }
     std::lock_guard lock(mutex_);
-    rules_[spec.substr(0, eq)] = Rule { *fault, count };
+    rules_[rule.substr(0, eq)] = Rule { *fault, count };
     return {};
 }
 

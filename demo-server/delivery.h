@@ -36,7 +36,7 @@ public:
     // "series", "timeshift", "images", or a group: "api" (every player_api.php request),
     // "streams" (the four stream kinds) or "all". With @COUNT only the first COUNT matching
     // requests fail. Returns an error message, empty on success.
-    std::string add(const std::string &spec);
+    std::string add(const std::string &rule);
 
     // The fault for one request. `target` as above; `user` picks the fault accounts
     // (fault500, faultcut, ...), which fail every request except their login.

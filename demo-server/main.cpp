@@ -164,8 +164,8 @@ int main(int argc, char **argv)
     }
 
     demo::FaultTable faults;
-    for (const std::string &spec : options.faults) {
-        if (const std::string problem = faults.add(spec); !problem.empty()) {
+    for (const std::string &rule : options.faults) {
+        if (const std::string problem = faults.add(rule); !problem.empty()) {
             std::fprintf(stderr, "zentora-demo-server: --fault: %s\n", problem.c_str());
             return 2;
         }
