@@ -79,6 +79,12 @@ ApplicationWindow {
         onCurrentItemChanged: if (currentItem) currentItem.forceActiveFocus()
         Keys.onEscapePressed: (event) => { event.accepted = window.goBack() }
         Keys.onBackPressed: (event) => { event.accepted = window.goBack() }
+        // Backspace goes back too, like a remote's back key, except while editing text.
+        Keys.onPressed: (event) => {
+            const focused = window.activeFocusItem
+            if (event.key === Qt.Key_Backspace && !(focused && "cursorPosition" in focused))
+                event.accepted = window.goBack()
+        }
     }
 
     CustomDialogLoader { id: loader }

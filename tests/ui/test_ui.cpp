@@ -278,9 +278,16 @@ private Q_SLOTS:
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
         QCOMPARE(ui.depth(), 3);
         QVERIFY(ui.item(QStringLiteral("loginUserListButton"))->isVisible());
+        // Backspace edits the focused field and leaves the screen alone.
+        ui.type(QStringLiteral("ab"));
+        ui.key(Qt::Key_Backspace);
+        ui.key(Qt::Key_Backspace);
+        ui.key(Qt::Key_Backspace);
+        ui.settle(300);
+        QCOMPARE(ui.currentPage(), QStringLiteral("loginScreen"));
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage(QStringLiteral("entryScreen")));
-        ui.key(Qt::Key_Escape);
+        ui.key(Qt::Key_Backspace);
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         ui.key(Qt::Key_Escape);
         ui.settle(300);
