@@ -9,8 +9,8 @@ Popup {
     objectName: "channelListDialog"
     property var logic: null
     property bool compact: false
-    readonly property real windowWidth: Window.window ? Window.window.width : 800
-    readonly property real windowHeight: Window.window ? Window.window.height : 600
+    readonly property real windowWidth: Overlay.overlay ? Overlay.overlay.width : 800
+    readonly property real windowHeight: Overlay.overlay ? Overlay.overlay.height : 600
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

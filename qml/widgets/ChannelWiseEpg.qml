@@ -10,8 +10,8 @@ AppDialog {
     property bool compact: false
     title: Db.channelName
     titleIcon: Globals.image("List.png")
-    width: (Window.window ? Window.window.width : 800) * 0.6
-    height: (Window.window ? Window.window.height : 600) * 0.8
+    width: (Overlay.overlay ? Overlay.overlay.width : 800) * 0.6
+    height: (Overlay.overlay ? Overlay.overlay.height : 600) * 0.8
 
     SpinnerRing {
         anchors.centerIn: parent

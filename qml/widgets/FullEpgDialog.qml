@@ -10,8 +10,8 @@ AppDialog {
     property var logic: null
     property bool compact: false
     title: "EPG"
-    width: (Window.window ? Window.window.width : 800) * 0.8
-    height: (Window.window ? Window.window.height : 600) * 0.9
+    width: (Overlay.overlay ? Overlay.overlay.width : 800) * 0.8
+    height: (Overlay.overlay ? Overlay.overlay.height : 600) * 0.9
     initialFocus: search
 
     ReusableTextField {

@@ -15,6 +15,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 int g_failures = 0;
 
@@ -157,6 +160,13 @@ int main(int argc, char **argv)
         save(QStringLiteral("screen_after"));
     }
 
-    ui.unload();
-    return g_failures == 0 ? 0 : 1;
+    // Home: the live screen goes (its player is released) before the window closes.
+    ui.click(QStringLiteral("liveHomeButton"));
+    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("home leaves the live screen"));
+    UiHarness::settle(1000);
+    // Tearing the engine down waits forever on Qt's picture-loading thread after network pictures were
+    // loaded (seen with Qt 6.4 under Xvfb); the checks are done, so the process ends here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(g_failures == 0 ? 0 : 1);
 }
