@@ -7,6 +7,9 @@
 #include "qml_registration.h"
 
 #include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -40,5 +43,11 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/MyWidget.qml")));
-    return app.exec();
+    const int rc = app.exec();
+    // Everything the user did is already written or queued on a connection: let the queues finish,
+    // then leave without tearing the scene down (picture loads still waiting on the network would
+    // hold the engine's destructor).
+    DbConnection::drainAll();
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

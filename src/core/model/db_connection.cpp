@@ -1,7 +1,19 @@
 #include "db_connection.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QSemaphore>
+
+#include <set>
+
+namespace {
+QMutex g_openMutex;
+std::set<DbConnection *> &openConnections()
+{
+    static std::set<DbConnection *> connections;
+    return connections;
+}
+} // namespace
 
 namespace zentora::detail {
 
@@ -26,10 +38,16 @@ DbConnection::DbConnection(QString path, Opener onOpen) : m_path(std::move(path)
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
+    QMutexLocker lock(&g_openMutex);
+    openConnections().insert(this);
 }
 
 DbConnection::~DbConnection()
 {
+    {
+        QMutexLocker lock(&g_openMutex);
+        openConnections().erase(this);
+    }
     // Let already issued statements finish so that nothing the user did is lost, then close on the worker.
     post([this] { m_db.reset(); });
     m_thread.quit();
@@ -57,4 +75,11 @@ void DbConnection::drain()
     QSemaphore done;
     post([&done] { done.release(); });
     done.acquire();
+}
+
+void DbConnection::drainAll()
+{
+    QMutexLocker lock(&g_openMutex);
+    for (DbConnection *c : openConnections())
+        c->drain();
 }

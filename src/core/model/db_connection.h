@@ -118,6 +118,8 @@ public:
 
     // Waits (blocking) until every job issued so far has run. For shutdown and tests only.
     void drain();
+    // drain() on every open connection: at exit, so that writes issued without waiting are on disk.
+    static void drainAll();
     [[nodiscard]] QString path() const { return m_path; }
 
 private:
