@@ -221,6 +221,8 @@ int main(int argc, char **argv)
     g.userInfo.password = QStringLiteral("demo");
     g.serverInfo.serverurl = server.baseUrl();
     g.epgSourceUrl.clear(); // the guide has its own benchmark
+    std::printf("longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
+    std::fflush(stdout);
 
     int file = 0;
     auto fresh = [&] { return home.path() + QStringLiteral("/db-%1.db").arg(++file); };

@@ -117,6 +117,18 @@ private:
     qint64 m_max = 0;
 };
 
+// The longest gap of the same timer while the program does nothing: what the machine itself adds (other
+// processes on the same cores), printed next to the figures.
+inline double idleStallMs(int ms = 2000)
+{
+    StallMeter meter;
+    meter.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return meter.stop();
+}
+
 // Resident set and its peak, in MB (Linux).
 inline double statusMb(const char *field)
 {

@@ -117,6 +117,10 @@ QCoro::Task<HttpResponse> download(QUrl url, QIODevice *sink)
 {
     HttpResponse out;
     std::unique_ptr<QNetworkReply> reply(manager()->get(makeRequest(url)));
+    // Without a limit the network layer reads the socket as fast as it can and queues everything the sink
+    // has not taken yet: a 300 MB guide then sat in memory whole and, read back out of those queues, took
+    // five times as long to arrive.
+    reply->setReadBufferSize(4 << 20);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [r = reply.get(), sink] {
         const QByteArray chunk = r->readAll();
         if (sink->write(chunk) != chunk.size())

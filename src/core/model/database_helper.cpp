@@ -113,8 +113,8 @@ DbConnection &DbHelper::db()
         m_connection = std::make_unique<DbConnection>(databasePath(), [](SqliteDb &db) {
             for (const QString &statement : schemaStatements())
                 db.exec(statement);
-            // Our own lookups by account; an older reader ignores these.
-            db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_epg_user_channel ON EPG(userid, channel)"));
+            // No index on EPG: the guide is read and replaced whole, where a scan in row order beats an
+            // index, and every index would make each of a million inserts dearer.
         });
     }
     return *m_connection;

@@ -50,10 +50,11 @@ public:
     void reset() { sqlite3_reset(m_stmt); }
     [[nodiscard]] std::optional<std::string_view> text(int i) const
     {
-        if (sqlite3_column_type(m_stmt, i) == SQLITE_NULL)
-            return std::nullopt;
+        // NULL reads as a null pointer (an empty text is never one).
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-        return std::string_view(p ? p : "", size_t(sqlite3_column_bytes(m_stmt, i)));
+        if (!p)
+            return std::nullopt;
+        return std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i)));
     }
     [[nodiscard]] qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
 
@@ -64,10 +65,17 @@ private:
 
 EpgGuide readGuide(SqliteDb &db, const QString &accountKey)
 {
-    RawStatement st(db, "SELECT id, channel, start, stop, title, desc FROM EPG WHERE userid=? ORDER BY id");
+    // The row numbers bound the count: enough room from the start saves growing a million-entry guide.
+    const auto span = db.query(QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM EPG"));
+    const qint64 estimate = span.empty() ? 0 : span.front().value(QStringLiteral("last")).toLongLong()
+                                                   - span.front().value(QStringLiteral("first")).toLongLong() + 1;
+    // "+userid": read in row order (stored order) by a scan, never row by row through an index that an
+    // earlier version may have left in the file.
+    RawStatement st(db, "SELECT id, channel, start, stop, title, desc FROM EPG WHERE +userid=? ORDER BY id");
     const QByteArray key = accountKey.toUtf8();
     st.bind(1, std::string_view(key.constData(), size_t(key.size())));
     EpgGuideBuilder builder(accountKey);
+    builder.reserve(size_t(std::clamp<qint64>(estimate, 0, 50000000)));
     GuideTime::LocalZone zone;
     while (st.step()) {
         const auto start = zone.parse(st.text(2).value_or(std::string_view()));
@@ -133,8 +141,8 @@ QCoro::Task<EpgGuide> DbHelper::getAllEpg(QString accountKey)
 {
     auto job = db().run([accountKey](SqliteDb &db) { return readGuide(db, accountKey); });
     EpgGuide guide = co_await job;
-    epgRows = guide;
-    GlobalMethodsVarialbles::instance().allEpg = guide;
+    releaseElsewhere(std::exchange(epgRows, guide));
+    releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, guide));
     co_return guide;
 }
 

@@ -247,32 +247,71 @@ QString accountKeyNow()
     return GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString());
 }
 
-// Parse, store and publish; the parse runs on a background worker, the writes on an own DbHelper.
-QCoro::Task<int> install(std::function<EpgDownloader::Parsed(const QString &)> parse)
+// Stores a parsed guide for the account and publishes it in allEpg; the writes run on an own DbHelper.
+QCoro::Task<int> store(EpgDownloader::Parsed parsed, QString key)
 {
     auto &g = GlobalMethodsVarialbles::instance();
-    g.allEpg = EpgGuide();
-    const QString key = accountKeyNow();
+    if (parsed.skipped > 0)
+        qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
+    if (parsed.outcome != EpgDownloader::Parsed::Installable) {
+        qCDebug(lcEpg) << "guide not installed:"
+                       << (parsed.outcome == EpgDownloader::Parsed::NoProgramme ? "no programme" : "unreadable document");
+        co_return 0;
+    }
     try {
-        auto work = [parse = std::move(parse), key] { return parse(key); };
-        EpgDownloader::Parsed parsed = co_await offThread(std::move(work));
-        if (parsed.skipped > 0)
-            qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
-        if (parsed.outcome != EpgDownloader::Parsed::Installable) {
-            qCDebug(lcEpg) << "guide not installed:"
-                           << (parsed.outcome == EpgDownloader::Parsed::NoProgramme ? "no programme" : "unreadable document");
-            co_return 0;
-        }
         DbHelper own;
         co_await own.replaceGuide(key, parsed.guide);
         co_await own.updateEpgSource(QStringLiteral("lastUpdate"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        g.allEpg = parsed.guide;
+        releaseElsewhere(std::exchange(g.allEpg, parsed.guide));
         qCDebug(lcEpg) << "guide installed:" << parsed.guide.size() << "programmes";
         co_return 1;
     } catch (const std::exception &e) {
         qCDebug(lcEpg).noquote() << "guide install failed:" << Redact::text(QString::fromUtf8(e.what()));
         co_return 0;
     }
+}
+
+// Parse on a background worker, then store.
+QCoro::Task<int> install(std::function<EpgDownloader::Parsed(const QString &)> parse)
+{
+    releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
+    const QString key = accountKeyNow();
+    EpgDownloader::Parsed parsed;
+    try {
+        auto work = [parse = std::move(parse), key] { return parse(key); };
+        parsed = co_await offThread(std::move(work));
+    } catch (const std::exception &e) {
+        qCDebug(lcEpg).noquote() << "guide parse failed:" << Redact::text(QString::fromUtf8(e.what()));
+        co_return 0;
+    }
+    co_return co_await store(std::move(parsed), key);
+}
+
+// What the background part of a download gives back: the transfer's outcome and, when a body arrived,
+// its parse.
+struct Fetched {
+    HttpResponse reply;
+    qint64 size = 0;
+    EpgDownloader::Parsed parsed;
+};
+
+// Downloads the guide into a temporary file and parses it, all on the calling worker. The file lives and
+// goes on this thread: the network layer's reads of hundreds of megabytes, and the file system's release
+// of them, are no work for the user-interface thread.
+Fetched fetchAndParse(const QUrl &url, const QString &key)
+{
+    Fetched out;
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
+    if (!file.open()) {
+        out.reply.error = QStringLiteral("no temporary file for the guide");
+        return out;
+    }
+    out.reply = QCoro::waitFor(Http::download(url, &file));
+    file.flush();
+    out.size = file.size();
+    if (out.reply.ok() && out.size > 0 && file.seek(0))
+        out.parsed = EpgDownloader::parseGuide(file, key);
+    return out;
 }
 
 // A guide download of the same address started while one runs joins it.
@@ -394,31 +433,16 @@ QCoro::Task<int> downloadEpg()
     const quint64 serial = ++g_serial;
     g_running = RunningDownload{urlText, promise->future(), serial};
     int result = 0;
-    {
-        // The document goes to disk as it arrives; only the parse reads it back, piece by piece.
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
-        if (file.open()) {
-            // The transfer runs on a background worker too: hundreds of megabytes pass through the network
-            // layer's buffers, whose reads must not hold up the user-interface thread.
-            auto get = [url = PlayerApi::toUrl(urlText), path = file.fileName()] {
-                QFile sink(path);
-                if (!sink.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                    return std::pair(HttpResponse{0, {}, {}, QStringLiteral("cannot write the temporary file"), false}, qint64(0));
-                const HttpResponse reply = QCoro::waitFor(Http::download(url, &sink));
-                sink.flush();
-                return std::pair(reply, sink.size());
-            };
-            const auto [reply, size] = co_await offThread(std::move(get));
-            if (!reply.ok()) {
-                qCDebug(lcEpg).noquote() << "guide request failed: status" << reply.status << Redact::text(reply.error);
-            } else if (size == 0) {
-                qCDebug(lcEpg) << "guide reply is empty";
-            } else {
-                result = co_await installEpgFile(file.fileName());
-            }
-        } else {
-            qCDebug(lcEpg) << "no temporary file for the guide";
-        }
+    const QString key = accountKeyNow();
+    auto work = [url = PlayerApi::toUrl(urlText), key] { return fetchAndParse(url, key); };
+    Fetched fetched = co_await offThread(std::move(work));
+    if (!fetched.reply.ok()) {
+        qCDebug(lcEpg).noquote() << "guide request failed: status" << fetched.reply.status << Redact::text(fetched.reply.error);
+    } else if (fetched.size == 0) {
+        qCDebug(lcEpg) << "guide reply is empty";
+    } else {
+        releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
+        result = co_await store(std::move(fetched.parsed), key);
     }
     if (g_running && g_running->serial == serial)
         g_running.reset();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QThreadPool>
 #include <QTime>
 
 #include <algorithm>
@@ -156,15 +157,14 @@ int LocalZone::offsetAt(qint64 utcMs)
 void LocalZone::format(qint64 utcMs, char out[23])
 {
     const qint64 key = floorDiv(utcMs, kHourMs);
-    auto it = m_utcHours.find(key);
-    if (it == m_utcHours.end()) {
-        Hour h;
-        h.offset = offsetAt(key * kHourMs);
-        h.uniform = offsetAt(key * kHourMs + kHourMs - 1) == h.offset;
-        it = m_utcHours.emplace(key, h).first;
+    Slot &slot = m_utcHours[size_t(key) % kSlots];
+    if (slot.key != key) {
+        slot.key = key;
+        slot.hour.offset = offsetAt(key * kHourMs);
+        slot.hour.uniform = offsetAt(key * kHourMs + kHourMs - 1) == slot.hour.offset;
     }
     // Inside an hour in which the zone changes (a daylight-saving switch) each instant is asked for.
-    const int offset = it->second.uniform ? it->second.offset : offsetAt(utcMs);
+    const int offset = slot.hour.uniform ? slot.hour.offset : offsetAt(utcMs);
     const qint64 local = utcMs + qint64(offset) * 1000;
     const qint64 days = floorDiv(local, kDayMs);
     qint64 msOfDay = local - days * kDayMs;
@@ -218,21 +218,21 @@ std::optional<qint64> LocalZone::parse(std::string_view text)
             const qint64 days = daysFromCivil(y, mo, d);
             const qint64 naive = days * kDayMs + h * kHourMs + mi * 60000 + s * 1000 + ms;
             const qint64 key = floorDiv(naive, kHourMs);
-            auto it = m_localHours.find(key);
-            if (it == m_localHours.end()) {
-                Hour hour;
+            Slot &slot = m_localHours[size_t(key) % kSlots];
+            if (slot.key != key) {
                 const QDateTime a(QDate(int(y), mo, d), QTime(h, 0), Qt::LocalTime);
                 qint64 ny;
                 int nm, nd;
                 const qint64 nextNaive = (key + 1) * kHourMs;
                 civilFromDays(floorDiv(nextNaive, kDayMs), ny, nm, nd);
-                const QDateTime next(QDate(int(ny), nm, nd), QTime(int((nextNaive - floorDiv(nextNaive, kDayMs) * kDayMs) / kHourMs), 0), Qt::LocalTime);
-                hour.utcStart = a.toMSecsSinceEpoch();
-                hour.uniform = a.isValid() && next.isValid() && next.toMSecsSinceEpoch() - hour.utcStart == kHourMs;
-                it = m_localHours.emplace(key, hour).first;
+                const QDateTime next(QDate(int(ny), nm, nd), QTime(int((nextNaive - floorDiv(nextNaive, kDayMs) * kDayMs) / kHourMs), 0),
+                                     Qt::LocalTime);
+                slot.key = key;
+                slot.hour.utcStart = a.toMSecsSinceEpoch();
+                slot.hour.uniform = a.isValid() && next.isValid() && next.toMSecsSinceEpoch() - slot.hour.utcStart == kHourMs;
             }
-            if (it->second.uniform)
-                return it->second.utcStart + (naive - key * kHourMs);
+            if (slot.hour.uniform)
+                return slot.hour.utcStart + (naive - key * kHourMs);
         }
     }
     // Any other form, or a local time within an hour in which the zone changes: the general reader.
@@ -379,6 +379,13 @@ size_t EpgGuide::bytes() const
     auto cap = [](const auto &v) { return v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type); };
     return d->texts.bytes() + d->channels.bytes() + cap(d->start) + cap(d->stop) + cap(d->channel) + cap(d->title)
            + cap(d->desc) + cap(d->rowId) + cap(d->channelFirst) + cap(d->byChannel);
+}
+
+void releaseElsewhere(EpgGuide &&guide)
+{
+    if (guide.size() < 10000)
+        return;
+    QThreadPool::globalInstance()->start([g = std::move(guide)]() mutable { g = EpgGuide(); });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -7,11 +7,11 @@
 #include <QString>
 
 #include <memory>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Guide times at the scale of a provider's guide (millions of programmes): parsing and formatting
@@ -49,8 +49,15 @@ private:
         qint64 utcStart = 0;  // parse: the instant of the local hour's start
         bool uniform = false; // no zone change inside this hour
     };
-    std::unordered_map<qint64, Hour> m_utcHours;   // key: UTC hour number
-    std::unordered_map<qint64, Hour> m_localHours; // key: local (naive) hour number
+    // Hours by number (UTC hours for format, local ones for parse), direct-mapped: a guide spans a few
+    // weeks, so the hours it needs all fit.
+    struct Slot {
+        qint64 key = std::numeric_limits<qint64>::min();
+        Hour hour;
+    };
+    static constexpr size_t kSlots = 4096;
+    std::vector<Slot> m_utcHours = std::vector<Slot>(kSlots);
+    std::vector<Slot> m_localHours = std::vector<Slot>(kSlots);
 };
 
 } // namespace GuideTime
@@ -132,6 +139,10 @@ private:
     }
     std::shared_ptr<const Data> d;
 };
+
+// Hands a guide to a pool thread to be released there when it held the last reference: freeing the
+// arrays of a million programmes is not the user-interface thread's work.
+void releaseElsewhere(EpgGuide &&guide);
 
 // Builds an EpgGuide entry by entry (from a parse or a database read).
 class EpgGuideBuilder

@@ -135,8 +135,10 @@ QVariant SqlStatement::column(int i) const
 
 SqliteDb::SqliteDb(const QString &path) : m_path(path)
 {
+    // A connection belongs to one worker thread (DbConnection), so SQLite's own per-call locking is not
+    // needed: it took a quarter of the time of reading a million guide rows.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
