@@ -175,6 +175,8 @@ double reference(Kind k, const QString &server, const QString &dbPath)
 struct Run {
     double ms = 0;
     double stallMs = 0;
+    double busyInStallMs = 0; // the UI thread's own work within that longest gap
+    double longestBusyMs = 0;
 };
 
 Run ours(Kind k)
@@ -200,7 +202,7 @@ Run ours(Kind k)
     const double stall = meter.stop();
     if (result != 1)
         qFatal("the download failed");
-    return {ms, stall};
+    return {ms, stall, meter.busyInLongestGapMs(), meter.longestBusyMs()};
 }
 
 } // namespace
@@ -250,13 +252,16 @@ int main(int argc, char **argv)
         const Run again = ours(k.kind);
         const double ref = *std::min_element(refs.begin(), refs.end());
         const Run best = *std::min_element(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.ms < b.ms; });
-        double stall = 0;
+        Run worst = again;
         for (const Run &r : runs)
-            stall = std::max(stall, r.stallMs);
-        stall = std::max(stall, again.stallMs);
+            worst = r.stallMs > worst.stallMs ? r : worst;
+        double busy = again.longestBusyMs;
+        for (const Run &r : runs)
+            busy = std::max(busy, r.longestBusyMs);
+        const double stall = worst.stallMs;
         std::printf("%s (%d items): download %.0f ms, reference %.0f ms, ratio %.2f; update over stored rows %.0f ms (ratio %.2f); "
-                    "longest UI stall %.1f ms\n",
-                    k.name, k.items, best.ms, ref, best.ms / ref, again.ms, again.ms / ref, stall);
+                    "longest UI stall %.1f ms (the UI thread working %.1f ms of it); longest UI work between two ticks %.1f ms\n",
+                    k.name, k.items, best.ms, ref, best.ms / ref, again.ms, again.ms / ref, stall, worst.busyInStallMs, busy);
         std::fflush(stdout);
         goal(QStringLiteral("%1_download_vs_reference").arg(k.name), best.ms / ref, 1.5);
         goal(QStringLiteral("%1_download_ui_stall_ms").arg(k.name), stall, 50);

@@ -147,7 +147,7 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
 }
 
 struct Install {
-    double ms = 0, stallMs = 0, peakAddedMb = 0;
+    double ms = 0, stallMs = 0, busyInStallMs = 0, longestBusyMs = 0, peakAddedMb = 0;
     qint64 rows = 0;
 };
 
@@ -166,6 +166,8 @@ Install install()
     Install out;
     out.ms = msSince(t);
     out.stallMs = meter.stop();
+    out.busyInStallMs = meter.busyInLongestGapMs();
+    out.longestBusyMs = meter.longestBusyMs();
     out.peakAddedMb = peakMb() - base;
     out.rows = result == 1 ? g.allEpg.size() : -1;
     g.allEpg = EpgGuide();
@@ -209,50 +211,69 @@ int main(int argc, char **argv)
         // Over the stored guide: the daily update.
         const Install update = install();
         const double ref = *std::min_element(refs.begin(), refs.end());
-        double best = runs.first().ms, stall = update.stallMs;
+        double best = runs.first().ms;
+        Install worst = update;
+        double busy = update.longestBusyMs;
         for (const Install &r : runs) {
             best = std::min(best, r.ms);
-            stall = std::max(stall, r.stallMs);
+            worst = r.stallMs > worst.stallMs ? r : worst;
+            busy = std::max(busy, r.longestBusyMs);
             if (r.rows != refRows)
                 qFatal("the install stored %lld programmes, the reference %lld", r.rows, refRows);
         }
+        const double stall = worst.stallMs;
         std::printf("guide of %lld programmes: downloadEpg %.0f ms, reference %.0f ms, ratio %.2f; update over the stored guide "
-                    "%.0f ms (ratio %.2f); peak memory added by the install %.0f MB; longest UI stall %.1f ms\n",
-                    refRows, best, ref, best / ref, update.ms, update.ms / ref, runs.first().peakAddedMb, stall);
+                    "%.0f ms (ratio %.2f); peak memory added by the install %.0f MB; longest UI stall %.1f ms (the UI thread "
+                    "working %.1f ms of it); longest UI work between two ticks %.1f ms\n",
+                    refRows, best, ref, best / ref, update.ms, update.ms / ref, runs.first().peakAddedMb, stall,
+                    worst.busyInStallMs, busy);
         std::fflush(stdout);
         goal(QStringLiteral("guide_download_vs_reference"), best / ref, 1.5);
         goal(QStringLiteral("guide_install_peak_added_mb"), runs.first().peakAddedMb, 300);
         goal(QStringLiteral("guide_download_ui_stall_ms"), stall, 50);
 
-        // The live screen opening with that guide stored.
-        g.allEpg = EpgGuide();
-        DbHelper db;
-        db.epgRows = EpgGuide();
-        resetPeak();
-        const double base = rssMb();
-        StallMeter meter;
-        QElapsedTimer t;
-        meter.start();
-        t.start();
-        const EpgGuide guide = wait(db.getAllEpg(kAccount));
-        const QString channel = guide.at(guide.size() / 2).channel;
-        db.setEpg(channel);
-        const double loadMs = msSince(t);
-        const double loadStall = meter.stop();
-        const double heldMb = guide.bytes() / 1048576.0;
-        const double rssAdded = rssMb() - base;
-        QElapsedTimer one;
-        one.start();
-        for (int i = 0; i < 100; ++i)
-            db.setEpg(guide.at((i * 7919) % guide.size()).channel);
-        const double setEpgUs = one.nsecsElapsed() / 1e3 / 100;
-        db.epgId(channel);
-        one.start();
-        const int coming = int(db.epgList().size());
-        const double epgListMs = msSince(one);
+        // The live screen opening with that guide stored: a fresh connection each time, the best of three.
+        double loadMs = 0, loadStall = 0, loadBusy = 0, heldMb = 0, rssAdded = 0, setEpgUs = 0, epgListMs = 0;
+        int coming = 0;
+        QString line;
+        qint64 programmes = 0;
+        for (int round = 0; round < 3; ++round) {
+            g.allEpg = EpgGuide();
+            DbHelper db;
+            resetPeak();
+            const double base = rssMb();
+            StallMeter meter;
+            QElapsedTimer t;
+            meter.start();
+            t.start();
+            const EpgGuide guide = wait(db.getAllEpg(kAccount));
+            const QString channel = guide.at(guide.size() / 2).channel;
+            db.setEpg(channel);
+            const double ms = msSince(t);
+            loadStall = std::max(loadStall, meter.stop());
+            loadBusy = std::max(loadBusy, meter.longestBusyMs());
+            if (round > 0 && ms >= loadMs)
+                continue;
+            loadMs = ms;
+            heldMb = guide.bytes() / 1048576.0;
+            rssAdded = rssMb() - base;
+            programmes = guide.size();
+            QElapsedTimer one;
+            one.start();
+            for (int i = 0; i < 100; ++i)
+                db.setEpg(guide.at((i * 7919) % guide.size()).channel);
+            setEpgUs = one.nsecsElapsed() / 1e3 / 100;
+            db.epgId(channel);
+            one.start();
+            coming = int(db.epgList().size());
+            epgListMs = msSince(one);
+            db.setEpg(channel);
+            line = db.epgTitle1();
+        }
         std::printf("getAllEpg + setEpg with %lld programmes stored: %.0f ms; guide held %.0f MB (resident set +%.0f MB); "
-                    "setEpg alone %.0f us; epgList %.2f ms (%d entries); longest UI stall %.1f ms; line 1: %s\n",
-                    qint64(guide.size()), loadMs, heldMb, rssAdded, setEpgUs, epgListMs, coming, loadStall, qPrintable(db.epgTitle1()));
+                    "setEpg alone %.0f us; epgList %.2f ms (%d entries); longest UI stall %.1f ms; longest UI work between two "
+                    "ticks %.1f ms; line 1: %s\n",
+                    programmes, loadMs, heldMb, rssAdded, setEpgUs, epgListMs, coming, loadStall, loadBusy, qPrintable(line));
         std::fflush(stdout);
         goal(QStringLiteral("guide_load_and_set_ms"), loadMs, 1000);
         goal(QStringLiteral("guide_held_mb"), heldMb, 200);
@@ -265,8 +286,9 @@ int main(int argc, char **argv)
         g.epgSourceUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
         DbHelper::setDatabasePath(fresh());
         const Install big = install();
-        std::printf("guide of about 1 GB: %s, %lld programmes in %.0f ms; peak memory added %.0f MB; longest UI stall %.1f ms\n",
-                    big.rows > 0 ? "installed" : "NOT installed", big.rows, big.ms, big.peakAddedMb, big.stallMs);
+        std::printf("guide of about 1 GB: %s, %lld programmes in %.0f ms; peak memory added %.0f MB; longest UI stall %.1f ms "
+                    "(the UI thread working %.1f ms of it)\n",
+                    big.rows > 0 ? "installed" : "NOT installed", big.rows, big.ms, big.peakAddedMb, big.stallMs, big.busyInStallMs);
         std::fflush(stdout);
         goal(QStringLiteral("guide_1gb_install_failures"), big.rows > 0 ? 0 : 1, 0);
         goal(QStringLiteral("guide_1gb_ui_stall_ms"), big.stallMs, 50);

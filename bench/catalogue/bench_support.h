@@ -14,6 +14,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 
@@ -79,7 +80,9 @@ auto wait(Awaitable &&awaitable)
         return std::move(*result);
 }
 
-// The longest gap between the ticks of a 10 ms timer on the user-interface thread while it runs.
+// The longest gap between the ticks of a 10 ms timer on the user-interface thread while it runs. Next to
+// it, how much of that gap the thread itself was working (its own CPU time): a long gap with little work
+// in it is the machine's other load keeping the thread from running, not a stall of ours.
 class StallMeter
 {
 public:
@@ -93,7 +96,8 @@ public:
     {
         m_clock.start();
         m_last = 0;
-        m_max = 0;
+        m_lastCpu = threadCpuNs();
+        m_max = m_maxBusy = m_busyInMax = 0;
         m_timer.start();
     }
     // Milliseconds.
@@ -103,18 +107,33 @@ public:
         m_timer.stop();
         return m_max / 1e6;
     }
+    // The UI thread's own work within the longest gap, and its longest stretch of work between two ticks.
+    [[nodiscard]] double busyInLongestGapMs() const { return m_busyInMax / 1e6; }
+    [[nodiscard]] double longestBusyMs() const { return m_maxBusy / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_max = std::max(m_max, now - m_last);
+        const qint64 cpu = threadCpuNs();
+        if (now - m_last > m_max) {
+            m_max = now - m_last;
+            m_busyInMax = cpu - m_lastCpu;
+        }
+        m_maxBusy = std::max(m_maxBusy, cpu - m_lastCpu);
         m_last = now;
+        m_lastCpu = cpu;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_max = 0;
+    qint64 m_last = 0, m_lastCpu = 0;
+    qint64 m_max = 0, m_maxBusy = 0, m_busyInMax = 0;
 };
 
 // The longest gap of the same timer while the program does nothing: what the machine itself adds (other

@@ -446,6 +446,36 @@ private Q_SLOTS:
         }
     }
 
+    // A long list (read in two halves at once) keeps the server's order and skips what it cannot read in
+    // either half.
+    void longList()
+    {
+        QByteArray channels = "[";
+        QStringList expected;
+        for (int i = 1; i <= 25000; ++i) {
+            if (i > 1)
+                channels += ',';
+            const bool unusable = i % 1000 == 0;
+            channels += QStringLiteral(R"({"num":%1,"name":"Channel %1","stream_id":%2,"category_id":"%3"})")
+                            .arg(i)
+                            .arg(unusable ? QStringLiteral("null") : QString::number(100000 - i))
+                            .arg(i % 7)
+                            .toUtf8();
+            if (!unusable)
+                expected << QString::number(100000 - i);
+        }
+        channels += "]";
+        const QString dir = replayDir("long", {{"get_live_streams.json", channels}});
+        DemoServer server({"--replay", dir});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        activate(server.baseUrl());
+        GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+        QCOMPARE(column(items(info(Kind::Live)), "streamId"), expected);
+        QCOMPARE(categoryTotal(info(Kind::Live), "ALL"), 24975);
+    }
+
     // Items of unexpected shapes: what can be read is stored (numbers as texts, texts as numbers), what
     // cannot is skipped, and the rest of the list is kept.
     void unusualItems()

@@ -2,6 +2,8 @@
 
 #include "../util/values.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <simdjson.h>
 
 #include <cmath>
@@ -76,14 +78,38 @@ private:
     simdjson::dom::object m_o;
 };
 
-// Walks a list reply, handing every object to `read`; items `read` cannot use are counted as skipped.
+// Reads the items [from, to) of a list, handing every object to `read`; items it cannot use are counted.
 template<typename Record, typename Read>
-CatalogueJson::Decoded<Record> decodeList(const QByteArray &body, const char *what, Read read)
+void readItems(const std::vector<element> &items, size_t from, size_t to, const char *what, Read &read,
+               CatalogueJson::Decoded<Record> &out)
+{
+    out.items.reserve(qsizetype(to - from));
+    for (size_t index = from; index < to; ++index) {
+        simdjson::dom::object o;
+        std::optional<Record> r;
+        if (items[index].get_object().get(o) == simdjson::SUCCESS)
+            r = read(SimdFields(o));
+        if (r) {
+            out.items.append(std::move(*r));
+        } else if (++out.skipped <= 5) {
+            // One line per item would flood the output for a badly broken list: the first few, then a total.
+            qCDebug(lcCatalogue) << what << "item" << index << "skipped: not an object, no usable id or no name";
+        }
+    }
+}
+
+// Walks a list reply. Big lists are read in two halves at once: the parsed document is only read, and
+// turning a hundred thousand objects into records is most of the work of a download.
+template<typename Record, typename Read>
+CatalogueJson::Decoded<Record> decodeList(QByteArray body, const char *what, Read read)
 {
     CatalogueJson::Decoded<Record> out;
     simdjson::dom::parser parser;
     element doc;
-    if (const auto error = parser.parse(body.constData(), size_t(body.size())).get(doc); error != simdjson::SUCCESS) {
+    // With the padding simdjson reads past the end in place, instead of copying the whole body first.
+    const qsizetype size = body.size();
+    body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    if (const auto error = parser.parse(body.constData(), size_t(size), false).get(doc); error != simdjson::SUCCESS) {
         qCDebug(lcCatalogue) << what << "reply is not JSON:" << simdjson::error_message(error);
         return out;
     }
@@ -93,21 +119,23 @@ CatalogueJson::Decoded<Record> decodeList(const QByteArray &body, const char *wh
         return out;
     }
     out.ok = true;
-    out.items.reserve(qsizetype(list.size()));
-    qsizetype index = 0;
-    for (element item : list) {
-        simdjson::dom::object o;
-        std::optional<Record> r;
-        if (item.get_object().get(o) == simdjson::SUCCESS)
-            r = read(SimdFields(o));
-        if (r) {
-            out.items.append(std::move(*r));
-        } else {
-            // One line per item would flood the output for a badly broken list: the first few, then a total.
-            if (++out.skipped <= 5)
-                qCDebug(lcCatalogue) << what << "item" << index << "skipped: not an object, no usable id or no name";
-        }
-        ++index;
+    std::vector<element> items;
+    items.reserve(list.size());
+    for (element item : list)
+        items.push_back(item);
+
+    const size_t half = items.size() >= 20000 ? items.size() / 2 : items.size();
+    CatalogueJson::Decoded<Record> second;
+    QFuture<void> other;
+    if (half < items.size())
+        other = QtConcurrent::run([&] { readItems(items, half, items.size(), what, read, second); });
+    readItems(items, 0, half, what, read, out);
+    if (half < items.size()) {
+        other.waitForFinished();
+        out.items.reserve(out.items.size() + second.items.size());
+        for (Record &r : second.items)
+            out.items.append(std::move(r));
+        out.skipped += second.skipped;
     }
     if (out.skipped > 5)
         qCDebug(lcCatalogue) << what << out.skipped << "items skipped in all";
@@ -118,27 +146,27 @@ CatalogueJson::Decoded<Record> decodeList(const QByteArray &body, const char *wh
 
 namespace CatalogueJson {
 
-Decoded<LiveChannel> liveChannels(const QByteArray &body, const QString &userid)
+Decoded<LiveChannel> liveChannels(QByteArray body, const QString &userid)
 {
-    return decodeList<LiveChannel>(body, "get_live_streams",
+    return decodeList<LiveChannel>(std::move(body), "get_live_streams",
                                    [&](const JsonFields &o) { return LiveChannel::fromJson(o, userid); });
 }
 
-Decoded<MovieModel> movies(const QByteArray &body, const QString &userid)
+Decoded<MovieModel> movies(QByteArray body, const QString &userid)
 {
-    return decodeList<MovieModel>(body, "get_vod_streams",
+    return decodeList<MovieModel>(std::move(body), "get_vod_streams",
                                   [&](const JsonFields &o) { return MovieModel::fromJson(o, userid); });
 }
 
-Decoded<SeriesModel> series(const QByteArray &body, const QString &userid)
+Decoded<SeriesModel> series(QByteArray body, const QString &userid)
 {
-    return decodeList<SeriesModel>(body, "get_series",
+    return decodeList<SeriesModel>(std::move(body), "get_series",
                                    [&](const JsonFields &o) { return SeriesModel::fromJson(o, userid); });
 }
 
-Decoded<CategoryRecord> categories(const QByteArray &body)
+Decoded<CategoryRecord> categories(QByteArray body)
 {
-    return decodeList<CategoryRecord>(body, "categories",
+    return decodeList<CategoryRecord>(std::move(body), "categories",
                                       [](const JsonFields &o) { return std::optional(CategoryRecord::fromJson(o)); });
 }
 

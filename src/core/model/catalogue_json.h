@@ -24,9 +24,10 @@ struct Decoded {
     int skipped = 0;       // items left out
 };
 
-Decoded<LiveChannel> liveChannels(const QByteArray &body, const QString &userid);
-Decoded<MovieModel> movies(const QByteArray &body, const QString &userid);
-Decoded<SeriesModel> series(const QByteArray &body, const QString &userid);
-Decoded<CategoryRecord> categories(const QByteArray &body);
+// The body is taken whole (pass it moved): it is padded in place for the parser.
+Decoded<LiveChannel> liveChannels(QByteArray body, const QString &userid);
+Decoded<MovieModel> movies(QByteArray body, const QString &userid);
+Decoded<SeriesModel> series(QByteArray body, const QString &userid);
+Decoded<CategoryRecord> categories(QByteArray body);
 
 } // namespace CatalogueJson

@@ -36,9 +36,9 @@ struct LiveKind {
     static constexpr bool addedCopies = false;
     static constexpr bool startsGuide = true;
 
-    static CatalogueJson::Decoded<Item> decode(const QByteArray &body, const QString &key)
+    static CatalogueJson::Decoded<Item> decode(QByteArray body, const QString &key)
     {
-        return CatalogueJson::liveChannels(body, key);
+        return CatalogueJson::liveChannels(std::move(body), key);
     }
     // The server's id of the item: what a favourite or recently-watched copy is matched by.
     static std::optional<qint64> identity(const Item &i) { return i.streamId; }
@@ -60,9 +60,9 @@ struct MovieKind {
     static constexpr bool addedCopies = true;
     static constexpr bool startsGuide = false;
 
-    static CatalogueJson::Decoded<Item> decode(const QByteArray &body, const QString &key)
+    static CatalogueJson::Decoded<Item> decode(QByteArray body, const QString &key)
     {
-        return CatalogueJson::movies(body, key);
+        return CatalogueJson::movies(std::move(body), key);
     }
     static std::optional<qint64> identity(const Item &i) { return i.streamId; }
     static QString category(const Item &i) { return i.categoryId; }
@@ -86,9 +86,9 @@ struct SeriesKind {
     static constexpr bool addedCopies = true;
     static constexpr bool startsGuide = false;
 
-    static CatalogueJson::Decoded<Item> decode(const QByteArray &body, const QString &key)
+    static CatalogueJson::Decoded<Item> decode(QByteArray body, const QString &key)
     {
-        return CatalogueJson::series(body, key);
+        return CatalogueJson::series(std::move(body), key);
     }
     static std::optional<qint64> identity(const Item &i) { return i.seriesId; }
     static QString category(const Item &i) { return i.categoryId.value_or(QString()); }
@@ -110,6 +110,7 @@ template<typename K>
 struct BuiltItems {
     bool ok = false;
     QList<typename K::Item> rows;     // fresh items, then their "ADDED" copies
+    std::vector<qsizetype> order;     // the order in which to write them; empty: as listed
     QList<qint64> staleCopyIds;       // "RECENT" and "FAV" rows whose item is gone
     QHash<QString, int> perCategory;  // fresh items per category id
     int all = 0;
@@ -119,12 +120,12 @@ struct BuiltItems {
 // Builds the fresh rows of a reply: user state of the favourite copy carried over, category locks kept,
 // the newest items copied as "ADDED". Runs on a background worker.
 template<typename K>
-BuiltItems<K> buildItems(const QByteArray &body, const QString &key, const QList<typename K::Item> &copies,
+BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typename K::Item> &copies,
                          const QSet<QString> &lockedCategories)
 {
     using Item = typename K::Item;
     BuiltItems<K> out;
-    auto decoded = K::decode(body, key);
+    auto decoded = K::decode(std::move(body), key);
     if (!decoded.ok)
         return out;
     out.ok = true;
@@ -143,12 +144,14 @@ BuiltItems<K> buildItems(const QByteArray &body, const QString &key, const QList
     for (Item &item : rows) {
         const qint64 id = *K::identity(item);
         present.insert(id);
-        if (const Item *fav = favourites.value(id))
-            K::takeOver(item, *fav);
-        // A category locked by the parental control keeps its new items locked too.
-        if (lockedCategories.contains(K::category(item)))
-            item.isLocked = 1;
+        if (!favourites.isEmpty()) {
+            if (const Item *fav = favourites.value(id))
+                K::takeOver(item, *fav);
+        }
         const QString category = K::category(item);
+        // A category locked by the parental control keeps its new items locked too.
+        if (!lockedCategories.isEmpty() && lockedCategories.contains(category))
+            item.isLocked = 1;
         out.perCategory[category] += 1;
         if (category != DbHelper::kFav && category != DbHelper::kRecent && category != DbHelper::kAdded)
             ++out.all;
@@ -156,22 +159,20 @@ BuiltItems<K> buildItems(const QByteArray &body, const QString &key, const QList
 
     if constexpr (K::addedCopies) {
         if (rows.size() > kAddedCount) {
-            // Newest first (highest id). The order is sorted as indices and the records moved once: records
-            // are large, and a list of 100,000 sorted in place moves them millions of times.
-            std::vector<qsizetype> order(size_t(rows.size()));
+            // Newest first (highest id). Only indices are sorted and the rows written in their order: records
+            // are large, and moving a hundred thousand of them around costs more than the sort.
+            std::vector<qsizetype> &order = out.order;
+            order.resize(size_t(rows.size()));
             std::iota(order.begin(), order.end(), qsizetype(0));
             std::stable_sort(order.begin(), order.end(),
                              [&](qsizetype a, qsizetype b) { return *K::identity(rows.at(a)) > *K::identity(rows.at(b)); });
-            QList<Item> sorted;
-            sorted.reserve(rows.size() + kAddedCount);
-            for (const qsizetype i : order)
-                sorted.append(std::move(rows[i]));
+            rows.reserve(rows.size() + kAddedCount);
             for (int i = 0; i < kAddedCount; ++i) {
-                Item copy = sorted.at(i);
+                Item copy = rows.at(order[size_t(i)]);
                 K::setAdded(copy);
-                sorted.append(std::move(copy));
+                rows.append(std::move(copy));
+                order.push_back(rows.size() - 1);
             }
-            rows = std::move(sorted);
             out.added = kAddedCount;
         }
     }
@@ -212,11 +213,11 @@ struct Counts {
 // The category rows: pseudo categories in front, the server's categories that have items, "UNCATEGORIES"
 // last. Runs on a background worker.
 template<typename K>
-std::optional<QList<typename K::Category>> buildCategories(const QByteArray &body, const QString &key, const Counts &counts,
+std::optional<QList<typename K::Category>> buildCategories(QByteArray body, const QString &key, const Counts &counts,
                                                            const QSet<QString> &locked)
 {
     using Category = typename K::Category;
-    const auto decoded = CatalogueJson::categories(body);
+    const auto decoded = CatalogueJson::categories(std::move(body));
     if (!decoded.ok)
         return std::nullopt;
     QList<Category> out;
@@ -288,8 +289,12 @@ QCoro::Task<int> download(DbHelper &db)
         // 2. and 3. The items, fetched, decoded and built on a background worker.
         const QUrl itemsUrl = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::itemsAction));
         auto fetchItems = [itemsUrl, key, copies, locked] {
-            const HttpResponse reply = fetch(itemsUrl);
-            return answered(reply, K::itemsAction) ? buildItems<K>(reply.utf8(), key, copies, locked) : BuiltItems<K>();
+            HttpResponse reply = fetch(itemsUrl);
+            if (!answered(reply, K::itemsAction))
+                return BuiltItems<K>();
+            QByteArray body = reply.utf8();
+            reply.body.clear(); // the decoder gets the only reference
+            return buildItems<K>(std::move(body), key, copies, locked);
         };
         BuiltItems<K> built = co_await offThread(std::move(fetchItems));
         if (!built.ok)
@@ -298,7 +303,7 @@ QCoro::Task<int> download(DbHelper &db)
         counts.perCategory = std::move(built.perCategory);
         counts.all = built.all;
         counts.added = built.added;
-        co_await db.replaceItems(K::itemTable, key, std::move(built.rows), std::move(built.staleCopyIds));
+        co_await db.replaceItems(K::itemTable, key, std::move(built.rows), std::move(built.staleCopyIds), std::move(built.order));
 
         // 4. and 5. The categories, counted after the clean-up of the copies.
         const QUrl categoriesUrl = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::categoriesAction));
@@ -311,8 +316,8 @@ QCoro::Task<int> download(DbHelper &db)
             co_return 0;
         counts.recent = co_await db.countRow(K::itemTable, key, DbHelper::kRecent);
         counts.fav = co_await db.countRow(K::itemTable, key, DbHelper::kFav);
-        auto buildCategoryRows = [body = *categories, key, counts, locked] {
-            return buildCategories<K>(body, key, counts, locked);
+        auto buildCategoryRows = [body = *categories, key, counts, locked]() mutable {
+            return buildCategories<K>(std::move(body), key, counts, locked);
         };
         auto rows = co_await offThread(std::move(buildCategoryRows));
         if (!rows)

@@ -178,12 +178,14 @@ public:
         co_return co_await job;
     }
     // One transaction: the account's rows of an item table, except its "FAV" and "RECENT" copies, are
-    // replaced by `rows`, and the copy rows with the given ids are deleted. A failure leaves the previous
-    // rows in place, so a broken download never leaves an empty catalogue.
+    // replaced by `rows` (written in the order of the indices in `order`, or as listed when it is empty),
+    // and the copy rows with the given ids are deleted. A failure leaves the previous rows in place, so a
+    // broken download never leaves an empty catalogue.
     template<typename Record>
-    QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows, QList<qint64> staleCopyIds)
+    QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows, QList<qint64> staleCopyIds,
+                                   std::vector<qsizetype> order = {})
     {
-        return replaceRows(std::move(table), std::move(accountKey), true, emitterOf(std::move(rows)),
+        return replaceRows(std::move(table), std::move(accountKey), true, emitterOf(std::move(rows), std::move(order)),
                            std::move(staleCopyIds));
     }
     // One transaction: all the account's rows of a category table are replaced by `rows`.
@@ -295,11 +297,16 @@ private:
     // Catalogue replacement (database_helper_catalogue.cpp). The records travel inside the emitter to the
     // connection's worker and are released there, not on the calling thread.
     template<typename Record>
-    static RowEmitter emitterOf(QList<Record> records)
+    static RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> order = {})
     {
-        return [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
-            for (const Record &r : records)
-                sink(r.toMap());
+        return [records = std::move(records), order = std::move(order)](const std::function<void(const ColumnMap &)> &sink) {
+            if (order.empty()) {
+                for (const Record &r : records)
+                    sink(r.toMap());
+            } else {
+                for (const qsizetype i : order)
+                    sink(records.at(i).toMap());
+            }
         };
     }
     QCoro::Task<void> replaceRows(QString table, QString accountKey, bool keepCopies, RowEmitter rows,

@@ -49,6 +49,18 @@ void bindAndStep(SqlStatement &st, const QVariantList &values)
     st.execute();
 }
 
+// Rows of one record type name the same columns, the very same texts: compared by address first.
+bool sameKeys(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).constData() != b.at(i).constData() && a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
+
 // The insert of a catalogue table's rows: hundreds of thousands of rows in one go, so texts are turned
 // into UTF-8 in buffers kept from row to row instead of a new allocation per value.
 class RowInserter
@@ -207,7 +219,7 @@ QCoro::Task<void> DbHelper::replaceRows(QString table, QString accountKey, bool 
         std::unique_ptr<RowInserter> insert;
         QStringList keys;
         rows([&](const ColumnMap &row) {
-            if (!insert || row.keys() != keys) {
+            if (!insert || !sameKeys(row.keys(), keys)) {
                 keys = row.keys();
                 insert = std::make_unique<RowInserter>(db, table, keys);
             }

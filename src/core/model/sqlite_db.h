@@ -54,6 +54,12 @@ class ColumnMap
 public:
     void insert(const QString &key, const QVariant &value)
     {
+        // Room for a whole row at once (tables have at most 25 columns): catalogue batches build a map
+        // per row, hundreds of thousands of times.
+        if (m_keys.isEmpty()) {
+            m_keys.reserve(25);
+            m_values.reserve(25);
+        }
         m_keys.append(key);
         m_values.append(value);
     }
