@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 using namespace CatalogueFixture;
 
@@ -254,7 +255,10 @@ private Q_SLOTS:
         for (const QString &c : k.state)
             state.insert(c, values.value(c));
         const QVariantMap favourite = first.at(1);
-        addCopy(k, favourite, "FAV", state);
+        // A different running number: the copy belongs to its item by the server's id.
+        QVariantMap favouriteState = state;
+        favouriteState.insert("num", 424242);
+        addCopy(k, favourite, "FAV", favouriteState);
         addCopy(k, first.at(2), "RECENT", {{"recentlyWatchedId", 5}});
         QVariantMap gone = first.at(3);
         gone.insert(k.idColumn, 987654321);
@@ -284,6 +288,121 @@ private Q_SLOTS:
         for (const auto &r : items(k))
             QCOMPARE(r.value("isLocked").toInt(), r.value("categoryId").toString() == lockedCategory ? 1 : 0);
         QCOMPARE(count(k.categories, "isLocked=1"), 1);
+    }
+
+    // "UNCATEGORIES" and "RECENTLY ADDED" can be locked like server categories: the lock survives a download,
+    // and so does the lock of the items without a category.
+    void pseudoCategoryLocks()
+    {
+        const KindInfo k = info(Kind::Movies);
+        DbHelper db;
+        QCOMPARE(download(Kind::Movies, db), 1);
+        QVERIFY(categoryTotal(k, QString()) > 0);
+        exec("UPDATE MOVIES_CATEGORY SET isLocked=1 WHERE categoryId IN ('', 'ADDED')");
+        QCOMPARE(download(Kind::Movies, db), 1);
+        QCOMPARE(count(k.categories, "isLocked=1"), 2);
+        QCOMPARE(count(k.categories, "isLocked=1 AND categoryId IN ('', 'ADDED')"), 2);
+        QCOMPARE(count(k.items, "categoryId='' AND isLocked=0"), 0);
+        QVERIFY(count(k.items, "categoryId='' AND isLocked=1") > 0);
+        QCOMPARE(count(k.items, "categoryId NOT IN ('', 'ADDED') AND isLocked=1"), 0);
+    }
+
+    // The list loaders read the account's rows in stored order and settle the category to open on,
+    // without notifying.
+    void listLoaders_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<int>("selected");   // selected index before the load
+        QTest::addColumn<int>("recent");     // count stored in "CONTINUE WATCHING"
+        QTest::addColumn<int>("index");      // selected index after
+        QTest::addColumn<QString>("category");
+
+        QTest::newRow("live: favourites stay") << Kind::Live << 2 << 1 << 2 << "FAV";
+        QTest::newRow("live: continue watching when it has entries") << Kind::Live << 0 << 1 << 1 << "RECENT";
+        QTest::newRow("live: all when it has none") << Kind::Live << 0 << 0 << 0 << "ALL";
+        QTest::newRow("live: another index goes back to all") << Kind::Live << 5 << 1 << 0 << "ALL";
+        QTest::newRow("movies: favourites stay") << Kind::Movies << 2 << 0 << 2 << "FAV";
+        QTest::newRow("movies: continue watching from any index") << Kind::Movies << 5 << 1 << 1 << "RECENT";
+        QTest::newRow("movies: all") << Kind::Movies << 1 << 0 << 0 << "ALL";
+        QTest::newRow("series: continue watching") << Kind::Series << 0 << 3 << 1 << "RECENT";
+        QTest::newRow("series: all") << Kind::Series << 3 << 0 << 0 << "ALL";
+    }
+
+    void listLoaders()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, selected);
+        QFETCH(int, recent);
+        QFETCH(int, index);
+        QFETCH(QString, category);
+        const KindInfo k = info(kind);
+        {
+            DbHelper downloader;
+            QCOMPARE(download(kind, downloader), 1);
+        }
+        exec(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE categoryId='RECENT'").arg(k.categories), {recent});
+        auto &g = GlobalMethodsVarialbles::instance();
+        g.liveSortValue = 1;
+        g.movieSortValue = 2;
+        g.seriesSortValue = 3;
+
+        DbHelper db;
+        QSignalSpy spy(&db, &DbHelper::notified);
+        qsizetype categories = 0, rows = 0;
+        int sort = -1, selectedAfter = -1;
+        QString categoryAfter;
+        switch (kind) {
+        case Kind::Live:
+            db.liveSelectedCatIndex(selected);
+            spy.clear();
+            categories = wait(db.getAllLiveCategory(activeKey())).size();
+            rows = wait(db.getAllChannels(activeKey())).size();
+            QCOMPARE(db.liveCategories.size(), categories);
+            QCOMPARE(db.allLiveChannels.size(), rows);
+            selectedAfter = db.liveSelectedCatIndex();
+            categoryAfter = db.selectChannelCatWise();
+            sort = 1;
+            break;
+        case Kind::Movies:
+            db.movieSelectedCatIndex(selected);
+            spy.clear();
+            categories = wait(db.getAllCategoriesMovie()).size();
+            rows = wait(db.getAllMovies()).size();
+            QCOMPARE(db.movieCategories.size(), categories);
+            QCOMPARE(db.allMovies.size(), rows);
+            selectedAfter = db.movieSelectedCatIndex();
+            categoryAfter = db.selectMovieCategory();
+            sort = 2;
+            break;
+        case Kind::Series:
+            db.seriesSelectedCatIndex(selected);
+            spy.clear();
+            categories = wait(db.getAllCategoriesSeries()).size();
+            rows = wait(db.getAllSeries()).size();
+            QCOMPARE(db.seriesCategories.size(), categories);
+            QCOMPARE(db.allSeries.size(), rows);
+            selectedAfter = db.seriesSelectedCatIndex();
+            categoryAfter = db.selectSeriesCategory();
+            sort = 3;
+            break;
+        }
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(categories, count(k.categories));
+        QCOMPARE(rows, count(k.items));
+        QCOMPARE(selectedAfter, index);
+        QCOMPARE(categoryAfter, category);
+        QCOMPARE(db.sort(), sort);
+    }
+
+    // An account without stored categories leaves the selection as it was.
+    void emptyListKeepsSelection()
+    {
+        DbHelper db;
+        db.movieSelectedCatIndex(5);
+        db.selectMovieCategory(QStringLiteral("42"));
+        QVERIFY(wait(db.getAllCategoriesMovie()).isEmpty());
+        QCOMPARE(db.movieSelectedCatIndex(), 5);
+        QCOMPARE(db.selectMovieCategory(), QStringLiteral("42"));
     }
 
     // An empty list removes the account's items and their copies; the pseudo categories stay with 0.

@@ -183,6 +183,37 @@ private Q_SLOTS:
         QCOMPARE(viaQt.parentId, OptInt(0));
     }
 
+    void episodeFromServer_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<qint64>("episodeId");
+        QTest::addColumn<qint64>("season");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("image");
+
+        QTest::newRow("complete") << QByteArray(R"({"id":"501","season":2,"title":"Pilot","container_extension":"mkv","info":{"movie_image":"p.jpg"}})")
+                                  << qint64(501) << qint64(2) << "Pilot" << "p.jpg";
+        QTest::newRow("nothing") << QByteArray("{}") << qint64(0) << qint64(0) << "" << "";
+        QTest::newRow("info an empty list") << QByteArray(R"({"id":"7","season":"3","info":[]})") << qint64(7) << qint64(3) << "" << "";
+        QTest::newRow("image null") << QByteArray(R"({"id":7,"info":{"movie_image":null}})") << qint64(7) << qint64(0) << "" << "";
+    }
+
+    void episodeFromServer()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(qint64, episodeId);
+        QFETCH(qint64, season);
+        QFETCH(QString, title);
+        QFETCH(QString, image);
+        const Episode e = Episode::fromJson(object(json), 77, kUser);
+        QCOMPARE(e.episodeId, OptInt(episodeId));
+        QCOMPARE(e.season, season);
+        QCOMPARE(e.title, title);
+        QCOMPARE(e.movieImage, OptText(image));
+        QCOMPARE(e.seriesId, OptInt(77));
+        QCOMPARE(e.userid, OptText(kUser));
+    }
+
     // Only a reply that is not JSON or not a list fails; unusable items are skipped.
     void listReplies_data()
     {
