@@ -326,6 +326,10 @@ QCoro::Task<int> download(DbHelper &db)
     } catch (const std::exception &e) {
         qCDebug(lcCatalogue).noquote() << K::itemsAction << "download failed:" << Redact::text(QString::fromUtf8(e.what()));
         co_return 0;
+    } catch (...) {
+        // Whatever it was, the run ends with its answer: a joined caller must never wait forever.
+        qCDebug(lcCatalogue) << K::itemsAction << "download failed";
+        co_return 0;
     }
 
     // 6. The guide follows a live download on its own; nobody waits for it.

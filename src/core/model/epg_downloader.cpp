@@ -435,7 +435,13 @@ QCoro::Task<int> downloadEpg()
     int result = 0;
     const QString key = accountKeyNow();
     auto work = [url = PlayerApi::toUrl(urlText), key] { return fetchAndParse(url, key); };
-    Fetched fetched = co_await offThread(std::move(work));
+    Fetched fetched;
+    try {
+        fetched = co_await offThread(std::move(work));
+    } catch (const std::exception &e) {
+        // The answer still goes out: a joined caller must never wait forever.
+        fetched.reply.error = QString::fromUtf8(e.what());
+    }
     if (!fetched.reply.ok()) {
         qCDebug(lcEpg).noquote() << "guide request failed: status" << fetched.reply.status << Redact::text(fetched.reply.error);
     } else if (fetched.size == 0) {
