@@ -243,7 +243,9 @@ int main(int argc, char **argv)
         // machine only ever slows a run down).
         QList<double> refs;
         QList<Run> runs;
-        for (int round = 0; round < 3; ++round) {
+        // Small lists take a few hundred milliseconds, where the machine's other load weighs most: more rounds.
+        const int rounds = k.items >= 100000 ? 3 : 6;
+        for (int round = 0; round < rounds; ++round) {
             refs << reference(k.kind, server.baseUrl(), fresh());
             DbHelper::setDatabasePath(fresh());
             runs << ours(k.kind);
