@@ -121,11 +121,18 @@ void MpvPlayer::create()
     // An embedded engine: no user configuration, scripts, key bindings or on-screen controller.
     opt("config", "no");
     opt("load-scripts", "no");
+    opt("load-stats-overlay", "no");
+    opt("load-osd-console", "no");
+    opt("load-auto-profiles", "no");
     opt("osc", "no");
+    // Our overlay shows the state; mpv's own on-screen messages and seek bar would be drawn into the
+    // picture (subtitles stay).
+    opt("osd-level", "0");
     opt("ytdl", "no");
     opt("input-default-bindings", "no");
     opt("input-vo-keyboard", "no");
     opt("terminal", "no");
+    opt("input-terminal", "no");
     opt("idle", "yes");
     opt("keep-open", "no");
     opt("audio-client-name", "Zentora");
