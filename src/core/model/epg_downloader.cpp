@@ -264,6 +264,7 @@ QCoro::Task<int> store(EpgDownloader::Parsed parsed, QString key)
         co_await own.updateEpgSource(QStringLiteral("lastUpdate"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         releaseElsewhere(std::exchange(g.allEpg, parsed.guide));
         qCDebug(lcEpg) << "guide installed:" << parsed.guide.size() << "programmes";
+        g.announceGuide(key);
         co_return 1;
     } catch (const std::exception &e) {
         qCDebug(lcEpg).noquote() << "guide install failed:" << Redact::text(QString::fromUtf8(e.what()));

@@ -78,11 +78,14 @@ public:
     // Tells the screens that the active account or the app-wide values changed.
     void announceAccount() { Q_EMIT accountChanged(); }
     void announceValues() { Q_EMIT valuesChanged(); }
+    void announceGuide(const QString &accountKey) { Q_EMIT guideInstalled(accountKey); }
 
 Q_SIGNALS:
     void snackBarRequested(const QString &text);
     void accountChanged();
     void valuesChanged();
+    // A new guide of that account is stored: screens showing its guide read it again.
+    void guideInstalled(const QString &accountKey);
 
 private:
     GlobalMethodsVarialbles() = default;

@@ -29,6 +29,10 @@ LiveTVScreen::LiveTVScreen(QObject *parent)
     m_numberTimer.setSingleShot(true);
     m_numberTimer.setInterval(kNumberPauseMs);
     connect(&m_numberTimer, &QTimer::timeout, this, [this] { commitNumber(); });
+    connect(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::guideInstalled, this, [this](const QString &key) {
+        if (key == accountOfUser())
+            QCoro::connect(reloadGuide(), this, [] {});
+    });
 }
 
 LiveTVScreen::~LiveTVScreen() = default;
@@ -224,6 +228,27 @@ QCoro::Task<void> LiveTVScreen::open()
         Q_EMIT loadsChanged();
     } catch (const std::exception &e) {
         qCWarning(lcLive) << "the guide could not be loaded:" << e.what();
+    }
+}
+
+QCoro::Task<void> LiveTVScreen::reloadGuide()
+{
+    // The guide download that follows a live download ends after the screen opened: show the new
+    // guide at once rather than at the next opening.
+    QPointer<LiveTVScreen> self = this;
+    QPointer<DbHelper> db = m_db;
+    if (!db || !m_epgLoaded)
+        co_return;
+    try {
+        auto guideTask = db->getAllEpg(accountOfUser());
+        co_await guideTask;
+        if (!self || !db)
+            co_return;
+        if (m_current)
+            db->setEpg(m_current->epgChannelId.value_or(QString()));
+        refresh();
+    } catch (const std::exception &e) {
+        qCWarning(lcLive) << "the new guide could not be loaded:" << e.what();
     }
 }
 

@@ -42,6 +42,7 @@ public:
 
     explicit LiveTVScreen(QObject *parent = nullptr);
     ~LiveTVScreen() override;
+    QCoro::Task<void> reloadGuide();
 
     [[nodiscard]] DbHelper *db() const { return m_db; }
     void setDb(DbHelper *db);
