@@ -345,6 +345,9 @@ private Q_SLOTS:
         PlayerCore core(PlayerCore::Movie, m_db.get());
         core.setVideoView(w.view);
         QSignalSpy close(&core, &PlayerCore::closeRequested);
+        // Closing waits until the window has left full screen.
+        bool fullScreenAtClose = true;
+        connect(&core, &PlayerCore::closeRequested, this, [&] { fullScreenAtClose = w.view->isFullScreen(); });
         QVERIFY(w.show());
         QSignalSpy completed(core.player(), &MpvPlayer::completedChanged);
         QVERIFY(core.start(QStringLiteral("Short"), shortClip(4)));
@@ -354,9 +357,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(completed.count() == 2, 15000);
         QVERIFY(completed.last().at(0).toBool());
         QVERIFY(!core.retrying());
-        // Closing waits until the window has left full screen.
-        QCOMPARE(close.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, 5000);
+        QVERIFY(!fullScreenAtClose);
         QVERIFY(!w.view->isFullScreen());
         QCOMPARE(m_db->positionSlider(), 0.0);
         QVERIFY(!core.retrying());
