@@ -125,6 +125,8 @@ CatalogueJson::Decoded<Record> decodeList(QByteArray body, const char *what, Rea
         items.push_back(item);
 
     const size_t half = items.size() >= 20000 ? items.size() / 2 : items.size();
+    // Room for all, and for the few copies the download appends: growing a list of records moves them all.
+    out.items.reserve(qsizetype(items.size()) + 32);
     CatalogueJson::Decoded<Record> second;
     QFuture<void> other;
     if (half < items.size())

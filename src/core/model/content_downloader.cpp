@@ -18,7 +18,6 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -161,11 +160,15 @@ BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typena
         if (rows.size() > kAddedCount) {
             // Newest first (highest id). Only indices are sorted and the rows written in their order: records
             // are large, and moving a hundred thousand of them around costs more than the sort.
+            std::vector<std::pair<qint64, qsizetype>> byId;
+            byId.reserve(size_t(rows.size()));
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                byId.emplace_back(*K::identity(rows.at(i)), i);
+            std::stable_sort(byId.begin(), byId.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
             std::vector<qsizetype> &order = out.order;
-            order.resize(size_t(rows.size()));
-            std::iota(order.begin(), order.end(), qsizetype(0));
-            std::stable_sort(order.begin(), order.end(),
-                             [&](qsizetype a, qsizetype b) { return *K::identity(rows.at(a)) > *K::identity(rows.at(b)); });
+            order.reserve(byId.size() + kAddedCount);
+            for (const auto &entry : byId)
+                order.push_back(entry.second);
             rows.reserve(rows.size() + kAddedCount);
             for (int i = 0; i < kAddedCount; ++i) {
                 Item copy = rows.at(order[size_t(i)]);
