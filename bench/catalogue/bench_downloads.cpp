@@ -32,12 +32,12 @@ struct Column {
     qint64 constant = 0;
 };
 
-struct KindSpec {
+struct KindShape {
     const char *label, *itemsAction, *categoriesAction, *itemTable, *categoryTable;
     std::vector<Column> columns;
 };
 
-KindSpec spec(Kind k)
+KindShape shape(Kind k)
 {
     switch (k) {
     case Kind::Live:
@@ -153,7 +153,7 @@ QByteArray fetch(const QUrl &url)
 
 double reference(Kind k, const QString &server, const QString &dbPath)
 {
-    const KindSpec s = spec(k);
+    const KindShape s = shape(k);
     QElapsedTimer t;
     t.start();
     const QByteArray items = fetch(PlayerApi::actionUrl(server, "demo", "demo", QLatin1String(s.itemsAction)));
