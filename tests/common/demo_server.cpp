@@ -1,5 +1,8 @@
 #include "demo_server.h"
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #include "test_environment.h"
 
 #include <QCoreApplication>
@@ -49,6 +52,9 @@ bool DemoServer::start(int timeoutMs)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_LOGGING_RULES"));
     m_process.setProcessEnvironment(environment);
+    // The server shares the test's error output: it must not outlive a test that ends abruptly, or
+    // CTest would wait on that output until its time-out.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(program(), arguments);
     if (!m_process.waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(program(), m_process.errorString());
