@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 
 #include <memory>
 #include <mutex>
@@ -19,7 +19,12 @@ struct VideoUpdateSink
 
 // The surface that mpv draws into, through its render API, on the scene graph's render thread. The video
 // view holds it below its overlay.
-class VideoSurface : public QQuickFramebufferObject
+//
+// It draws through a render node in one of two ways. When it covers the whole window (the full-screen
+// players), mpv draws straight into the window, below the overlay: on a software renderer the extra copy
+// of every picture costs as much as drawing it. Otherwise (the live screen's preview pane) mpv draws into
+// a texture of the surface's size, which is copied into place, so the content around it stays.
+class VideoSurface : public QQuickItem
 {
     Q_OBJECT
 
@@ -27,18 +32,22 @@ public:
     explicit VideoSurface(QQuickItem *parent = nullptr);
     ~VideoSurface() override;
 
-    Renderer *createRenderer() const override;
-
     void setController(VideoController *controller);
     [[nodiscard]] VideoController *controller() const { return m_controller; }
     [[nodiscard]] std::shared_ptr<VideoUpdateSink> sink() const { return m_sink; }
+    // Whether the last frame drew straight into the window (for tests).
+    [[nodiscard]] bool drawsIntoWindow() const { return m_direct; }
 
-    // Notices from the renderer, delivered on the GUI thread.
+    // Notices from the render thread, delivered on the GUI thread.
     void rendererContextCreated(const MpvCore *core);
     void rendererContextFreed(const MpvCore *core);
     void rendererFrameDrawn();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+
 private:
     QPointer<VideoController> m_controller;
     std::shared_ptr<VideoUpdateSink> m_sink;
+    bool m_direct = false;
 };

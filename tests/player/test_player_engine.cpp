@@ -274,8 +274,11 @@ private Q_SLOTS:
 
     void fullScreenMovesPictureAndOverlayAndComesBack()
     {
+        // A view in a corner of the window: mpv draws into a texture that is copied into place, and the
+        // window around it stays. In full screen it draws straight into the window.
         QQuickWindow window;
         window.resize(640, 360);
+        window.setColor(Qt::darkGray);
         auto *holder = new QQuickItem(window.contentItem());
         holder->setPosition({50, 40});
         holder->setSize({200, 100});
@@ -285,8 +288,20 @@ private Q_SLOTS:
         auto *overlay = new QQuickItem;
         overlay->setParentItem(view->stage());
         QObject::connect(view->stage(), &QQuickItem::widthChanged, overlay, [&] { overlay->setWidth(view->stage()->width()); });
+        MpvPlayer player;
+        VideoController controller(&player);
+        view->setController(&controller);
+        QSignalSpy frames(view, &VideoView::frameRendered);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        player.open(fitClip());
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 10000);
+        player.pause();
+        const QPoint outside(10, 10), inside(150, 90);
+        QImage img;
+        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(), colourAt(img, inside.x(), inside.y()) == Colour::Green), 5000);
+        QCOMPARE(img.pixelColor(outside), QColor(Qt::darkGray));
+        QVERIFY(!view->surface()->drawsIntoWindow());
 
         QSignalSpy changed(view, &VideoView::fullScreenChanged);
         view->enterFullScreen();
@@ -296,6 +311,11 @@ private Q_SLOTS:
         QTRY_COMPARE(view->stage()->width(), window.contentItem()->width());
         QCOMPARE(overlay->width(), view->stage()->width());
         QCOMPARE(view->stage()->mapToScene({0, 0}), QPointF(0, 0));
+        // The picture now covers the window: black bars above and below the wide picture.
+        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(), colourAt(img, outside.x(), outside.y()) == Colour::Black
+                                                                 && colourAt(img, img.width() / 2, img.height() / 2) == Colour::Green),
+                                 5000);
+        QVERIFY(view->surface()->drawsIntoWindow());
         // Entering again changes nothing.
         view->enterFullScreen();
         QCOMPARE(changed.count(), 1);
@@ -311,10 +331,14 @@ private Q_SLOTS:
         QCOMPARE(view->stage()->size(), QSizeF(200, 100));
         QCOMPARE(view->stage()->mapToScene({0, 0}), QPointF(50, 40));
         QCOMPARE(overlay->width(), 200.0);
+        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(), img.pixelColor(outside) == QColor(Qt::darkGray)
+                                                                 && colourAt(img, inside.x(), inside.y()) == Colour::Green),
+                                 5000);
 
         // Leaving when not in full screen still completes (the players wait for it before closing).
         view->exitFullScreen([&done] { ++done; });
         QTRY_COMPARE(done, 2);
+        player.dispose();
     }
 
     void liveTapEntersFullScreenAndBackLeavesIt()
