@@ -215,6 +215,19 @@ int main(int argc, char **argv)
         spinUntil([&] { return warm.frames > 0; }, 60000);
     }
 
+    {
+        // Creating a player runs on the UI thread (mpv_create and mpv_initialize): it must stay short.
+        QList<double> creation;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            auto p = std::make_unique<MpvPlayer>();
+            creation << double(t.nsecsElapsed()) / 1e6;
+        }
+        PlayerEngine::waitForTeardowns();
+        std::printf("creating a player, ms (median of 5): %.1f\n", median(creation));
+    }
+
     QList<double> ours, theirs;
     for (int round = 0; round < kFirstFrameRounds; ++round) {
         {
