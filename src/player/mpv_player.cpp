@@ -155,7 +155,8 @@ void MpvPlayer::create()
     opt("cscale", "bilinear");
     // Subtitles: white, size 32, normal weight, on a translucent black band, centred, 16 from the sides
     // and 24 from the bottom. A non-transparent back colour makes libass draw a box behind each line; mpv
-    // has no line-height setting, so the extra 0.4 of a line is added as line spacing.
+    // has no line-height setting, so the extra 0.4 of a line is added as line spacing. The view keeps
+    // these sizes independent of its height (VideoView::applySubtitleSize).
     opt("sub-font-size", "32");
     opt("sub-color", "#FFFFFFFF");
     opt("sub-bold", "no");

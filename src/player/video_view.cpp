@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 
 VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent)
@@ -80,6 +81,7 @@ void VideoView::setController(VideoController *controller)
         }
     }
     m_fitApplied = false;
+    m_subtitleHeight = 0;
     applyFit();
     updateInhibition();
     Q_EMIT controllerChanged();
@@ -132,6 +134,7 @@ void VideoView::applyFit()
     if (!p)
         return;
     const FitSettings s = fitSettings(m_fit, QSizeF(p->videoSize()), QSizeF(m_stage->width(), m_stage->height()));
+    applySubtitleSize(p);
     if (m_fitApplied && s == m_appliedFit)
         return;
     m_fitApplied = true;
@@ -140,6 +143,20 @@ void VideoView::applyFit()
     p->setMpvProperty("panscan", QString::number(s.panscan, 'f', 3));
     p->setMpvProperty("video-unscaled", s.unscaled);
     p->setMpvProperty("video-zoom", QString::number(s.zoom, 'f', 6));
+}
+
+void VideoView::applySubtitleSize(MpvPlayer *p)
+{
+    // mpv measures subtitle sizes and margins as if the picture were 720 high and scales them with the
+    // view; the subtitles keep their own size (text 32, margins 16 and 24) whatever the view's height.
+    const double height = m_stage->height();
+    if (height <= 0 || height == m_subtitleHeight)
+        return;
+    m_subtitleHeight = height;
+    const double k = 720.0 / height;
+    p->setMpvProperty("sub-scale", QString::number(k, 'f', 4));
+    p->setMpvProperty("sub-margin-x", QString::number(std::clamp(qRound(16 * k), 0, 300)));
+    p->setMpvProperty("sub-margin-y", QString::number(std::clamp(qRound(24 * k), 0, 600)));
 }
 
 void VideoView::setKeepScreenAwake(bool on)

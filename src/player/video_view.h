@@ -89,6 +89,7 @@ protected:
 private:
     MpvPlayer *player() const;
     void applyFit();
+    void applySubtitleSize(MpvPlayer *p);
     void layoutStage();
     void updateInhibition();
     void finishExit();
@@ -102,6 +103,7 @@ private:
     Fit m_fit = Contain;
     FitSettings m_appliedFit;
     bool m_fitApplied = false;
+    double m_subtitleHeight = 0;
     bool m_keepScreenAwake = true;
     bool m_pauseInBackground = true;
     ScreenSaverInhibitor *m_inhibitor = nullptr;

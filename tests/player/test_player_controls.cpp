@@ -326,7 +326,8 @@ private Q_SLOTS:
 
     void trackSelectorShowsTheEngineTracks()
     {
-        Screen s(PlayerCore::Movie, m_db.get());
+        // A compact window, for the pictures of the dialog and the subtitles at another size.
+        Screen s(PlayerCore::Movie, m_db.get(), {1000, 600});
         QVERIFY(s.show());
         s.core->open(url(kTwoLanguageMovie));
         QTRY_COMPARE_WITH_TIMEOUT(s.core->trackLists().audio.size(), 4, 30000);
