@@ -76,14 +76,25 @@ void lists(int channels)
     screen.refresh(); // the first evaluation after a load builds the name index once
     QElapsedTimer t;
     QList<double> keystrokes;
-    const QString typed = QStringLiteral("sport arena 1");
-    for (int round = 0; round < 5; ++round) {
+    // Five different searches typed letter by letter, each from an empty field; the last one taken back
+    // letter by letter, as a user correcting a typo does.
+    const QStringList typedTexts = {QStringLiteral("sport arena 1"), QStringLiteral("kids gold 7"),
+                                    QStringLiteral("world news 12"), QStringLiteral("HD max 3"),
+                                    QStringLiteral("cinema live 45")};
+    for (const QString &typed : typedTexts) {
         for (int n = 0; n <= typed.size(); ++n) {
             db.liveChannelSearch(typed.left(n));
             t.start();
             screen.refresh();
             keystrokes << t.nsecsElapsed() / 1e6;
         }
+    }
+    const QString last = typedTexts.last();
+    for (int n = int(last.size()) - 1; n >= 0; --n) {
+        db.liveChannelSearch(last.left(n));
+        t.start();
+        screen.refresh();
+        keystrokes << t.nsecsElapsed() / 1e6;
     }
     db.liveChannelSearch(QString());
     QList<double> categories;

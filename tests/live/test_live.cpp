@@ -243,6 +243,50 @@ private Q_SLOTS:
         QCOMPARE(open.size(), 0);
     }
 
+    // One screen through a sequence of searches and changes to the loaded rows: what it remembers between
+    // refreshes (names, orders, earlier searches) must follow every change, also one made in place.
+    void listsFollowChangesToTheLoadedRows()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        db.selectChannelCatWise(QStringLiteral("ALL"));
+        db.sort(2);
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"alpha", "NEW Today", "newborn tv", "Sports news", "Zed"}));
+        db.liveChannelSearch(QStringLiteral("n"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv"}));
+        db.liveChannelSearch(QStringLiteral("ne"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv"}));
+        db.liveChannelSearch(QStringLiteral("new t"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today"}));
+
+        // Renamed in place (same list size): the narrowed search and the sorted order see the new name.
+        db.allLiveChannels[5].name = QStringLiteral("New Zed");
+        db.liveChannelSearch(QStringLiteral("ne"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv", "New Zed"}));
+        db.liveChannelSearch(QString());
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"alpha", "NEW Today", "New Zed", "newborn tv", "Sports news"}));
+
+        // A row and a category locked in place disappear; unlocked they come back.
+        db.allLiveChannels[2].isLocked = 1;
+        db.liveCategories[4].isLocked = 1; // Kids
+        db.notifyListeners();
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "Sports news"}));
+        db.liveCategories[4].isLocked = 0;
+        db.notifyListeners();
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "newborn tv", "Sports news"}));
+
+        // A fresh load of the same size with other names replaces everything remembered.
+        QList<LiveChannel> fresh = db.allLiveChannels;
+        for (LiveChannel &c : fresh)
+            c.name = QStringLiteral("x") + c.name.value_or(QString());
+        db.allLiveChannels = fresh;
+        fresh.clear();
+        db.liveChannelSearch(QStringLiteral("xn"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"xNEW Today", "xnewborn tv", "xNew Zed"}));
+    }
+
     // A notification that leaves the rows as they were refreshes the rows in place (the view keeps its
     // scroll position); a changed list resets the view.
     void unchangedRowsDoNotResetTheView()

@@ -15,6 +15,9 @@ bool isCopy(const LiveChannel &c)
     return cat == DbHelper::kFav || cat == DbHelper::kRecent;
 }
 
+// Recent searches kept: enough for typing a name and taking letters back.
+constexpr std::size_t kSearchesKept = 8;
+
 } // namespace
 
 QSet<QString> LiveIndex::lockedCategoryIds(const QList<LiveCategory> &categories)
@@ -55,70 +58,173 @@ QVector<int> LiveIndex::categoryRows(const QList<LiveCategory> &categories, cons
     return rows;
 }
 
-void LiveIndex::prepare(const QList<LiveChannel> &channels)
+int LiveIndex::code(const QString &categoryId)
 {
-    // A new load gives a new list; a copy added or removed changes its size. Names never change in
-    // place, so these two tell whether the cached names and orders still hold.
-    if (m_data == channels.constData() && m_size == channels.size())
-        return;
-    m_data = channels.constData();
-    m_size = channels.size();
-    m_lower.resize(channels.size());
-    for (int i = 0; i < channels.size(); ++i)
-        m_lower[i] = channels.at(i).name.value_or(QString()).toLower();
-    for (auto &o : m_orders)
-        o.clear();
+    const auto it = m_codes.constFind(categoryId);
+    if (it != m_codes.constEnd())
+        return *it;
+    const int c = int(m_codes.size());
+    m_codes.insert(categoryId, c);
+    return c;
 }
 
-const QVector<int> &LiveIndex::order(const QList<LiveChannel> &channels, int sort)
+void LiveIndex::prepare(const QList<LiveChannel> &channels)
 {
-    prepare(channels);
+    // While this index holds its shared copy, the loaded list's buffer cannot be reused for another
+    // list, and changing the loaded list detaches it: same buffer and size means the same rows.
+    if (m_built && m_list.constData() == channels.constData() && m_list.size() == channels.size())
+        return;
+    m_list = channels;
+    m_built = true;
+    const auto n = std::size_t(channels.size());
+    m_lower.assign(n, QString());
+    m_flags.assign(n, 0);
+    m_cat.assign(n, 0);
+    m_realCat.assign(n, 0);
+    m_codes.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const LiveChannel &c = channels.at(qsizetype(i));
+        m_lower[i] = c.name.value_or(QString()).toLower();
+        const bool copy = isCopy(c);
+        m_flags[i] = std::uint8_t((copy ? Copy : 0) | (c.isLocked ? OwnLock : 0)
+                                  | (c.epgChannelId.value_or(QString()).isEmpty() ? 0 : HasGuide));
+        m_cat[i] = code(c.categoryId.value_or(QString()));
+        m_realCat[i] = copy ? code(c.oldCategoryId) : m_cat[i];
+    }
+    for (auto &b : m_buckets)
+        b.clear();
+    for (auto &o : m_allOrders)
+        o.clear();
+    m_searches.clear();
+    m_lockedCode.assign(m_codes.size(), 0);
+    m_channelAnswer.valid = false;
+    m_epgAnswer.valid = false;
+}
+
+void LiveIndex::markLocked(const QList<LiveCategory> &categories)
+{
+    std::fill(m_lockedCode.begin(), m_lockedCode.end(), 0);
+    for (const LiveCategory &c : categories) {
+        if (!c.isLocked)
+            continue;
+        const int at = m_codes.value(c.categoryId.value_or(QString()), -1);
+        if (at >= 0)
+            m_lockedCode[std::size_t(at)] = 1;
+    }
+}
+
+const std::vector<std::vector<int>> &LiveIndex::buckets(int sort)
+{
     if (sort < 0 || sort > 3)
         sort = Default;
-    QVector<int> &o = m_orders[sort];
-    if (o.size() == channels.size())
-        return o;
-    o.resize(channels.size());
+    std::vector<std::vector<int>> &b = m_buckets[sort];
+    if (!b.empty() || m_list.isEmpty())
+        return b;
+    std::vector<int> o(m_lower.size());
     std::iota(o.begin(), o.end(), 0);
     // Stable sorts: equal keys keep the server's order. Names compare by UTF-16 code unit after
     // lower-casing, with no locale collation, so the order is the same on every machine.
     switch (sort) {
     case Latest:
         std::stable_sort(o.begin(), o.end(), [&](int a, int b) {
-            return channels.at(a).streamId.value_or(0) > channels.at(b).streamId.value_or(0);
+            return m_list.at(a).streamId.value_or(0) > m_list.at(b).streamId.value_or(0);
         });
         break;
     case AToZ:
-        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_lower.at(a) < m_lower.at(b); });
+        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_lower[a] < m_lower[b]; });
         break;
     case ZToA:
-        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_lower.at(a) > m_lower.at(b); });
+        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_lower[a] > m_lower[b]; });
         break;
     default:
         break;
     }
-    return o;
+    b.assign(m_codes.size(), {});
+    std::vector<int> &all = m_allOrders[sort];
+    all.clear();
+    all.reserve(o.size());
+    for (const int i : o) {
+        b[std::size_t(m_cat[i])].push_back(i);
+        if (!(m_flags[i] & Copy))
+            all.push_back(i);
+    }
+    return b;
+}
+
+const std::vector<int> &LiveIndex::matches(const QString &needle)
+{
+    for (auto it = m_searches.begin(); it != m_searches.end(); ++it) {
+        if (it->first == needle) {
+            if (it != m_searches.begin()) {
+                auto hit = std::move(*it);
+                m_searches.erase(it);
+                m_searches.push_front(std::move(hit));
+            }
+            return m_searches.front().second;
+        }
+    }
+    // A name that contains the new search contains every part of it, so the matches of an earlier
+    // search contained in this one (the same text with a letter less, typically) are enough to scan.
+    const std::vector<int> *from = nullptr;
+    qsizetype longest = -1;
+    for (const auto &[text, rows] : m_searches) {
+        if (text.size() > longest && needle.contains(text)) {
+            from = &rows;
+            longest = text.size();
+        }
+    }
+    std::vector<int> out;
+    if (from) {
+        for (const int i : *from) {
+            if (m_lower[std::size_t(i)].contains(needle))
+                out.push_back(i);
+        }
+    } else {
+        for (std::size_t i = 0; i < m_lower.size(); ++i) {
+            if (!(m_flags[i] & Copy) && m_lower[i].contains(needle))
+                out.push_back(int(i));
+        }
+    }
+    m_searches.emplace_front(needle, std::move(out));
+    if (m_searches.size() > kSearchesKept)
+        m_searches.pop_back();
+    return m_searches.front().second;
 }
 
 QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, const QList<LiveCategory> &categories,
                                     const QString &search, const QString &categoryId, int sort)
 {
-    const QSet<QString> locked = lockedCategoryIds(categories);
+    prepare(channels);
+    markLocked(categories);
+    Answer &a = m_channelAnswer;
+    if (!a.same(search, categoryId, sort, m_lockedCode)) {
+        a.rows = computeChannelRows(search, categoryId, sort);
+        a.search = search;
+        a.categoryId = categoryId;
+        a.sort = sort;
+        a.locked = m_lockedCode;
+        a.valid = true;
+    }
+    return a.rows;
+}
+
+QVector<int> LiveIndex::computeChannelRows(const QString &search, const QString &categoryId, int sort)
+{
+    const QList<LiveChannel> &channels = m_list;
     QVector<int> rows;
     if (!search.isEmpty()) {
-        prepare(channels);
-        const QString needle = search.toLower();
-        for (int i = 0; i < channels.size(); ++i) {
-            const LiveChannel &c = channels.at(i);
-            if (!isCopy(c) && listable(c, locked) && m_lower.at(i).contains(needle))
+        for (const int i : matches(search.toLower())) {
+            if (listableAt(i))
                 rows.append(i);
         }
         return rows;
     }
+    const int cat = m_codes.value(categoryId, -1);
     if (categoryId == DbHelper::kRecent) {
-        for (int i = 0; i < channels.size(); ++i) {
-            const LiveChannel &c = channels.at(i);
-            if (c.categoryId == DbHelper::kRecent && listable(c, locked))
+        if (cat < 0)
+            return rows;
+        for (const int i : buckets(Default)[std::size_t(cat)]) {
+            if (listableAt(i))
                 rows.append(i);
         }
         // Most recently watched first, whatever the chosen sort.
@@ -127,12 +233,17 @@ QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, const QL
         });
         return rows;
     }
-    const bool all = categoryId == DbHelper::kAll;
-    for (const int i : order(channels, sort)) {
-        const LiveChannel &c = channels.at(i);
-        if (all ? isCopy(c) : c.categoryId.value_or(QString()) != categoryId)
-            continue;
-        if (listable(c, locked))
+    const auto &b = buckets(sort);
+    const std::vector<int> *source = nullptr;
+    if (categoryId == DbHelper::kAll)
+        source = &m_allOrders[sort < 0 || sort > 3 ? Default : sort];
+    else if (cat >= 0 && std::size_t(cat) < b.size())
+        source = &b[std::size_t(cat)];
+    if (!source)
+        return rows;
+    rows.reserve(qsizetype(source->size()));
+    for (const int i : *source) {
+        if (listableAt(i))
             rows.append(i);
     }
     return rows;
@@ -141,18 +252,32 @@ QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, const QL
 QVector<int> LiveIndex::epgChannelRows(const QList<LiveChannel> &channels, const QList<LiveCategory> &categories,
                                        const QString &search)
 {
-    const QSet<QString> locked = lockedCategoryIds(categories);
+    prepare(channels);
+    markLocked(categories);
+    Answer &a = m_epgAnswer;
+    if (!a.same(search, QString(), 0, m_lockedCode)) {
+        a.rows = computeEpgChannelRows(search);
+        a.search = search;
+        a.locked = m_lockedCode;
+        a.valid = true;
+    }
+    return a.rows;
+}
+
+QVector<int> LiveIndex::computeEpgChannelRows(const QString &search)
+{
     QVector<int> rows;
-    if (!search.isEmpty())
-        prepare(channels);
-    const QString needle = search.toLower();
-    for (int i = 0; i < channels.size(); ++i) {
-        const LiveChannel &c = channels.at(i);
-        if (c.epgChannelId.value_or(QString()).isEmpty() || !listable(c, locked))
-            continue;
-        if (!needle.isEmpty() && (isCopy(c) || !m_lower.at(i).contains(needle)))
-            continue;
-        rows.append(i);
+    if (!search.isEmpty()) {
+        for (const int i : matches(search.toLower())) {
+            if ((m_flags[std::size_t(i)] & HasGuide) && listableAt(i))
+                rows.append(i);
+        }
+        return rows;
+    }
+    rows.reserve(qsizetype(m_flags.size()));
+    for (std::size_t i = 0; i < m_flags.size(); ++i) {
+        if ((m_flags[i] & HasGuide) && listableAt(int(i)))
+            rows.append(int(i));
     }
     return rows;
 }

@@ -2,19 +2,26 @@
 
 #include "model/model.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QVector>
 
 #include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
 
 // The rows the live screen shows, as positions in the loaded lists. Kept apart from the screen so that
 // the list rules can be run (and timed) on plain lists.
 //
-// Searching and sorting 200,000 channels at every keystroke is only quick enough when the lower-cased
-// names and the three sorted orders are worked out once per loaded list; LiveIndex keeps them and
-// rebuilds them when it is handed a different list.
+// With 200,000 channels a scan of the records at every keystroke or category change is too slow for the
+// UI thread, so LiveIndex works out once per list what the rules look at (lower-cased names, whether a
+// row is a copy, its category and real category as small numbers, whether it has a guide id), the
+// sorted orders split by category, and the matches of recent searches. It holds a shared copy of the
+// list it indexed: any change to the loaded list, in place or not, detaches it from that copy, which is
+// how the index knows it has to rebuild (a pointer and a size alone could match a different list).
 class LiveIndex
 {
 public:
@@ -37,11 +44,47 @@ public:
     static QSet<QString> lockedCategoryIds(const QList<LiveCategory> &categories);
 
 private:
-    void prepare(const QList<LiveChannel> &channels);
-    const QVector<int> &order(const QList<LiveChannel> &channels, int sort);
+    enum Flag : std::uint8_t { Copy = 1, OwnLock = 2, HasGuide = 4 };
 
-    const LiveChannel *m_data = nullptr;
-    qsizetype m_size = -1;
-    QVector<QString> m_lower;
-    std::array<QVector<int>, 4> m_orders;
+    void prepare(const QList<LiveChannel> &channels);
+    QVector<int> computeChannelRows(const QString &search, const QString &categoryId, int sort);
+    QVector<int> computeEpgChannelRows(const QString &search);
+    void markLocked(const QList<LiveCategory> &categories);
+    [[nodiscard]] bool listableAt(int i) const
+    {
+        return !(m_flags[i] & OwnLock) && !m_lockedCode[m_realCat[i]];
+    }
+    int code(const QString &categoryId);
+    const std::vector<std::vector<int>> &buckets(int sort);
+    // Non-copy rows whose lower-cased name contains the needle, in stored order.
+    const std::vector<int> &matches(const QString &needle);
+
+    QList<LiveChannel> m_list; // the indexed list, shared
+    bool m_built = false;
+    std::vector<QString> m_lower;
+    std::vector<std::uint8_t> m_flags;
+    std::vector<int> m_cat;     // category of the row
+    std::vector<int> m_realCat; // the category a copy stands for; the row's own otherwise
+    QHash<QString, int> m_codes;
+    std::vector<char> m_lockedCode;
+    std::array<std::vector<std::vector<int>>, 4> m_buckets; // per sort: rows of each category in that order
+    std::array<std::vector<int>, 4> m_allOrders;            // per sort: the non-copies in that order
+    std::deque<std::pair<QString, std::vector<int>>> m_searches;
+
+    // The last answer of each question, reused while the list, the locks and the question are the same
+    // (most refreshes follow a change elsewhere: a heart, the player, the other list's search).
+    struct Answer {
+        bool valid = false;
+        QString search;
+        QString categoryId;
+        int sort = 0;
+        std::vector<char> locked;
+        QVector<int> rows;
+        [[nodiscard]] bool same(const QString &s, const QString &cat, int so, const std::vector<char> &l) const
+        {
+            return valid && sort == so && search == s && categoryId == cat && locked == l;
+        }
+    };
+    Answer m_channelAnswer;
+    Answer m_epgAnswer;
 };
