@@ -1,0 +1,166 @@
+// Zapping on the live screen against the mpv program, in the same run, on the demo server's live
+// channels (each its own 1280x720 H.264 + AAC stream):
+//  - ours: a live screen and its player in a 1280x720 window play a channel; from the screen's "next
+//    channel" until the window has shown the first picture of the next channel (the player reported
+//    the new item started and restarted, a frame of it was rendered, and the window swapped after it);
+//  - mpv: the program plays the same channel in its own window; from writing "loadfile" of the next
+//    channel's address to its IPC socket until its "playback-restart" event.
+// Both have played the first channel for the same time before the zap, and rounds alternate between
+// the two so that load from elsewhere on the machine falls on both.
+#include "../player/player_bench_support.h"
+#include "demo_server.h"
+#include "live_player.h"
+#include "model/database_helper.h"
+#include "model/global_methods_variables.h"
+#include "screens/live_tv_screen.h"
+#include "test_environment.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSGRendererInterface>
+
+using namespace bench;
+
+namespace {
+
+constexpr int kChannels = 6;
+constexpr int kRounds = 7;
+constexpr int kPlayBeforeZapMs = 1500;
+
+template<typename T>
+T run(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// The channels stored as a download leaves them, so that zapping also records "CONTINUE WATCHING" in
+// the database as it does in the program.
+void store()
+{
+    DbHelper writer;
+    QList<LiveCategory> categories;
+    for (const QString &id : {DbHelper::kAll, DbHelper::kRecent, DbHelper::kFav}) {
+        LiveCategory c;
+        c.userid = QStringLiteral("u");
+        c.categoryId = id;
+        c.categoryName = id;
+        categories << c;
+    }
+    LiveCategory news;
+    news.userid = QStringLiteral("u");
+    news.categoryId = QStringLiteral("1");
+    news.categoryName = QStringLiteral("News");
+    categories << news;
+    QList<LiveChannel> channels;
+    for (int i = 1; i <= kChannels; ++i) {
+        LiveChannel c;
+        c.userid = QStringLiteral("u");
+        c.num = i;
+        c.name = QStringLiteral("Channel %1").arg(i);
+        c.streamId = i;
+        c.categoryId = QStringLiteral("1");
+        c.oldCategoryId = QStringLiteral("1");
+        channels << c;
+    }
+    run(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), categories));
+    run(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), channels, {}));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    PlayerEngine::initialize();
+
+    DemoServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "demo server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    auto &g = GlobalMethodsVarialbles::instance();
+    g.serverUrl = server.baseUrl();
+    g.userInfo.username = QStringLiteral("demo");
+    g.userInfo.password = QStringLiteral("demo");
+    g.userInfo.recordid = QStringLiteral("u");
+    DbHelper::setDatabasePath(TestEnvironment::root() + QStringLiteral("/zap.db"));
+    store();
+    const auto url = [&](int streamId) { return server.baseUrl() + QStringLiteral("/live/demo/demo/%1.ts").arg(streamId); };
+    const QString socketPath = TestEnvironment::root() + QStringLiteral("/mpv-zap.socket");
+
+    Window window;
+    spinUntil([&] { return window.window.isExposed(); }, 5000);
+    {
+        // The server makes each channel's loop at its first request; neither side should pay for that.
+        OurPlayer warm(window);
+        for (int i = 1; i <= kChannels; ++i) {
+            bool restarted = false;
+            auto c = QObject::connect(&warm.player, &MpvPlayer::playbackRestarted, [&] { restarted = true; });
+            warm.player.open(url(i));
+            spinUntil([&] { return restarted; }, 60000);
+            QObject::disconnect(c);
+        }
+    }
+
+    QList<double> ours, theirs;
+    for (int round = 0; round < kRounds; ++round) {
+        const int from = round % (kChannels - 1); // row, and stream id - 1
+        {
+            DbHelper db;
+            LiveTVScreen screen;
+            screen.setDb(&db);
+            run(screen.open());
+            db.selectChannelCatWise(DbHelper::kAll);
+            LivePlayer live;
+            live.setScreen(&screen);
+            live.setVideoView(window.view);
+            PlayerCore *core = live.core();
+            spinUntil([&] { return core->videoController()->renderReady(); }, 10000);
+            MpvPlayer *player = core->player();
+            bool started = false;
+            bool restarted = false;
+            int swapsAtFrame = -1;
+            QObject::connect(player, &MpvPlayer::itemStarted, [&] { started = true; });
+            QObject::connect(player, &MpvPlayer::playbackRestarted, [&] { restarted = started; });
+            QObject::connect(core->videoController(), &VideoController::frameRendered, [&] {
+                if (restarted && swapsAtFrame < 0)
+                    swapsAtFrame = window.swaps;
+            });
+            screen.chooseChannel(from);
+            spinUntil([&] { return swapsAtFrame >= 0; }, 20000);
+            spin(kPlayBeforeZapMs);
+            started = restarted = false;
+            swapsAtFrame = -1;
+            QElapsedTimer t;
+            t.start();
+            screen.playNextPrevious(true);
+            if (spinUntil([&] { return swapsAtFrame >= 0 && window.swaps > swapsAtFrame; }, 20000))
+                ours << double(t.nsecsElapsed()) / 1e6;
+            live.release();
+            window.view->setController(nullptr);
+            spin(50);
+        }
+        {
+            MpvProgram mpv(socketPath);
+            mpv.load(url(from + 1));
+            spinUntil([&] { return mpv.restarted(); }, 20000);
+            spin(kPlayBeforeZapMs);
+            QElapsedTimer t;
+            t.start();
+            mpv.load(url(from + 2));
+            if (spinUntil([&] { return mpv.restarted(); }, 20000))
+                theirs << double(t.nsecsElapsed()) / 1e6;
+        }
+    }
+    std::printf("zap to first frame, ms (ours): %s\n", qPrintable(joined(ours, 0)));
+    std::printf("zap to first frame, ms (mpv):  %s\n", qPrintable(joined(theirs, 0)));
+    const bool complete = ours.size() == kRounds && theirs.size() == kRounds;
+    if (!complete)
+        std::printf("some rounds did not complete\n");
+    goal("live_zap_first_frame_vs_mpv", median(theirs) > 0 ? median(ours) / median(theirs) : 99, 1.2);
+    PlayerEngine::waitForTeardowns();
+    return complete ? 0 : 1;
+}
