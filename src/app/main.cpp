@@ -40,6 +40,7 @@ int main(int argc, char *argv[])
     ZentoraPlayer::registerQmlTypes();
 
     QQmlApplicationEngine engine;
+    ZentoraQml::prepareEngine(&engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/MyWidget.qml")));

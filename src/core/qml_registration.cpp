@@ -1,5 +1,6 @@
 #include "qml_registration.h"
 
+#include "api/picture_network.h"
 #include "model/database_helper.h"
 #include "model/global_methods_variables.h"
 #include "screens/screens_registration.h"
@@ -12,5 +13,11 @@ void registerCore(DbHelper *shared)
     qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Db", shared);
     qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Globals", &GlobalMethodsVarialbles::instance());
     registerScreens();
+}
+
+void prepareEngine(QQmlEngine *engine)
+{
+    static PictureNetworkFactory factory; // outlives every engine: it is never unset
+    engine->setNetworkAccessManagerFactory(&factory);
 }
 } // namespace ZentoraQml

@@ -14,6 +14,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -335,6 +338,40 @@ private Q_SLOTS:
         ui.key(Qt::Key_F11);
         QTRY_VERIFY(ui.window()->visibility() == QWindow::Windowed);
         QVERIFY(ui.window()->minimumSize().width() > ui.window()->minimumSize().height());
+    }
+
+    // Qt's picture loader asks for HTTP pipelining; servers that mishandle it (the demo server's HTTP
+    // library answers only the first pipelined request of a connection) made logos show another
+    // channel's picture or none. The screens' network access must send the requests one at a time.
+    void picturesReachTheirOwnRequests()
+    {
+        QNetworkAccessManager *nam = UiHarness::engine()->networkAccessManager();
+        QVERIFY(nam);
+        QNetworkAccessManager plain;
+        QHash<int, QByteArray> expected;
+        for (int id = 1; id <= 20; ++id) {
+            QNetworkReply *r = plain.get(QNetworkRequest(QUrl(server() + QStringLiteral("/images/channel/%1.png").arg(id))));
+            QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 15000);
+            expected.insert(id, r->readAll());
+            QVERIFY(!expected.value(id).isEmpty());
+            r->deleteLater();
+        }
+        QList<QPair<int, QNetworkReply *>> replies;
+        for (int round = 0; round < 3; ++round) {
+            for (int id = 1; id <= 20; ++id) {
+                QNetworkRequest request(QUrl(server() + QStringLiteral("/images/channel/%1.png").arg(id)));
+                request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
+                replies.append({id, nam->get(request)});
+            }
+        }
+        QStringList wrong;
+        for (const auto &[id, reply] : replies) {
+            QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+            if (reply->readAll() != expected.value(id))
+                wrong << QString::number(id);
+            reply->deleteLater();
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pictures answered wrongly: ") + wrong.join(QLatin1Char(' '))));
     }
 };
 

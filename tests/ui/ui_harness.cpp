@@ -74,6 +74,7 @@ QQmlEngine *UiHarness::engine()
     if (!e) {
         registerOnce();
         e = new QQmlEngine(qApp);
+        ZentoraQml::prepareEngine(e);
     }
     return e;
 }

@@ -53,8 +53,9 @@ public:
     // Lets animations end and a frame be drawn.
     static void settle(int ms = 400);
     [[nodiscard]] QImage grab() const;
+    // The engine every window of the harness is made by, prepared as the program prepares its own.
+    static QQmlEngine *engine();
 
 private:
-    static QQmlEngine *engine();
     QPointer<QQuickWindow> m_window;
 };
