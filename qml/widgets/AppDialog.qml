@@ -9,6 +9,8 @@ Popup {
     property string title
     property url titleIcon
     default property alias content: body.data
+    // Controls shown in the title bar before the title (a search field, say).
+    property alias headerContent: headerSlot.data
     // The control that takes the keyboard focus when the dialog opens (the close button otherwise).
     property Item initialFocus: closeButton
 
@@ -52,9 +54,15 @@ Popup {
                 source: dialog.titleIcon
                 tint: Theme.fontColor
             }
+            Row {
+                id: headerSlot
+                x: titleIconItem.visible ? titleIconItem.x + titleIconItem.width + 10 : 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
+            }
             Text {
-                anchors.left: titleIconItem.right
-                anchors.leftMargin: titleIconItem.visible ? 10 : 14
+                anchors.left: headerSlot.right
+                anchors.leftMargin: headerSlot.children.length > 0 ? 14 : titleIconItem.visible ? 0 : 4
                 anchors.right: closeButton.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: dialog.title

@@ -26,10 +26,6 @@ AppDialog {
         visible: dialog.logic && dialog.logic.epgLoaded
         model: dialog.logic ? dialog.logic.epgList : null
         delegate: EpgProgrammeRow {
-            required property string start
-            required property string stop
-            required property string title
-            required property string desc
             width: ListView.view.width
             compact: dialog.compact
             descColor: "#757575"

@@ -5,10 +5,11 @@ import Zentora.Core 1.0
 // below; a divider closes the row.
 Column {
     id: row
-    property string start
-    property string stop
-    property string title
-    property string desc
+    // Filled from the guide model's roles by the list that makes the row.
+    required property string start
+    required property string stop
+    required property string title
+    required property string desc
     property color descColor: "#9e9e9e"
     property bool compact: false
     spacing: 4

@@ -14,14 +14,11 @@ AppDialog {
     height: (Overlay.overlay ? Overlay.overlay.height : 600) * 0.9
     initialFocus: search
 
-    ReusableTextField {
+    headerContent: ReusableTextField {
         id: search
         objectName: "epgChannelSearch"
-        anchors.top: parent.top
-        anchors.left: parent.left
-        anchors.margins: 10
         width: 250
-        height: 42
+        height: 40
         hint: "Search"
         keyAction: "done"
         // The text belongs to the screen and is kept between openings.
@@ -32,8 +29,8 @@ AppDialog {
     }
     Item {
         id: left
-        anchors.top: search.bottom
-        anchors.topMargin: 8
+        anchors.top: parent.top
+        anchors.topMargin: 10
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.margins: 10
@@ -86,8 +83,8 @@ AppDialog {
         }
     }
     Item {
-        anchors.top: search.bottom
-        anchors.topMargin: 8
+        anchors.top: parent.top
+        anchors.topMargin: 10
         anchors.left: left.right
         anchors.leftMargin: 10
         anchors.right: parent.right
@@ -104,10 +101,6 @@ AppDialog {
             model: dialog.logic ? dialog.logic.epgList : null
             keyNavigationEnabled: true
             delegate: EpgProgrammeRow {
-                required property string start
-                required property string stop
-                required property string title
-                required property string desc
                 width: ListView.view.width
                 compact: dialog.compact
             }

@@ -16,6 +16,8 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdio>
@@ -37,6 +39,28 @@ void check(bool ok, const QString &what)
 bool waitFor(const std::function<bool()> &cond, int ms)
 {
     return QTest::qWaitFor(cond, ms);
+}
+// What the first row of a guide list shows: its texts as drawn, in order, joined by " " ("" without a row).
+void shownTexts(QQuickItem *item, QStringList &out)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickText"))
+        out << item->property("text").toString();
+    for (QQuickItem *child : item->childItems())
+        shownTexts(child, out);
+}
+
+QString firstProgramme(const UiHarness &ui, const QString &listName)
+{
+    QQuickItem *list = ui.item(listName);
+    if (!list)
+        return {};
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    QStringList texts;
+    shownTexts(row, texts);
+    return texts.join(QLatin1Char(' '));
 }
 } // namespace
 
@@ -125,6 +149,9 @@ int main(int argc, char **argv)
         ui.clickAt(list->mapToScene(QPointF(list->width() / 2, 30)).toPoint());
     }
     check(waitFor([&] { return !db->epgId().isEmpty(); }, 3000), QStringLiteral("a guide channel can be chosen"));
+    const QRegularExpression programmeLine(QStringLiteral("^\\d\\d:\\d\\d/\\d\\d:\\d\\d \\S"));
+    check(waitFor([&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("epgFullList"))).hasMatch(); }, 3000),
+          QStringLiteral("the full guide lists the channel's programmes: ") + firstProgramme(ui, QStringLiteral("epgFullList")));
     save(QStringLiteral("full_epg"));
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
@@ -151,6 +178,8 @@ int main(int argc, char **argv)
 
     ui.key(Qt::Key_G);
     check(ui.popupOpen(QStringLiteral("channelWiseEpg")), QStringLiteral("the channel guide opens"));
+    check(waitFor([&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("channelWiseEpgList"))).hasMatch(); }, 3000),
+          QStringLiteral("the channel guide lists the programmes: ") + firstProgramme(ui, QStringLiteral("channelWiseEpgList")));
     save(QStringLiteral("channel_guide"));
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
