@@ -1,6 +1,9 @@
 // The retry of a stream that ends early, against the demo server: a movie the server cuts after a
 // second or two of media, a server that goes away and comes back on the same port.
 #include "demo_server.h"
+#include "live_player.h"
+#include "model/global_methods_variables.h"
+#include "screens/live_tv_screen.h"
 #include "model/database_helper.h"
 #include "mpv_player.h"
 #include "player_core.h"
@@ -73,7 +76,8 @@ private Q_SLOTS:
 
         QTRY_COMPARE_WITH_TIMEOUT(retried.count(), 1, 8000);
         const qint64 firstReopen = sinceStart.elapsed();
-        QVERIFY2(firstReopen >= 4800 && firstReopen < 7000, qPrintable(QString::number(firstReopen)));
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(firstReopen >= 4700 && firstReopen < 7000, qPrintable(QString::number(firstReopen)));
         // The reopened movie plays; the next tick finds it healthy and ends the retry.
         QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && !core.player()->buffering(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!core.retrying(), 7000);
@@ -167,6 +171,60 @@ private Q_SLOTS:
         QVERIFY(core->player()->disposed());
         w.view->setController(nullptr);
         core.reset();
+    }
+
+    // On the live screen: the channel's stream stops (the first live stream of this server stops after
+    // two seconds, later ones play on); the first open's "not completed" is not a stop, the stop is,
+    // and the same channel is reopened five seconds later and plays.
+    void aStoppedChannelIsReopenedAfterFiveSeconds()
+    {
+        DemoServer server({QStringLiteral("--fault"), QStringLiteral("live=drop:2@1")});
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        auto &g = GlobalMethodsVarialbles::instance();
+        g.serverUrl = server.baseUrl();
+        g.userInfo.username = QStringLiteral("demo");
+        g.userInfo.password = QStringLiteral("demo");
+        DbHelper db;
+        for (int i = 1; i <= 3; ++i) {
+            LiveChannel c;
+            c.id = i;
+            c.num = i;
+            c.name = QStringLiteral("Channel %1").arg(i);
+            c.streamId = i;
+            c.categoryId = c.oldCategoryId = QStringLiteral("1");
+            db.allLiveChannels << c;
+        }
+        db.selectChannelCatWise(DbHelper::kAll);
+        VideoWindow w;
+        QVERIFY(w.show());
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        LivePlayer live;
+        live.setScreen(&screen);
+        live.setVideoView(w.view);
+        PlayerCore *core = live.core();
+        QSignalSpy retried(core, &PlayerCore::retried);
+        QElapsedTimer sinceStop;
+        connect(core->player(), &MpvPlayer::completedChanged, this, [&](bool completed) {
+            if (completed && !sinceStop.isValid())
+                sinceStop.start();
+        });
+        QStringList opened;
+        connect(&screen, &LiveTVScreen::openStream, this, [&](const QString &url) { opened << url; });
+
+        screen.chooseChannel(1);
+        QTRY_VERIFY_WITH_TIMEOUT(sinceStop.isValid(), 30000);
+        QVERIFY(core->retrying());
+        QTRY_COMPARE_WITH_TIMEOUT(retried.count(), 1, 8000);
+        const qint64 reopenedAfter = sinceStop.elapsed();
+        QVERIFY2(reopenedAfter >= 4500 && reopenedAfter < 7000, qPrintable(QString::number(reopenedAfter)));
+        QVERIFY(core->player()->lastUrl().endsWith(QStringLiteral("/2.ts")));
+        QTRY_VERIFY_WITH_TIMEOUT(core->player()->playing() && !core->player()->buffering(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!core->retrying(), 7000);
+        QCOMPARE(retried.count(), 1);
+        QCOMPARE(opened.size(), 1); // the retry reopened the player, not another channel
+        live.release();
+        w.view->setController(nullptr);
     }
 };
 
