@@ -27,6 +27,11 @@ ScreenPage {
         onScrollChannelsTo: (row) => { channelList.currentIndex = row; channelList.positionViewAtIndex(row, ListView.Contain) }
         onScrollCategoriesTo: (row) => { categoryList.currentIndex = row; categoryList.positionViewAtIndex(row, ListView.Contain) }
         onChannelGuideRequested: channelGuide.open()
+        // The keys start from the highlighted rows: the lists' current rows follow the selection.
+        onSelectionChanged: {
+            if (selectedChannelIndex < channelList.count) channelList.currentIndex = selectedChannelIndex
+            if (selectedCatIndex < categoryList.count) categoryList.currentIndex = selectedCatIndex
+        }
     }
     LivePlayer {
         id: livePlayer
@@ -127,6 +132,7 @@ ScreenPage {
                     highlightMoveDuration: 0
                     KeyNavigation.tab: channelSearch
                     KeyNavigation.right: channelList
+                    onCountChanged: if (count > 0 && logic.selectedCatIndex < count) currentIndex = logic.selectedCatIndex
                     Keys.onReturnPressed: logic.chooseCategory(currentIndex)
                     Keys.onEnterPressed: logic.chooseCategory(currentIndex)
                     delegate: CategoryTemplate {
@@ -182,6 +188,7 @@ ScreenPage {
                     highlightMoveDuration: 0
                     KeyNavigation.tab: previewFocus
                     KeyNavigation.left: categoryList
+                    onCountChanged: if (count > 0 && logic.selectedChannelIndex < count) currentIndex = logic.selectedChannelIndex
                     KeyNavigation.right: previewFocus
                     Keys.onReturnPressed: screen.playFocused()
                     Keys.onEnterPressed: screen.playFocused()

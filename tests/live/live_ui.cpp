@@ -142,6 +142,19 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
 
+    // The keyboard alone: the closed dialog gives the keys back to the channel list; Down and Enter
+    // play the next row, Up and Enter the first again.
+    QQuickItem *channelList = ui.item(QStringLiteral("channelList"));
+    check(channelList && channelList->hasActiveFocus(), QStringLiteral("the channel list has the keys after the dialog"));
+    ui.key(Qt::Key_Down);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() != first && !db->channelName().isEmpty(); }, 3000),
+          QStringLiteral("Down and Enter play the next row: ") + db->channelName());
+    ui.key(Qt::Key_Up);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up and Enter play the first row again"));
+    check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("and it plays"));
+
     ui.click(QStringLiteral("liveEpgButton"));
     check(ui.popupOpen(QStringLiteral("fullEpgDialog")), QStringLiteral("the full guide opens"));
     UiHarness::settle(300);
@@ -169,6 +182,14 @@ int main(int argc, char **argv)
     check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("the next channel plays"));
     ui.key(Qt::Key_Up);
     check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up zaps back"));
+    // A channel number typed on the remote, then Enter.
+    ui.key(Qt::Key_3);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() == QStringLiteral("Metro News"); }, 3000),
+          QStringLiteral("3 and Enter zap to channel number 3: ") + db->channelName());
+    ui.key(Qt::Key_1);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("1 and Enter zap back to channel 1"));
 
     ui.key(Qt::Key_L);
     check(ui.popupOpen(QStringLiteral("channelListDialog")), QStringLiteral("the channel list opens over the video"));
