@@ -13,8 +13,8 @@ ScreenPage {
     Logic.UserListScreen { id: logic }
 
     function focusRow(i) {
-        // An open dialog keeps the keyboard.
-        if (i < 0 || i >= list.count || deleteDialog.visible)
+        // An open dialog, or a page pushed on top, keeps the keyboard.
+        if (i < 0 || i >= list.count || deleteDialog.visible || !screen.current)
             return
         list.currentIndex = i
         list.positionViewAtIndex(i, ListView.Contain)
@@ -236,7 +236,7 @@ ScreenPage {
         function onUsersLoaded() {
             if (list.count > 0)
                 Qt.callLater(screen.focusRow, 0)
-            else
+            else if (screen.current)
                 addUserButton.forceActiveFocus()
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Zentora.Core 1.0
 
 // The frame of every screen: the background picture, and the compact flag measured from the window.
@@ -7,6 +8,9 @@ FocusScope {
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property real windowHeight: Window.window ? Window.window.height : height
     readonly property bool compact: Theme.isCompact(windowWidth, windowHeight)
+    // Whether this page is the one shown: work that ends after another page was pushed on top (a load,
+    // say) must not take the keyboard from that page.
+    readonly property bool current: StackView.view ? StackView.view.currentItem === page : true
 
     Background { z: -1 }
 }

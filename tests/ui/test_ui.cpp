@@ -277,7 +277,10 @@ private Q_SLOTS:
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         ui.click(QStringLiteral("addUserButton"));
         QVERIFY(ui.waitForPage(QStringLiteral("entryScreen")));
-        ui.key(Qt::Key_Return); // "LOGIN WITH NEW USER ACCOUNT" has the focus
+        // "LOGIN WITH NEW USER ACCOUNT" has the keyboard, also when the user list below ends its load
+        // after the push.
+        QTRY_VERIFY(ui.item(QStringLiteral("newAccountTile"))->hasActiveFocus());
+        ui.key(Qt::Key_Return);
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
         QCOMPARE(ui.depth(), 3);
         QVERIFY(ui.item(QStringLiteral("loginUserListButton"))->isVisible());
