@@ -5,7 +5,6 @@ JOBS ?= $(shell nproc)
 # ccache: hash paths relative to the checkout so a fresh clone reuses earlier compilations.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
-XVFB = xvfb-run -a -s "-screen 0 1280x720x24"
 
 .PHONY: all deps configure build run test bench screenshots clean
 
@@ -26,7 +25,7 @@ run: build
 	scripts/run-demo $(BUILD_DIR)
 
 test: build
-	cd $(BUILD_DIR) && $(XVFB) ctest --output-on-failure -j 2 --timeout 600
+	cd $(BUILD_DIR) && ctest --output-on-failure -j 2 --timeout 600
 
 bench: build
 	scripts/run-benchmarks $(BUILD_DIR)
