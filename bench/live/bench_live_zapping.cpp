@@ -71,16 +71,12 @@ void store()
 
 int main(int argc, char **argv)
 {
-    TestEnvironment::isolate();
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    prepareProcess();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialize();
-
     DemoServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "demo server: %s\n", qPrintable(server.errorString()));
+    if (!startServer(server))
         return 1;
-    }
     auto &g = GlobalMethodsVarialbles::instance();
     g.serverUrl = server.baseUrl();
     g.userInfo.username = QStringLiteral("demo");

@@ -28,16 +28,12 @@ using namespace bench;
 
 int main(int argc, char **argv)
 {
-    TestEnvironment::isolate();
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    prepareProcess();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialize();
-
     DemoServer server;
-    if (!server.start()) {
-        std::fprintf(stderr, "demo server: %s\n", qPrintable(server.errorString()));
+    if (!startServer(server))
         return 1;
-    }
     const QString url = server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts");
     const QString socketPath = TestEnvironment::root() + QStringLiteral("/mpv-bench.socket");
 

@@ -2,9 +2,11 @@
 // What the player benchmarks share: waiting on the event loop, medians and GOAL lines, CPU readings,
 // a 1280x720 window with our video view, one player of ours in it, and the mpv program driven through
 // its IPC socket.
+#include "demo_server.h"
 #include "mpv_player.h"
 #include "player_engine.h"
 #include "video_controller.h"
+#include "test_environment.h"
 #include "video_view.h"
 
 #include <QDeadlineTimer>
@@ -13,6 +15,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QStringList>
 #include <QTimer>
 
@@ -24,6 +27,21 @@
 #include <functional>
 
 namespace bench {
+
+// Before the application object: files kept apart from the user's, and OpenGL for the video item.
+inline void prepareProcess()
+{
+    TestEnvironment::isolate();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+inline bool startServer(DemoServer &server)
+{
+    if (server.start())
+        return true;
+    std::fprintf(stderr, "demo server: %s\n", qPrintable(server.errorString()));
+    return false;
+}
 
 inline void spin(int ms)
 {
