@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <mpv/client.h>
@@ -202,10 +203,15 @@ private Q_SLOTS:
         PlayerCore core(PlayerCore::Movie, m_db.get());
         SystemVolume::instance().setVolume(0.4);
         QTimer *hide = m_db->playerControlTimerObject();
+        QElapsedTimer since;
+        since.start();
         core.showControls();
         QVERIFY(m_db->showPlayerControl());
         QVERIFY(hide->isActive());
-        QVERIFY(hide->remainingTime() > 7500 && hide->remainingTime() <= 8000);
+        // Eight seconds from the call (a coarse timer may end up to 5 % early or late), whatever time a loaded
+        // machine took since.
+        const qint64 remaining = hide->remainingTime();
+        QVERIFY2(remaining <= 8400 && remaining >= 7600 - since.elapsed() - 50, qPrintable(QString::number(remaining)));
         // The slider shows the level the controls act on.
         QCOMPARE(m_db->volume(), 0.4);
         core.showControls();
