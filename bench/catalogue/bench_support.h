@@ -2,6 +2,9 @@
 // user-interface stall meter, memory figures and GOAL lines.
 #pragma once
 
+#include "demo_server.h"
+#include "wait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,62 +26,19 @@ namespace Bench {
 class Server
 {
 public:
-    explicit Server(const QStringList &arguments)
+    explicit Server(const QStringList &arguments) : m_server(arguments)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(ZENTORA_DEMO_SERVER),
-                        QStringList{"--port", "0", "--log", "/dev/null"} + arguments);
-        m_process.waitForStarted(20000);
-        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        m_port = m_process.readLine().trimmed().toInt();
-        if (m_port <= 0)
-            qFatal("the demo server did not start");
+        if (!m_server.start())
+            qFatal("the demo server did not start: %s", qPrintable(m_server.errorString()));
     }
-    ~Server()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-    [[nodiscard]] QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    [[nodiscard]] QString baseUrl() const { return m_server.baseUrl(); }
 
 private:
-    QProcess m_process;
-    int m_port = 0;
+    DemoServer m_server;
 };
 
-// Runs a task to its end in a nested event loop (timers of the stall meter keep firing meanwhile).
-template<typename Awaitable>
-auto wait(Awaitable &&awaitable)
-{
-    using T = QCoro::detail::awaitable_return_type_t<std::decay_t<Awaitable>>;
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::forward<Awaitable>(awaitable);
-                result = true;
-            } else {
-                result = co_await std::forward<Awaitable>(awaitable);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto task = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
+// Tasks run to their end in a nested event loop (timers of the stall meter keep firing meanwhile).
+using ::wait;
 
 // The longest gap between the ticks of a 10 ms timer on the user-interface thread while it runs. Next to
 // it, how much of that gap the thread itself was working (its own CPU time): a long gap with little work

@@ -6,6 +6,7 @@
 #include "model/database_helper.h"
 #include "model/global_methods_variables.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -16,38 +17,7 @@
 
 namespace CatalogueFixture {
 
-// Runs a task or a database job to its end in a nested event loop and gives its result, rethrowing its
-// exception (QCoro::waitFor never returns from a task that throws).
-template<typename Awaitable>
-auto wait(Awaitable &&awaitable)
-{
-    using T = QCoro::detail::awaitable_return_type_t<std::decay_t<Awaitable>>;
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto runner = [&]() -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::forward<Awaitable>(awaitable);
-                result = true;
-            } else {
-                result = co_await std::forward<Awaitable>(awaitable);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto task = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
+using ::wait;
 
 inline QString dataPath(const QString &relative)
 {

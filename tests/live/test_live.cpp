@@ -1,7 +1,7 @@
 // The live screen's steps without a window. Most cases run on a small catalogue built in memory, where
 // every rule (search, sort, locks, "CONTINUE WATCHING" order, next/previous, zapping) can be seen row by
 // row; the opening rules run against the demo server's catalogue stored by a real download.
-#include "../core/wait.h"
+#include "wait.h"
 #include "api/account_login.h"
 #include "demo_server.h"
 #include "model/content_downloader.h"

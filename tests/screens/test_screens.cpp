@@ -17,7 +17,7 @@
 #include "test_environment.h"
 #include "util/clock.h"
 #include "util/last_update.h"
-#include "wait_for.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "test_environment.h"
 #include "ui_harness.h"
 #include "util/last_update.h"
-#include "wait_for.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QGuiApplication>
