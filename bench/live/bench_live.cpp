@@ -103,9 +103,26 @@ void lists(int channels)
         screen.chooseCategory(round % 10 == 0 ? 0 : 3 + round % 200);
         categories << t.nsecsElapsed() / 1e6;
     }
-    std::printf("%d channels: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f)\n", channels,
-                median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()), median(categories),
-                *std::max_element(categories.begin(), categories.end()));
+    // A heart: the channel's flag written in place and its "FAV" copy appended (as the favourites code
+    // does, moving the list's revision), then the lists again, their index built anew.
+    QList<double> hearts;
+    for (int round = 0; round < 5; ++round) {
+        t.start();
+        LiveChannel &c = db.allLiveChannels[round * 97];
+        c.isFav = 1;
+        LiveChannel copy = c;
+        copy.oldCategoryId = *c.categoryId;
+        copy.categoryId = QStringLiteral("FAV");
+        db.allLiveChannels.append(copy);
+        db.touchLiveChannels();
+        screen.refresh();
+        hearts << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("%d channels: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f), "
+                "lists after a heart median %.1f ms (max %.1f)\n",
+                channels, median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()), median(categories),
+                *std::max_element(categories.begin(), categories.end()), median(hearts),
+                *std::max_element(hearts.begin(), hearts.end()));
     goal(QStringLiteral("live_search_keystroke_%1_ms").arg(channels), median(keystrokes), 8);
     goal(QStringLiteral("live_category_change_%1_ms").arg(channels), median(categories), 8);
 }

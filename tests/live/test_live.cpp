@@ -244,7 +244,8 @@ private Q_SLOTS:
     }
 
     // One screen through a sequence of searches and changes to the loaded rows: what it remembers between
-    // refreshes (names, orders, earlier searches) must follow every change, also one made in place.
+    // refreshes (names, orders, earlier searches) must follow every change, also one made in place (whose
+    // writer moves the list's revision, as the favourites and recent code do).
     void listsFollowChangesToTheLoadedRows()
     {
         DbHelper db;
@@ -263,6 +264,7 @@ private Q_SLOTS:
 
         // Renamed in place (same list size): the narrowed search and the sorted order see the new name.
         db.allLiveChannels[5].name = QStringLiteral("New Zed");
+        db.touchLiveChannels();
         db.liveChannelSearch(QStringLiteral("ne"));
         QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv", "New Zed"}));
         db.liveChannelSearch(QString());
@@ -270,6 +272,7 @@ private Q_SLOTS:
 
         // A row and a category locked in place disappear; unlocked they come back.
         db.allLiveChannels[2].isLocked = 1;
+        db.touchLiveChannels();
         db.liveCategories[4].isLocked = 1; // Kids
         db.notifyListeners();
         QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "Sports news"}));
@@ -282,6 +285,7 @@ private Q_SLOTS:
         for (LiveChannel &c : fresh)
             c.name = QStringLiteral("x") + c.name.value_or(QString());
         db.allLiveChannels = fresh;
+        db.touchLiveChannels();
         fresh.clear();
         db.liveChannelSearch(QStringLiteral("xn"));
         QCOMPARE(names(screen.shownChannels()), (QStringList{"xNEW Today", "xnewborn tv", "xNew Zed"}));
@@ -411,6 +415,11 @@ private Q_SLOTS:
             QCOMPARE(recent, 2);
             for (int row = 0; row < 4; ++row)
                 wait(db.addRemoveFavLive(screen.shownChannels().at(row)));
+            // The open screen's lists follow both changes.
+            db.selectChannelCatWise(QStringLiteral("FAV"));
+            QCOMPARE(screen.shownChannels().size(), 4);
+            db.selectChannelCatWise(QStringLiteral("RECENT"));
+            QCOMPARE(screen.shownChannels().size(), 2);
         }
         // Something watched: CONTINUE WATCHING, most recent first.
         {

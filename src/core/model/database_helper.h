@@ -222,7 +222,11 @@ public:
     // In-memory lists (assigned by the loaders without notifying)
 
     QList<LiveCategory> liveCategories;
+    // Whoever changes allLiveChannels (replaces it or writes a row in place) calls touchLiveChannels():
+    // the live lists keep an index of it and rebuild that index when the revision moves.
     QList<LiveChannel> allLiveChannels;
+    [[nodiscard]] quint64 liveChannelsRevision() const { return m_liveChannelsRevision; }
+    void touchLiveChannels() { ++m_liveChannelsRevision; }
     QList<MovieCategory> movieCategories;
     QList<MovieModel> allMovies;
     QList<SeriesCategory> seriesCategories;
@@ -313,6 +317,7 @@ private:
                                   QList<qint64> deleteIds);
 
     std::unique_ptr<DbConnection> m_connection;
+    quint64 m_liveChannelsRevision = 0;
     QTimer *m_playerControlTimer = nullptr;
     QList<EpgSource> m_epgSources;
     QString m_dateTime = QStringLiteral("12:00 AM");

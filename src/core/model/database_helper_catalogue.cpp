@@ -166,6 +166,7 @@ QCoro::Task<QList<LiveChannel>> DbHelper::getAllChannels(QString accountKey)
 {
     QList<LiveChannel> list = co_await readCatalogue<LiveChannel>(QStringLiteral("LIVE_CHANNEL"), accountKey);
     assignList(allLiveChannels, list);
+    touchLiveChannels();
     m_sort = GlobalMethodsVarialbles::instance().liveSortValue;
     co_return list;
 }

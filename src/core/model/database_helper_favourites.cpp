@@ -108,6 +108,7 @@ QCoro::Task<void> DbHelper::addRemoveFavLive(LiveChannel copy)
     const auto out = co_await toggleStored(db(), copy);
     if (!out) co_return;
     mirrorToggle(allLiveChannels, liveCategories, copy, *out);
+    touchLiveChannels();
     // A channel has no information screen, so its toggle leaves setFav alone.
     Q_EMIT notified();
 }

@@ -168,6 +168,7 @@ QCoro::Task<bool> DbHelper::addRecentWatchLive(LiveChannel copy)
     const auto out = co_await task;
     if (out && out->added) {
         mirrorRecentAdd(allLiveChannels, liveCategories, *out);
+        touchLiveChannels();
         Q_EMIT notified();
     }
     co_return true;
@@ -339,5 +340,6 @@ QCoro::Task<void> DbHelper::deleteRecentLive(qint64 id)
     const auto out = co_await deleteRecent<LiveChannel, LiveCategory>(db(), id);
     if (!out) co_return;
     mirrorRecentDelete(allLiveChannels, liveCategories, id, *out);
+    touchLiveChannels();
     Q_EMIT notified();
 }

@@ -68,14 +68,14 @@ int LiveIndex::code(const QString &categoryId)
     return c;
 }
 
-void LiveIndex::prepare(const QList<LiveChannel> &channels)
+void LiveIndex::prepare(const QList<LiveChannel> &channels, quint64 revision)
 {
-    // While this index holds its shared copy, the loaded list's buffer cannot be reused for another
-    // list, and changing the loaded list detaches it: same buffer and size means the same rows.
-    if (m_built && m_list.constData() == channels.constData() && m_list.size() == channels.size())
+    if (m_built && m_revision == revision && m_data == channels.constData() && m_size == channels.size())
         return;
-    m_list = channels;
     m_built = true;
+    m_revision = revision;
+    m_data = channels.constData();
+    m_size = channels.size();
     const auto n = std::size_t(channels.size());
     m_lower.assign(n, QString());
     m_flags.assign(n, 0);
@@ -113,28 +113,61 @@ void LiveIndex::markLocked(const QList<LiveCategory> &categories)
     }
 }
 
-const std::vector<std::vector<int>> &LiveIndex::buckets(int sort)
+// Rows by lower-cased name, equal names in row order (what a stable sort gives). Sorting 200,000 names
+// through their strings took over 100 ms; the first eight code units of each name, packed into two
+// integers whose order is the names' order, sort in one contiguous array, and only rows whose first
+// eight units are the same are compared as strings.
+std::vector<int> LiveIndex::nameOrder(bool descending) const
+{
+    struct Key {
+        quint64 hi, lo;
+        int row;
+    };
+    std::vector<Key> keys(m_lower.size());
+    for (std::size_t i = 0; i < m_lower.size(); ++i) {
+        const QString &n = m_lower[i];
+        quint64 part[2] = {0, 0};
+        const qsizetype len = std::min<qsizetype>(n.size(), 8);
+        for (qsizetype k = 0; k < len; ++k)
+            part[k / 4] |= quint64(n.at(k).unicode()) << (48 - 16 * (k % 4));
+        keys[i] = {part[0], part[1], int(i)};
+    }
+    const auto prefixLess = [](const Key &a, const Key &b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; };
+    const auto less = [&](const Key &a, const Key &b) {
+        if (a.hi != b.hi || a.lo != b.lo)
+            return descending ? prefixLess(b, a) : prefixLess(a, b);
+        const int c = m_lower[std::size_t(a.row)].compare(m_lower[std::size_t(b.row)]);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.row < b.row;
+    };
+    std::sort(keys.begin(), keys.end(), less);
+    std::vector<int> out(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        out[i] = keys[i].row;
+    return out;
+}
+
+const std::vector<std::vector<int>> &LiveIndex::buckets(const QList<LiveChannel> &channels, int sort)
 {
     if (sort < 0 || sort > 3)
         sort = Default;
     std::vector<std::vector<int>> &b = m_buckets[sort];
-    if (!b.empty() || m_list.isEmpty())
+    if (!b.empty() || channels.isEmpty())
         return b;
     std::vector<int> o(m_lower.size());
     std::iota(o.begin(), o.end(), 0);
-    // Stable sorts: equal keys keep the server's order. Names compare by UTF-16 code unit after
-    // lower-casing, with no locale collation, so the order is the same on every machine.
+    // Equal keys keep the server's order. Names compare by UTF-16 code unit after lower-casing, with no
+    // locale collation, so the order is the same on every machine.
     switch (sort) {
     case Latest:
         std::stable_sort(o.begin(), o.end(), [&](int a, int b) {
-            return m_list.at(a).streamId.value_or(0) > m_list.at(b).streamId.value_or(0);
+            return channels.at(a).streamId.value_or(0) > channels.at(b).streamId.value_or(0);
         });
         break;
     case AToZ:
-        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_lower[a] < m_lower[b]; });
-        break;
     case ZToA:
-        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_lower[a] > m_lower[b]; });
+        o = nameOrder(sort == ZToA);
         break;
     default:
         break;
@@ -191,14 +224,15 @@ const std::vector<int> &LiveIndex::matches(const QString &needle)
     return m_searches.front().second;
 }
 
-QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, const QList<LiveCategory> &categories,
-                                    const QString &search, const QString &categoryId, int sort)
+QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, quint64 revision,
+                                    const QList<LiveCategory> &categories, const QString &search,
+                                    const QString &categoryId, int sort)
 {
-    prepare(channels);
+    prepare(channels, revision);
     markLocked(categories);
     Answer &a = m_channelAnswer;
     if (!a.same(search, categoryId, sort, m_lockedCode)) {
-        a.rows = computeChannelRows(search, categoryId, sort);
+        a.rows = computeChannelRows(channels, search, categoryId, sort);
         a.search = search;
         a.categoryId = categoryId;
         a.sort = sort;
@@ -208,9 +242,9 @@ QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, const QL
     return a.rows;
 }
 
-QVector<int> LiveIndex::computeChannelRows(const QString &search, const QString &categoryId, int sort)
+QVector<int> LiveIndex::computeChannelRows(const QList<LiveChannel> &channels, const QString &search,
+                                           const QString &categoryId, int sort)
 {
-    const QList<LiveChannel> &channels = m_list;
     QVector<int> rows;
     if (!search.isEmpty()) {
         for (const int i : matches(search.toLower())) {
@@ -223,7 +257,7 @@ QVector<int> LiveIndex::computeChannelRows(const QString &search, const QString 
     if (categoryId == DbHelper::kRecent) {
         if (cat < 0)
             return rows;
-        for (const int i : buckets(Default)[std::size_t(cat)]) {
+        for (const int i : buckets(channels, Default)[std::size_t(cat)]) {
             if (listableAt(i))
                 rows.append(i);
         }
@@ -233,7 +267,7 @@ QVector<int> LiveIndex::computeChannelRows(const QString &search, const QString 
         });
         return rows;
     }
-    const auto &b = buckets(sort);
+    const auto &b = buckets(channels, sort);
     const std::vector<int> *source = nullptr;
     if (categoryId == DbHelper::kAll)
         source = &m_allOrders[sort < 0 || sort > 3 ? Default : sort];
@@ -249,10 +283,10 @@ QVector<int> LiveIndex::computeChannelRows(const QString &search, const QString 
     return rows;
 }
 
-QVector<int> LiveIndex::epgChannelRows(const QList<LiveChannel> &channels, const QList<LiveCategory> &categories,
-                                       const QString &search)
+QVector<int> LiveIndex::epgChannelRows(const QList<LiveChannel> &channels, quint64 revision,
+                                       const QList<LiveCategory> &categories, const QString &search)
 {
-    prepare(channels);
+    prepare(channels, revision);
     markLocked(categories);
     Answer &a = m_epgAnswer;
     if (!a.same(search, QString(), 0, m_lockedCode)) {

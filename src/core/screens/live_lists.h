@@ -19,9 +19,9 @@
 // With 200,000 channels a scan of the records at every keystroke or category change is too slow for the
 // UI thread, so LiveIndex works out once per list what the rules look at (lower-cased names, whether a
 // row is a copy, its category and real category as small numbers, whether it has a guide id), the
-// sorted orders split by category, and the matches of recent searches. It holds a shared copy of the
-// list it indexed: any change to the loaded list, in place or not, detaches it from that copy, which is
-// how the index knows it has to rebuild (a pointer and a size alone could match a different list).
+// sorted orders split by category, and the matches of recent searches. It rebuilds them when the list's
+// revision (DbHelper::liveChannelsRevision, moved by every writer of the list), its address or its size
+// changes. It keeps no copy of the list: a copy would make every write to the loaded list copy it all.
 class LiveIndex
 {
 public:
@@ -32,11 +32,12 @@ public:
     static QVector<int> categoryRows(const QList<LiveCategory> &categories, const QString &search);
 
     // Channels shown for the category id (or, with a search, across all categories, in stored order).
-    QVector<int> channelRows(const QList<LiveChannel> &channels, const QList<LiveCategory> &categories,
-                             const QString &search, const QString &categoryId, int sort);
+    QVector<int> channelRows(const QList<LiveChannel> &channels, quint64 revision,
+                             const QList<LiveCategory> &categories, const QString &search, const QString &categoryId,
+                             int sort);
     // Channels of the full guide dialog: those with a guide id; with a search no copies, stored order.
-    QVector<int> epgChannelRows(const QList<LiveChannel> &channels, const QList<LiveCategory> &categories,
-                                const QString &search);
+    QVector<int> epgChannelRows(const QList<LiveChannel> &channels, quint64 revision,
+                                const QList<LiveCategory> &categories, const QString &search);
 
     // Whether a channel may be listed: neither it nor the category it belongs to is locked. A copy
     // ("FAV"/"RECENT") belongs to its real category (oldCategoryId).
@@ -46,8 +47,9 @@ public:
 private:
     enum Flag : std::uint8_t { Copy = 1, OwnLock = 2, HasGuide = 4 };
 
-    void prepare(const QList<LiveChannel> &channels);
-    QVector<int> computeChannelRows(const QString &search, const QString &categoryId, int sort);
+    void prepare(const QList<LiveChannel> &channels, quint64 revision);
+    QVector<int> computeChannelRows(const QList<LiveChannel> &channels, const QString &search,
+                                    const QString &categoryId, int sort);
     QVector<int> computeEpgChannelRows(const QString &search);
     void markLocked(const QList<LiveCategory> &categories);
     [[nodiscard]] bool listableAt(int i) const
@@ -55,12 +57,15 @@ private:
         return !(m_flags[i] & OwnLock) && !m_lockedCode[m_realCat[i]];
     }
     int code(const QString &categoryId);
-    const std::vector<std::vector<int>> &buckets(int sort);
+    const std::vector<std::vector<int>> &buckets(const QList<LiveChannel> &channels, int sort);
+    [[nodiscard]] std::vector<int> nameOrder(bool descending) const;
     // Non-copy rows whose lower-cased name contains the needle, in stored order.
     const std::vector<int> &matches(const QString &needle);
 
-    QList<LiveChannel> m_list; // the indexed list, shared
     bool m_built = false;
+    const LiveChannel *m_data = nullptr;
+    qsizetype m_size = 0;
+    quint64 m_revision = 0;
     std::vector<QString> m_lower;
     std::vector<std::uint8_t> m_flags;
     std::vector<int> m_cat;     // category of the row

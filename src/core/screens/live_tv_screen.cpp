@@ -114,9 +114,10 @@ void LiveTVScreen::refresh()
         return;
     const DbHelper &d = *m_db;
     m_categories->setRows(LiveIndex::categoryRows(d.liveCategories, d.searchLiveCategory()));
-    m_channels->setRows(m_index.channelRows(d.allLiveChannels, d.liveCategories, d.liveChannelSearch(),
-                                            d.selectChannelCatWise(), d.sort()));
-    m_epgChannels->setRows(m_index.epgChannelRows(d.allLiveChannels, d.liveCategories, d.searchEpgChannel()));
+    m_channels->setRows(m_index.channelRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
+                                            d.liveChannelSearch(), d.selectChannelCatWise(), d.sort()));
+    m_epgChannels->setRows(
+        m_index.epgChannelRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, d.searchEpgChannel()));
     m_epg->setProgrammes(d.epgList());
 }
 
@@ -199,13 +200,15 @@ QCoro::Task<void> LiveTVScreen::open()
     }
 
     try {
-        const QList<LiveChannel> channels = co_await channelsTask;
+        // Only whether there are any: a copy of the list kept in this frame (alive until the guide has
+        // loaded) would make every change to the loaded list copy all of it.
+        const bool anyChannel = !(co_await channelsTask).isEmpty();
         if (!self || !db)
             co_return;
         m_channelsLoaded = true;
         refresh();
         const QVector<int> &rows = m_channels->rows();
-        if (!channels.isEmpty() && !rows.isEmpty()) {
+        if (anyChannel && !rows.isEmpty()) {
             int at = 0;
             if (m_startMode == 2 && m_startIndex >= 0 && m_startIndex < rows.size())
                 at = m_startIndex;
