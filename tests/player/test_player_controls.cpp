@@ -251,6 +251,17 @@ private Q_SLOTS:
 
         QQuickItem *bar = s.item("progressBar");
         QQuickItem *thumb = s.item("progressThumb");
+        // The last position of the paused clip may still be on its way: wait until it holds still.
+        qint64 settled = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const qint64 now = s.core->player()->position();
+                QTest::qWait(200);
+                const bool still = now == settled && now == s.core->player()->position();
+                settled = now;
+                return still;
+            }(),
+            5000);
         const qint64 before = s.core->player()->position();
         const double thumbBefore = thumb->x();
         auto at = [&](double f) { return bar->mapToScene(QPointF(bar->width() * f, bar->height() / 2)).toPoint(); };
