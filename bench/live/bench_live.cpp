@@ -4,6 +4,7 @@
 #include "model/database_helper.h"
 #include "model/global_methods_variables.h"
 #include "screens/live_tv_screen.h"
+#include "wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,12 +128,6 @@ void lists(int channels)
     goal(QStringLiteral("live_category_change_%1_ms").arg(channels), median(categories), 8);
 }
 
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
 void opening()
 {
     QTemporaryDir dir;
@@ -148,8 +143,8 @@ void opening()
         fill(source, 30000, 200);
         for (LiveCategory &c : source.liveCategories)
             c.userid = QStringLiteral("u");
-        run(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), source.liveCategories));
-        run(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
+        wait(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), source.liveCategories));
+        wait(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
         QList<Epg> programmes;
         programmes.reserve(1000000);
         const QDateTime start = QDateTime::currentDateTime().addDays(-1);
@@ -164,7 +159,7 @@ void opening()
             programmes << e;
         }
         std::sort(programmes.begin(), programmes.end(), [](const Epg &a, const Epg &b) { return a.start < b.start; });
-        run(writer.replaceGuide(QStringLiteral("u"), EpgGuide::fromList(programmes)));
+        wait(writer.replaceGuide(QStringLiteral("u"), EpgGuide::fromList(programmes)));
     }
     QList<double> times;
     for (int round = 0; round < 3; ++round) {
@@ -175,7 +170,7 @@ void opening()
         double played = -1;
         QObject::connect(&screen, &LiveTVScreen::openStream, [&] { played = t.nsecsElapsed() / 1e6; });
         t.start();
-        run(screen.open());
+        wait(screen.open());
         std::printf("opening: first channel handed to the player after %.1f ms, guide loaded after %.1f ms\n", played,
                     t.nsecsElapsed() / 1e6);
         times << played;

@@ -13,6 +13,7 @@
 #include "model/database_helper.h"
 #include "model/global_methods_variables.h"
 #include "screens/live_tv_screen.h"
+#include "wait.h"
 #include "test_environment.h"
 
 #include <QCoro/QCoroTask>
@@ -27,12 +28,6 @@ namespace {
 constexpr int kChannels = 6;
 constexpr int kRounds = 7;
 constexpr int kPlayBeforeZapMs = 1500;
-
-template<typename T>
-T run(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 // The channels stored as a download leaves them, so that zapping also records "CONTINUE WATCHING" in
 // the database as it does in the program.
@@ -63,8 +58,8 @@ void store()
         c.oldCategoryId = QStringLiteral("1");
         channels << c;
     }
-    run(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), categories));
-    run(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), channels, {}));
+    wait(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), categories));
+    wait(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), channels, {}));
 }
 
 } // namespace
@@ -108,7 +103,7 @@ int main(int argc, char **argv)
             DbHelper db;
             LiveTVScreen screen;
             screen.setDb(&db);
-            run(screen.open());
+            wait(screen.open());
             db.selectChannelCatWise(DbHelper::kAll);
             LivePlayer live;
             live.setScreen(&screen);

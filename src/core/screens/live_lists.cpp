@@ -2,7 +2,6 @@
 
 #include "model/database_helper.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -19,28 +18,6 @@ bool isCopy(const LiveChannel &c)
 constexpr std::size_t kSearchesKept = 8;
 
 } // namespace
-
-QSet<QString> LiveIndex::lockedCategoryIds(const QList<LiveCategory> &categories)
-{
-    QSet<QString> out;
-    for (const LiveCategory &c : categories) {
-        if (c.isLocked)
-            out.insert(c.categoryId.value_or(QString()));
-    }
-    return out;
-}
-
-bool LiveIndex::listable(const LiveChannel &c, const QSet<QString> &locked)
-{
-    if (c.isLocked)
-        return false;
-    if (locked.isEmpty())
-        return true;
-    // A locked category hides its channels everywhere, also their favourite and recent copies, even when
-    // a row's own flag was not written (a copy made before the lock, a download after it).
-    const QString real = isCopy(c) ? c.oldCategoryId : c.categoryId.value_or(QString());
-    return !locked.contains(real);
-}
 
 QVector<int> LiveIndex::categoryRows(const QList<LiveCategory> &categories, const QString &search)
 {
@@ -70,9 +47,8 @@ int LiveIndex::code(const QString &categoryId)
 
 void LiveIndex::prepare(const QList<LiveChannel> &channels, quint64 revision)
 {
-    if (m_built && m_revision == revision && m_data == channels.constData() && m_size == channels.size())
+    if (m_revision == revision && m_data == channels.constData() && m_size == channels.size())
         return;
-    m_built = true;
     m_revision = revision;
     m_data = channels.constData();
     m_size = channels.size();

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -39,11 +38,6 @@ public:
     QVector<int> epgChannelRows(const QList<LiveChannel> &channels, quint64 revision,
                                 const QList<LiveCategory> &categories, const QString &search);
 
-    // Whether a channel may be listed: neither it nor the category it belongs to is locked. A copy
-    // ("FAV"/"RECENT") belongs to its real category (oldCategoryId).
-    static bool listable(const LiveChannel &c, const QSet<QString> &lockedCategories);
-    static QSet<QString> lockedCategoryIds(const QList<LiveCategory> &categories);
-
 private:
     enum Flag : std::uint8_t { Copy = 1, OwnLock = 2, HasGuide = 4 };
 
@@ -52,6 +46,9 @@ private:
                                     const QString &categoryId, int sort);
     QVector<int> computeEpgChannelRows(const QString &search);
     void markLocked(const QList<LiveCategory> &categories);
+    // Whether a row may be listed: neither it nor the category it belongs to is locked. A copy
+    // ("FAV"/"RECENT") belongs to its real category (oldCategoryId): a locked category hides its
+    // channels everywhere, also their copies, even where a row's own flag was never written.
     [[nodiscard]] bool listableAt(int i) const
     {
         return !(m_flags[i] & OwnLock) && !m_lockedCode[m_realCat[i]];
@@ -62,7 +59,6 @@ private:
     // Non-copy rows whose lower-cased name contains the needle, in stored order.
     const std::vector<int> &matches(const QString &needle);
 
-    bool m_built = false;
     const LiveChannel *m_data = nullptr;
     qsizetype m_size = 0;
     quint64 m_revision = 0;
