@@ -8,10 +8,12 @@
 #include "model/database_helper.h"
 #include "model/global_methods_variables.h"
 #include "platform/prefs.h"
+#include "screens/live_lists.h"
 #include "screens/live_tv_screen.h"
 #include "test_environment.h"
 #include "util/clock.h"
 
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -289,6 +291,76 @@ private Q_SLOTS:
         fresh.clear();
         db.liveChannelSearch(QStringLiteral("xn"));
         QCOMPARE(names(screen.shownChannels()), (QStringList{"xNEW Today", "xnewborn tv", "xNew Zed"}));
+    }
+
+    // The index brings itself up to date row by row after small writes and anew after big ones; either
+    // way every question must get the answer of an index built from scratch on the same list. Random
+    // writes of every kind a writer makes (copies appended, rows removed anywhere, rows renamed, locked,
+    // moved to another category or inserted in place, a whole new load), each followed by every sort,
+    // category and search, asked of both.
+    void indexAfterWritesAnswersAsAFreshOne()
+    {
+        QRandomGenerator rng(11);
+        const QStringList words = {"News", "news", "Sport", "alpha", "Zed", "ne", "", "new t", "Äpfel", "kids"};
+        const auto randomName = [&] {
+            return words.at(rng.bounded(words.size())) + QLatin1Char(' ') + words.at(rng.bounded(words.size()));
+        };
+        const QStringList cats = {"1", "2", "3", "4", ""};
+        const auto randomChannel = [&](qint64 id) {
+            LiveChannel c = channel(id, id, randomName(), cats.at(rng.bounded(cats.size())), rng.bounded(40),
+                                    rng.bounded(4) == 0 ? QString() : QStringLiteral("g"), rng.bounded(12) == 0);
+            if (rng.bounded(10) == 0)
+                c = copyOf(c, id, rng.bounded(2) ? QStringLiteral("FAV") : QStringLiteral("RECENT"), rng.bounded(30));
+            return c;
+        };
+        QList<LiveCategory> categories = {category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING"),
+                                          category("FAV", "FAVOURITES"), category("1", "One"), category("2", "Two"),
+                                          category("3", "Three", true), category("4", "Four"), category("5", "Five"),
+                                          category("", "UNCATEGORIES")};
+        QList<LiveChannel> list;
+        qint64 nextId = 1;
+        for (int i = 0; i < 300; ++i)
+            list << randomChannel(nextId++);
+        const QStringList searches = {"", "n", "ne", "new", "new t", "äpf", "zz"};
+        const QStringList shownCategories = {"ALL", "RECENT", "FAV", "1", "3", "5", ""};
+        LiveIndex kept;
+        quint64 revision = 1;
+        for (int step = 0; step < 80; ++step) {
+            for (int sort = 0; sort < 4; ++sort) {
+                LiveIndex fresh;
+                for (const QString &cat : shownCategories) {
+                    for (const QString &search : searches) {
+                        QCOMPARE(kept.channelRows(list, revision, categories, search, cat, sort),
+                                 fresh.channelRows(list, revision, categories, search, cat, sort));
+                    }
+                }
+            }
+            for (const QString &search : searches)
+                QCOMPARE(kept.epgChannelRows(list, revision, categories, search),
+                         LiveIndex().epgChannelRows(list, revision, categories, search));
+
+            const int at = int(rng.bounded(list.size()));
+            LiveChannel &row = list[at];
+            switch (rng.bounded(9)) {
+            case 0: list << copyOf(list.at(at), nextId++, QStringLiteral("FAV")); break;
+            case 1: list << copyOf(list.at(at), nextId++, QStringLiteral("RECENT"), rng.bounded(30)); break;
+            case 2: list.removeAt(at); break;
+            case 3: row.name = randomName(); break;
+            case 4: row.isLocked = row.isLocked ? 0 : 1; break;
+            case 5: row.categoryId = QStringLiteral("5"); row.oldCategoryId = QStringLiteral("5"); break;
+            case 6: row.streamId = rng.bounded(40); row.epgChannelId = QString(); break;
+            case 7: list.insert(at, randomChannel(nextId++)); list.insert(at, randomChannel(nextId++)); break;
+            default:
+                if (step % 20 == 8) { // now and then a new load
+                    list.clear();
+                    for (int i = 0; i < 300; ++i)
+                        list << randomChannel(nextId++);
+                } else {
+                    row.isFav = 1; // a write the lists do not show
+                }
+            }
+            ++revision;
+        }
     }
 
     // A notification that leaves the rows as they were refreshes the rows in place (the view keeps its

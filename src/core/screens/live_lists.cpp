@@ -2,15 +2,20 @@
 
 #include "model/database_helper.h"
 
-
 #include <algorithm>
 #include <numeric>
 
 namespace {
 
+const QString &text(const std::optional<QString> &v)
+{
+    static const QString empty;
+    return v ? *v : empty;
+}
+
 bool isCopy(const LiveChannel &c)
 {
-    const QString &cat = c.categoryId ? *c.categoryId : QString();
+    const QString &cat = text(c.categoryId);
     return cat == DbHelper::kFav || cat == DbHelper::kRecent;
 }
 
@@ -42,7 +47,31 @@ int LiveIndex::code(const QString &categoryId)
         return *it;
     const int c = int(m_codes.size());
     m_codes.insert(categoryId, c);
+    m_codeNames.push_back(categoryId);
     return c;
+}
+
+std::uint8_t LiveIndex::flagsOf(const LiveChannel &c)
+{
+    return std::uint8_t((isCopy(c) ? Copy : 0) | (c.isLocked ? OwnLock : 0)
+                        | (text(c.epgChannelId).isEmpty() ? 0 : HasGuide));
+}
+
+void LiveIndex::fillRow(std::size_t i, const LiveChannel &c)
+{
+    m_names[i] = text(c.name);
+    m_lower[i] = m_names[i].toLower();
+    m_flags[i] = flagsOf(c);
+    m_stream[i] = c.streamId.value_or(0);
+    m_cat[i] = code(text(c.categoryId));
+    m_realCat[i] = (m_flags[i] & Copy) ? code(c.oldCategoryId) : m_cat[i];
+}
+
+bool LiveIndex::sameRow(std::size_t i, const LiveChannel &c) const
+{
+    return m_flags[i] == flagsOf(c) && m_stream[i] == c.streamId.value_or(0) && m_names[i] == text(c.name)
+        && m_codeNames[std::size_t(m_cat[i])] == text(c.categoryId)
+        && (!(m_flags[i] & Copy) || m_codeNames[std::size_t(m_realCat[i])] == c.oldCategoryId);
 }
 
 void LiveIndex::prepare(const QList<LiveChannel> &channels, quint64 revision)
@@ -52,29 +81,138 @@ void LiveIndex::prepare(const QList<LiveChannel> &channels, quint64 revision)
     m_revision = revision;
     m_data = channels.constData();
     m_size = channels.size();
+    if (!update(channels))
+        rebuild(channels);
+    m_lockedCode.assign(m_codes.size(), 0);
+    m_channelAnswer.valid = false;
+    m_epgAnswer.valid = false;
+}
+
+void LiveIndex::rebuild(const QList<LiveChannel> &channels)
+{
     const auto n = std::size_t(channels.size());
+    m_names.assign(n, QString());
     m_lower.assign(n, QString());
     m_flags.assign(n, 0);
+    m_stream.assign(n, 0);
     m_cat.assign(n, 0);
     m_realCat.assign(n, 0);
     m_codes.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        const LiveChannel &c = channels.at(qsizetype(i));
-        m_lower[i] = c.name.value_or(QString()).toLower();
-        const bool copy = isCopy(c);
-        m_flags[i] = std::uint8_t((copy ? Copy : 0) | (c.isLocked ? OwnLock : 0)
-                                  | (c.epgChannelId.value_or(QString()).isEmpty() ? 0 : HasGuide));
-        m_cat[i] = code(c.categoryId.value_or(QString()));
-        m_realCat[i] = copy ? code(c.oldCategoryId) : m_cat[i];
-    }
+    m_codeNames.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        fillRow(i, channels.at(qsizetype(i)));
     for (auto &b : m_buckets)
         b.clear();
     for (auto &o : m_allOrders)
         o.clear();
     m_searches.clear();
-    m_lockedCode.assign(m_codes.size(), 0);
-    m_channelAnswer.valid = false;
-    m_epgAnswer.valid = false;
+}
+
+// Most writes to a big list touch a few rows: a heart appends or removes a "FAV" copy, a played channel
+// appends a "RECENT" copy and may drop the oldest. Rebuilding for those took about 180 ms with 200,000
+// channels (lower-casing every name and sorting them again), so the rows that differ are found by
+// comparing what the index keeps of each row from both ends, and only they are taken out of and put
+// into the orders and searches. Anything bigger (a fresh download) is rebuilt.
+bool LiveIndex::update(const QList<LiveChannel> &channels)
+{
+    constexpr std::size_t kMostEdited = 256;
+    const std::size_t oldN = m_lower.size();
+    const auto newN = std::size_t(channels.size());
+    if (oldN == 0)
+        return false;
+    const std::size_t common = std::min(oldN, newN);
+    std::size_t head = 0;
+    while (head < common && sameRow(head, channels.at(qsizetype(head))))
+        ++head;
+    std::size_t tail = 0;
+    while (tail < common - head && sameRow(oldN - 1 - tail, channels.at(qsizetype(newN - 1 - tail))))
+        ++tail;
+    const std::size_t removed = oldN - head - tail;
+    const std::size_t added = newN - head - tail;
+    if (removed + added > kMostEdited)
+        return false;
+    if (removed == 0 && added == 0)
+        return true;
+
+    const int first = int(head);
+    const int oldEnd = int(oldN - tail);
+    const int shift = int(added) - int(removed);
+    // Positions before the edit stay, removed ones go, later ones move by the size difference; the
+    // relative order of what stays is unchanged, so every kept order stays sorted.
+    const auto remap = [&](std::vector<int> &rows) {
+        std::size_t w = 0;
+        for (const int r : rows) {
+            if (r < first)
+                rows[w++] = r;
+            else if (r >= oldEnd)
+                rows[w++] = r + shift;
+        }
+        rows.resize(w);
+    };
+
+    const auto at = std::ptrdiff_t(head);
+    for (auto *v : {&m_names, &m_lower})
+        v->erase(v->begin() + at, v->begin() + at + std::ptrdiff_t(removed));
+    m_flags.erase(m_flags.begin() + at, m_flags.begin() + at + std::ptrdiff_t(removed));
+    m_stream.erase(m_stream.begin() + at, m_stream.begin() + at + std::ptrdiff_t(removed));
+    for (auto *v : {&m_cat, &m_realCat})
+        v->erase(v->begin() + at, v->begin() + at + std::ptrdiff_t(removed));
+    for (auto *v : {&m_names, &m_lower})
+        v->insert(v->begin() + at, added, QString());
+    m_flags.insert(m_flags.begin() + at, added, 0);
+    m_stream.insert(m_stream.begin() + at, added, 0);
+    for (auto *v : {&m_cat, &m_realCat})
+        v->insert(v->begin() + at, added, 0);
+    for (std::size_t i = head; i < head + added; ++i)
+        fillRow(i, channels.at(qsizetype(i)));
+
+    for (int sort = Default; sort <= ZToA; ++sort) {
+        std::vector<std::vector<int>> &b = m_buckets[std::size_t(sort)];
+        if (b.empty())
+            continue;
+        std::vector<int> &all = m_allOrders[std::size_t(sort)];
+        for (auto &bucket : b)
+            remap(bucket);
+        remap(all);
+        b.resize(m_codes.size());
+        const auto before = [&](int x, int y) { return precedes(sort, x, y); };
+        for (int r = first; r < first + int(added); ++r) {
+            auto &bucket = b[std::size_t(m_cat[std::size_t(r)])];
+            bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), r, before), r);
+            if (!(m_flags[std::size_t(r)] & Copy))
+                all.insert(std::lower_bound(all.begin(), all.end(), r, before), r);
+        }
+    }
+    for (auto &[needle, rows] : m_searches) {
+        remap(rows);
+        std::vector<int> found;
+        for (int r = first; r < first + int(added); ++r) {
+            if (!(m_flags[std::size_t(r)] & Copy) && m_lower[std::size_t(r)].contains(needle))
+                found.push_back(r);
+        }
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), first), found.begin(), found.end());
+    }
+    return true;
+}
+
+bool LiveIndex::precedes(int sort, int a, int b) const
+{
+    const auto x = std::size_t(a);
+    const auto y = std::size_t(b);
+    switch (sort) {
+    case Latest:
+        if (m_stream[x] != m_stream[y])
+            return m_stream[x] > m_stream[y];
+        break;
+    case AToZ:
+    case ZToA:
+        if (const int c = m_lower[x].compare(m_lower[y]); c != 0)
+            return sort == AToZ ? c < 0 : c > 0;
+        break;
+    default:
+        break;
+    }
+    return a < b;
 }
 
 void LiveIndex::markLocked(const QList<LiveCategory> &categories)
@@ -137,9 +275,7 @@ const std::vector<std::vector<int>> &LiveIndex::buckets(const QList<LiveChannel>
     // locale collation, so the order is the same on every machine.
     switch (sort) {
     case Latest:
-        std::stable_sort(o.begin(), o.end(), [&](int a, int b) {
-            return channels.at(a).streamId.value_or(0) > channels.at(b).streamId.value_or(0);
-        });
+        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_stream[a] > m_stream[b]; });
         break;
     case AToZ:
     case ZToA:

@@ -42,6 +42,14 @@ private:
     enum Flag : std::uint8_t { Copy = 1, OwnLock = 2, HasGuide = 4 };
 
     void prepare(const QList<LiveChannel> &channels, quint64 revision);
+    void rebuild(const QList<LiveChannel> &channels);
+    bool update(const QList<LiveChannel> &channels);
+    static std::uint8_t flagsOf(const LiveChannel &c);
+    void fillRow(std::size_t i, const LiveChannel &c);
+    // Whether row i of the index still describes c (what the index keeps of a row is the same).
+    [[nodiscard]] bool sameRow(std::size_t i, const LiveChannel &c) const;
+    // The order of two rows under a sort: the sort's key, then row order (a stable sort's result).
+    [[nodiscard]] bool precedes(int sort, int a, int b) const;
     QVector<int> computeChannelRows(const QList<LiveChannel> &channels, const QString &search,
                                     const QString &categoryId, int sort);
     QVector<int> computeEpgChannelRows(const QString &search);
@@ -62,11 +70,14 @@ private:
     const LiveChannel *m_data = nullptr;
     qsizetype m_size = 0;
     quint64 m_revision = 0;
+    std::vector<QString> m_names; // as loaded, to see which rows a write changed
     std::vector<QString> m_lower;
     std::vector<std::uint8_t> m_flags;
+    std::vector<qint64> m_stream;
     std::vector<int> m_cat;     // category of the row
     std::vector<int> m_realCat; // the category a copy stands for; the row's own otherwise
     QHash<QString, int> m_codes;
+    std::vector<QString> m_codeNames; // category id of each code
     std::vector<char> m_lockedCode;
     std::array<std::vector<std::vector<int>>, 4> m_buckets; // per sort: rows of each category in that order
     std::array<std::vector<int>, 4> m_allOrders;            // per sort: the non-copies in that order
