@@ -150,19 +150,17 @@ bool LiveIndex::update(const QList<LiveChannel> &channels)
         rows.resize(w);
     };
 
-    const auto at = std::ptrdiff_t(head);
-    for (auto *v : {&m_names, &m_lower})
-        v->erase(v->begin() + at, v->begin() + at + std::ptrdiff_t(removed));
-    m_flags.erase(m_flags.begin() + at, m_flags.begin() + at + std::ptrdiff_t(removed));
-    m_stream.erase(m_stream.begin() + at, m_stream.begin() + at + std::ptrdiff_t(removed));
-    for (auto *v : {&m_cat, &m_realCat})
-        v->erase(v->begin() + at, v->begin() + at + std::ptrdiff_t(removed));
-    for (auto *v : {&m_names, &m_lower})
-        v->insert(v->begin() + at, added, QString());
-    m_flags.insert(m_flags.begin() + at, added, 0);
-    m_stream.insert(m_stream.begin() + at, added, 0);
-    for (auto *v : {&m_cat, &m_realCat})
-        v->insert(v->begin() + at, added, 0);
+    // The per-row values: the removed rows' go, room is made for the added ones.
+    const auto splice = [&](auto &values) {
+        const auto at = values.begin() + std::ptrdiff_t(head);
+        values.insert(values.erase(at, at + std::ptrdiff_t(removed)), added, {});
+    };
+    splice(m_names);
+    splice(m_lower);
+    splice(m_flags);
+    splice(m_stream);
+    splice(m_cat);
+    splice(m_realCat);
     for (std::size_t i = head; i < head + added; ++i)
         fillRow(i, channels.at(qsizetype(i)));
 
@@ -275,7 +273,7 @@ const std::vector<std::vector<int>> &LiveIndex::buckets(const QList<LiveChannel>
     // locale collation, so the order is the same on every machine.
     switch (sort) {
     case Latest:
-        std::stable_sort(o.begin(), o.end(), [&](int a, int b) { return m_stream[a] > m_stream[b]; });
+        std::sort(o.begin(), o.end(), [&](int a, int b) { return precedes(Latest, a, b); });
         break;
     case AToZ:
     case ZToA:
