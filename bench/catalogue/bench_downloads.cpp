@@ -2,12 +2,12 @@
 // demo server on 127.0.0.1, each against a reference measured in the same run: the same two replies
 // fetched with the same HTTP client, parsed with simdjson, and their rows inserted with one prepared
 // statement in one transaction. Also the longest stall of the user-interface thread during each download.
-#include "api/http_client.h"
-#include "api/player_api.h"
+#include "net/http_client.h"
+#include "net/player_api.h"
 #include "bench_support.h"
-#include "model/content_downloader.h"
-#include "model/database_helper.h"
-#include "model/global_methods_variables.h"
+#include "catalogue/content_downloader.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

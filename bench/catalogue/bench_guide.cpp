@@ -9,11 +9,11 @@
 //    loaded guide holds;
 //  - a guide of about 1 GB installs;
 //  - the longest stall of the user-interface thread during each of these.
-#include "api/http_client.h"
+#include "net/http_client.h"
 #include "bench_support.h"
-#include "model/database_helper.h"
-#include "model/epg_downloader.h"
-#include "model/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "guide/epg_downloader.h"
+#include "session/global_methods_variables.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>

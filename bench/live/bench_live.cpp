@@ -1,9 +1,9 @@
 // The live screen's list work on big catalogues: one search keystroke and one category change with
 // 30,000 and 200,000 channels, and the opening of the screen (categories, channels and a 1,000,000-
 // programme guide read from the database) until the first channel is handed to the player.
-#include "model/database_helper.h"
-#include "model/global_methods_variables.h"
-#include "screens/live_tv_screen.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
+#include "screens/live/live_tv_screen.h"
 #include "wait.h"
 
 #include <QCoreApplication>

@@ -9,10 +9,10 @@
 // the two so that load from elsewhere on the machine falls on both.
 #include "../player/player_bench_support.h"
 #include "demo_server.h"
-#include "live_player.h"
-#include "model/database_helper.h"
-#include "model/global_methods_variables.h"
-#include "screens/live_tv_screen.h"
+#include "playback/live_player.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
+#include "screens/live/live_tv_screen.h"
 #include "wait.h"
 #include "test_environment.h"
 

@@ -3,11 +3,11 @@
 // a 1280x720 window with our video view, one player of ours in it, and the mpv program driven through
 // its IPC socket.
 #include "demo_server.h"
-#include "mpv_player.h"
-#include "player_engine.h"
-#include "video_controller.h"
+#include "engine/mpv_player.h"
+#include "engine/player_engine.h"
+#include "engine/video_controller.h"
 #include "test_environment.h"
-#include "video_view.h"
+#include "engine/video_view.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
-#include "model/database_helper.h"
-#include "model/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
 #include "platform/secret_store.h"
-#include "api/redact.h"
-#include "player_engine.h"
-#include "player_qml.h"
-#include "qml_registration.h"
+#include "util/redact.h"
+#include "engine/player_engine.h"
+#include "playback/player_qml.h"
+#include "screens/qml_registration.h"
 
 #include <QGuiApplication>
 

@@ -1,8 +1,8 @@
 // Catalogue downloads against the demo server and a real database file: what is stored, what the user's
 // favourites, history and locks keep, and what faults leave behind.
-#include "api/http_client.h"
+#include "net/http_client.h"
 #include "catalogue_fixture.h"
-#include "model/content_downloader.h"
+#include "catalogue/content_downloader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/db_connection.h"
+#include "db/db_connection.h"
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>

@@ -4,8 +4,8 @@
 // server, in a fresh isolated home, and writes a PNG of each screen into DIR:
 // splash, login (empty, a check message, a refused password, the loader), dashboard, account dialog,
 // user list, delete dialog and entry screen.
-#include "model/global_methods_variables.h"
-#include "screens/navigator.h"
+#include "session/global_methods_variables.h"
+#include "screens/common/navigator.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 

@@ -1,12 +1,12 @@
 // The shipped window against a demo server: start-up routes, the login screen by keyboard alone,
 // the dashboard with its clock, account dialog and a section download, the user list with its
 // delete dialog, and the root's loader, message bar, back key and full screen.
-#include "api/http_client.h"
+#include "net/http_client.h"
 #include "demo_server.h"
-#include "model/database_helper.h"
-#include "model/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
 #include "platform/prefs.h"
-#include "screens/navigator.h"
+#include "screens/common/navigator.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 #include "util/last_update.h"

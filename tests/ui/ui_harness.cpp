@@ -1,10 +1,10 @@
 #include "ui_harness.h"
 
-#include "api/redact.h"
-#include "model/database_helper.h"
-#include "player_engine.h"
-#include "player_qml.h"
-#include "qml_registration.h"
+#include "util/redact.h"
+#include "state/database_helper.h"
+#include "engine/player_engine.h"
+#include "playback/player_qml.h"
+#include "screens/qml_registration.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "prefs.h"
+#include "platform/prefs.h"
 
 #include <QDir>
 #include <QStandardPaths>

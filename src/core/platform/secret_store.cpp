@@ -1,6 +1,6 @@
-#include "secret_store.h"
+#include "platform/secret_store.h"
 
-#include "paths.h"
+#include "platform/paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "screens_registration.h"
+#include "screens/screens_registration.h"
 
-#include "dashboard_screen.h"
-#include "live_tv_screen.h"
-#include "login_screen.h"
-#include "model/database_helper.h"
-#include "navigator.h"
-#include "splash_screen.h"
-#include "theme.h"
-#include "user_list_screen.h"
+#include "screens/dashboard/dashboard_screen.h"
+#include "screens/live/live_tv_screen.h"
+#include "screens/login/login_screen.h"
+#include "state/database_helper.h"
+#include "screens/common/navigator.h"
+#include "screens/splash/splash_screen.h"
+#include "screens/common/theme.h"
+#include "screens/userlist/user_list_screen.h"
 
 #include <QQmlEngine>
 

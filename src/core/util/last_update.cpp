@@ -1,4 +1,4 @@
-#include "last_update.h"
+#include "util/last_update.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "values.h"
+#include "util/values.h"
 
 #include <QLocale>
 

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "records/model.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Guide times at the scale of a provider's guide (millions of programmes): parsing and formatting
+// without a QDateTime per value, with the local zone's rules looked up once per hour of time.
+namespace GuideTime {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+qint64 daysFromCivil(qint64 y, int m, int d);
+void civilFromDays(qint64 days, qint64 &y, int &m, int &d);
+
+// An XMLTV time as milliseconds since the epoch. Accepts "YYYYMMDDhhmmss" or "YYYYMMDDhhmm" followed by
+// an optional zone: "+HHMM"/"-HHMM" (also "+HH:MM"), "UTC", "GMT", "Z", "BST" (British Summer Time,
+// +0100, as the XMLTV project's own samples write it), or nothing, which means UTC. Anything else
+// (fewer digits, an impossible date, an unknown zone name) is nullopt.
+std::optional<qint64> parseXmltv(std::string_view text);
+
+// Conversions between instants and the stored local text form "yyyy-MM-dd HH:mm:ss.zzz" with the local
+// zone's rules in force at each instant. Keeps a per-hour cache, so use one object per batch (a parse,
+// a load) on one thread; a change of the machine's zone shows in the next batch.
+class LocalZone
+{
+public:
+    // Writes the 23 characters of the local text form of the instant.
+    void format(qint64 utcMs, char out[23]);
+    QString formatText(qint64 utcMs);
+    // The instant of a stored local text. The usual form is read directly; any other form goes through
+    // the lenient ISO-8601 reader of Epg::parseTime. nullopt when it cannot be read.
+    std::optional<qint64> parse(std::string_view text);
+    // Offset of local time from UTC at the instant, in seconds.
+    int offsetAt(qint64 utcMs);
+
+private:
+    struct Hour {
+        int offset = 0;       // format: offset in seconds; parse: unused
+        qint64 utcStart = 0;  // parse: the instant of the local hour's start
+        bool uniform = false; // no zone change inside this hour
+    };
+    // Hours by number (UTC hours for format, local ones for parse), direct-mapped: a guide spans a few
+    // weeks, so the hours it needs all fit.
+    struct Slot {
+        qint64 key = std::numeric_limits<qint64>::min();
+        Hour hour;
+    };
+    static constexpr size_t kSlots = 4096;
+    std::vector<Slot> m_utcHours = std::vector<Slot>(kSlots);
+    std::vector<Slot> m_localHours = std::vector<Slot>(kSlots);
+};
+
+} // namespace GuideTime
+
+// Deduplicated UTF-8 strings addressed by a 32-bit id: a guide repeats the same titles, descriptions and
+// channel ids thousands of times.
+class StringPool
+{
+public:
+    static constexpr quint32 kNull = 0xffffffffu;
+
+    quint32 intern(std::string_view s);
+    // kNull when the pool does not hold the text (or no longer has its lookup table).
+    [[nodiscard]] quint32 find(std::string_view s) const;
+    [[nodiscard]] std::string_view view(quint32 id) const
+    {
+        return std::string_view(m_bytes.data() + m_offsets[id], size_t(m_offsets[id + 1] - m_offsets[id]));
+    }
+    [[nodiscard]] QString text(quint32 id) const
+    {
+        const std::string_view v = view(id);
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    }
+    [[nodiscard]] quint32 count() const { return quint32(m_offsets.size() - 1); }
+    // Frees the lookup table once no more strings are added (find() then answers kNull).
+    void dropLookup();
+    void shrink();
+    [[nodiscard]] size_t bytes() const;
+
+private:
+    void grow();
+    std::string m_bytes;
+    std::vector<quint64> m_offsets{0};
+    std::vector<quint32> m_slots; // open addressing: id + 1, 0 = empty
+};
+
+// The guide of one account, held compactly: one entry per programme in stored order (ascending start)
+// in parallel arrays, texts deduplicated, and per channel the list of its entries. A million programmes
+// take some tens of megabytes instead of the hundreds a list of Epg records would.
+//
+// Immutable and implicitly shared: copies are cheap and may be read from any thread.
+class EpgGuide
+{
+public:
+    struct Data {
+        QString userid;
+        StringPool texts;    // titles and descriptions
+        StringPool channels; // guide channel ids
+        std::vector<qint64> start, stop; // ms since the epoch
+        std::vector<quint32> channel, title, desc;
+        std::vector<qint64> rowId; // empty for a guide that was never stored
+        // Entries of channel c, in stored order: byChannel[channelFirst[c] .. channelFirst[c + 1]).
+        std::vector<quint32> channelFirst, byChannel;
+    };
+
+    EpgGuide();
+    explicit EpgGuide(std::shared_ptr<const Data> d) : d(std::move(d)) { }
+    // For small guides (tests, callers holding records): entries in the list's order.
+    static EpgGuide fromList(const QList<Epg> &rows);
+
+    [[nodiscard]] qsizetype size() const { return qsizetype(d->start.size()); }
+    [[nodiscard]] bool isEmpty() const { return d->start.empty(); }
+    [[nodiscard]] Epg at(qsizetype i) const;
+    [[nodiscard]] QList<Epg> toList() const;
+    // Entry indices of a guide channel's programmes in stored order; empty when it has none.
+    [[nodiscard]] std::span<const quint32> entriesOf(const QString &channel) const;
+    [[nodiscard]] qint64 startMs(qsizetype i) const { return d->start[size_t(i)]; }
+    [[nodiscard]] qint64 stopMs(qsizetype i) const { return d->stop[size_t(i)]; }
+    [[nodiscard]] OptText title(qsizetype i) const { return textOf(d->title[size_t(i)]); }
+    [[nodiscard]] OptText desc(qsizetype i) const { return textOf(d->desc[size_t(i)]); }
+    [[nodiscard]] const Data &data() const { return *d; }
+    // Memory held by the arrays and texts.
+    [[nodiscard]] size_t bytes() const;
+
+private:
+    [[nodiscard]] OptText textOf(quint32 id) const
+    {
+        return id == StringPool::kNull ? OptText() : OptText(d->texts.text(id));
+    }
+    std::shared_ptr<const Data> d;
+};
+
+// Hands a guide to a pool thread to be released there when it held the last reference: freeing the
+// arrays of a million programmes is not the user-interface thread's work.
+void releaseElsewhere(EpgGuide &&guide);
+
+// Builds an EpgGuide entry by entry (from a parse or a database read).
+class EpgGuideBuilder
+{
+public:
+    explicit EpgGuideBuilder(const QString &userid);
+    void reserve(size_t n);
+    void add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
+             std::optional<std::string_view> desc, std::optional<qint64> rowId = std::nullopt);
+    [[nodiscard]] size_t size() const { return m_d->start.size(); }
+    // Orders the entries by start, earliest first; entries with the same start keep their order.
+    void sortByStart();
+    EpgGuide finish();
+
+private:
+    std::shared_ptr<EpgGuide::Data> m_d;
+    std::string m_lastChannel;
+    quint32 m_lastChannelId = StringPool::kNull;
+};

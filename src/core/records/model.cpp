@@ -1,0 +1,662 @@
+#include "records/model.h"
+
+#include "util/values.h"
+
+#include <QJsonArray>
+
+using namespace Values;
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw ConversionError(what.toStdString());
+}
+
+qint64 reqInt(const SqlRow &row, const char *column)
+{
+    const auto v = rowInt(row.value(QLatin1String(column)));
+    if (!v)
+        fail(QStringLiteral("column %1 has no integer value").arg(QLatin1String(column)));
+    return *v;
+}
+
+QString reqText(const SqlRow &row, const char *column)
+{
+    const auto v = rowText(row.value(QLatin1String(column)));
+    if (!v)
+        fail(QStringLiteral("column %1 has no value").arg(QLatin1String(column)));
+    return *v;
+}
+
+OptText optText(const SqlRow &row, const char *column)
+{
+    return rowText(row.value(QLatin1String(column)));
+}
+
+OptInt optInt(const SqlRow &row, const char *column)
+{
+    return rowInt(row.value(QLatin1String(column)));
+}
+
+// Stored rows written by an older installation may hold empty or null texts; such an account still loads.
+QString textOr(const SqlRow &row, const char *column, const QString &fallback = {})
+{
+    return rowText(row.value(QLatin1String(column))).value_or(fallback);
+}
+
+qint64 intOr(const SqlRow &row, const char *column, qint64 fallback = 0)
+{
+    return rowInt(row.value(QLatin1String(column))).value_or(fallback);
+}
+
+// "category_id": null or absent becomes "".
+QString categoryOf(const JsonFields &o)
+{
+    return o.text("category_id").value_or(QString());
+}
+
+// "rating": its text form when present and not empty, otherwise "0".
+QString ratingOf(const JsonFields &o)
+{
+    const auto r = o.text("rating");
+    return (r && !r->isEmpty()) ? *r : QStringLiteral("0");
+}
+
+} // namespace
+
+std::optional<QString> QJsonFields::text(const char *key) const
+{
+    return jsonText(m_o.value(QLatin1String(key)));
+}
+
+std::optional<qint64> QJsonFields::integer(const char *key) const
+{
+    return jsonInt(m_o.value(QLatin1String(key)));
+}
+
+QString accountKey(const QString &userName, const QString &serverAddress)
+{
+    return userName.trimmed() + serverAddress.trimmed();
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+UserInfo UserInfo::fromJson(const QJsonObject &o)
+{
+    UserInfo u;
+    u.username = jsonText(o.value(QLatin1String("username")));
+    u.password = jsonText(o.value(QLatin1String("password")));
+    u.message = jsonText(o.value(QLatin1String("message")));
+    u.auth = jsonInt(o.value(QLatin1String("auth")));
+    u.status = jsonText(o.value(QLatin1String("status")));
+    u.expDate = jsonText(o.value(QLatin1String("exp_date")));
+    u.isTrial = jsonText(o.value(QLatin1String("is_trial")));
+    u.activeCons = jsonText(o.value(QLatin1String("active_cons")));
+    u.createdAt = jsonText(o.value(QLatin1String("created_at")));
+    u.maxConnections = jsonText(o.value(QLatin1String("max_connections")));
+    return u;
+}
+
+UserInfo UserInfo::fromMap(const SqlRow &row)
+{
+    UserInfo u;
+    u.recordid = reqText(row, "recordid");
+    u.nickName = textOr(row, "nickName");
+    u.username = textOr(row, "username");
+    u.password = textOr(row, "password");
+    u.message = textOr(row, "message");
+    u.auth = optInt(row, "auth");
+    u.status = textOr(row, "status");
+    u.expDate = optText(row, "exp_date");
+    u.isTrial = textOr(row, "is_trial");
+    u.activeCons = textOr(row, "active_cons");
+    u.createdAt = optText(row, "created_at");
+    u.maxConnections = textOr(row, "max_connections");
+    u.isLogedin = intOr(row, "isLogedin");
+    u.ism3u = intOr(row, "ism3u");
+    u.liveUpdateInDays = textOr(row, "liveUpdateInDays", QStringLiteral("24"));
+    u.movieUpdateInDays = textOr(row, "movieUpdateInDays", QStringLiteral("24"));
+    u.seriesUpdateInDays = textOr(row, "seriesUpdateInDays", QStringLiteral("24"));
+    u.liveLastUpdates = textOr(row, "liveLastUpdates");
+    u.movieLastUpdate = textOr(row, "movieLastUpdate");
+    u.seriesLastUpdated = textOr(row, "seriesLastUpdated");
+    u.liveplayer = intOr(row, "liveplayer");
+    u.movieplayer = intOr(row, "movieplayer");
+    u.seriesplayer = intOr(row, "seriesplayer");
+    u.multiscreenplayer = intOr(row, "multiscreenplayer");
+    u.m3uplayer = intOr(row, "m3uplayer");
+    return u;
+}
+
+ColumnMap UserInfo::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("recordid"), opt(recordid));
+    m.insert(QStringLiteral("nickName"), opt(nickName));
+    m.insert(QStringLiteral("username"), opt(username));
+    m.insert(QStringLiteral("password"), opt(password));
+    m.insert(QStringLiteral("message"), opt(message));
+    m.insert(QStringLiteral("auth"), opt(auth));
+    m.insert(QStringLiteral("status"), opt(status));
+    m.insert(QStringLiteral("exp_date"), opt(expDate));
+    m.insert(QStringLiteral("is_trial"), opt(isTrial));
+    m.insert(QStringLiteral("active_cons"), opt(activeCons));
+    m.insert(QStringLiteral("created_at"), opt(createdAt));
+    m.insert(QStringLiteral("max_connections"), opt(maxConnections));
+    m.insert(QStringLiteral("isLogedin"), isLogedin);
+    m.insert(QStringLiteral("ism3u"), ism3u);
+    m.insert(QStringLiteral("liveUpdateInDays"), liveUpdateInDays);
+    m.insert(QStringLiteral("movieUpdateInDays"), movieUpdateInDays);
+    m.insert(QStringLiteral("seriesUpdateInDays"), seriesUpdateInDays);
+    m.insert(QStringLiteral("liveLastUpdates"), liveLastUpdates);
+    m.insert(QStringLiteral("movieLastUpdate"), movieLastUpdate);
+    m.insert(QStringLiteral("seriesLastUpdated"), seriesLastUpdated);
+    m.insert(QStringLiteral("liveplayer"), liveplayer);
+    m.insert(QStringLiteral("movieplayer"), movieplayer);
+    m.insert(QStringLiteral("seriesplayer"), seriesplayer);
+    m.insert(QStringLiteral("multiscreenplayer"), multiscreenplayer);
+    m.insert(QStringLiteral("m3uplayer"), m3uplayer);
+    return m;
+}
+
+QJsonObject UserInfo::toJson() const
+{
+    QJsonObject o;
+    const ColumnMap m = toMap();
+    for (int i = 0; i < m.keys().size(); ++i)
+        o.insert(m.keys().at(i), QJsonValue::fromVariant(m.values().at(i)));
+    return o;
+}
+
+ServerInfo ServerInfo::fromJson(const QJsonObject &o)
+{
+    ServerInfo s;
+    s.url = jsonText(o.value(QLatin1String("url")));
+    s.port = jsonText(o.value(QLatin1String("port")));
+    s.httpsPort = jsonText(o.value(QLatin1String("https_port")));
+    s.serverProtocol = jsonText(o.value(QLatin1String("server_protocol")));
+    s.rtmpPort = jsonText(o.value(QLatin1String("rtmp_port")));
+    s.timezone = jsonText(o.value(QLatin1String("timezone")));
+    s.timestampNow = jsonInt(o.value(QLatin1String("timestamp_now")));
+    s.timeNow = jsonText(o.value(QLatin1String("time_now")));
+    return s;
+}
+
+ServerInfo ServerInfo::fromMap(const SqlRow &row)
+{
+    ServerInfo s;
+    s.recordid = reqText(row, "recordid");
+    s.serverurl = reqText(row, "serverurl");
+    s.url = textOr(row, "url");
+    s.port = textOr(row, "port");
+    s.httpsPort = textOr(row, "https_port");
+    s.serverProtocol = textOr(row, "server_protocol");
+    s.rtmpPort = textOr(row, "rtmp_port");
+    s.timezone = textOr(row, "timezone");
+    s.timestampNow = optInt(row, "timestamp_now");
+    s.timeNow = textOr(row, "time_now");
+    return s;
+}
+
+ColumnMap ServerInfo::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("recordid"), opt(recordid));
+    m.insert(QStringLiteral("serverurl"), opt(serverurl));
+    m.insert(QStringLiteral("url"), opt(url));
+    m.insert(QStringLiteral("port"), opt(port));
+    m.insert(QStringLiteral("https_port"), opt(httpsPort));
+    m.insert(QStringLiteral("server_protocol"), opt(serverProtocol));
+    m.insert(QStringLiteral("rtmp_port"), opt(rtmpPort));
+    m.insert(QStringLiteral("timezone"), opt(timezone));
+    m.insert(QStringLiteral("timestamp_now"), opt(timestampNow));
+    m.insert(QStringLiteral("time_now"), opt(timeNow));
+    return m;
+}
+
+QJsonObject ServerInfo::toJson() const
+{
+    QJsonObject o;
+    const ColumnMap m = toMap();
+    for (int i = 0; i < m.keys().size(); ++i)
+        o.insert(m.keys().at(i), QJsonValue::fromVariant(m.values().at(i)));
+    return o;
+}
+
+UserModel UserModel::fromJson(const QJsonObject &o)
+{
+    UserModel m;
+    const QJsonValue u = o.value(QLatin1String("user_info"));
+    if (u.isObject())
+        m.userInfo = UserInfo::fromJson(u.toObject());
+    const QJsonValue s = o.value(QLatin1String("server_info"));
+    if (s.isObject())
+        m.serverInfo = ServerInfo::fromJson(s.toObject());
+    return m;
+}
+
+QJsonObject UserModel::toJson() const
+{
+    QJsonObject o;
+    if (userInfo)
+        o.insert(QStringLiteral("user_info"), userInfo->toJson());
+    if (serverInfo)
+        o.insert(QStringLiteral("server_info"), serverInfo->toJson());
+    return o;
+}
+
+EpgSource EpgSource::fromMap(const SqlRow &row)
+{
+    EpgSource e;
+    e.id = optInt(row, "id");
+    e.userid = textOr(row, "userid");
+    e.isDefault = intOr(row, "isDefault");
+    e.inBuilt = intOr(row, "inBuilt");
+    e.sourceName = textOr(row, "sourceName");
+    e.sourceUrl = textOr(row, "sourceUrl");
+    e.lastUpdate = textOr(row, "lastUpdate");
+    return e;
+}
+
+ColumnMap EpgSource::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("isDefault"), isDefault);
+    m.insert(QStringLiteral("inBuilt"), inBuilt);
+    m.insert(QStringLiteral("userid"), userid);
+    m.insert(QStringLiteral("sourceName"), sourceName);
+    m.insert(QStringLiteral("sourceUrl"), sourceUrl);
+    m.insert(QStringLiteral("lastUpdate"), lastUpdate);
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CategoryRecord CategoryRecord::fromMap(const SqlRow &row)
+{
+    CategoryRecord c;
+    c.id = optInt(row, "id");
+    c.userid = optText(row, "userid");
+    c.categoryId = optText(row, "categoryId");
+    c.categoryName = optText(row, "categoryName");
+    c.parentId = optInt(row, "parentId");
+    c.isLocked = reqInt(row, "isLocked");
+    c.totalChannel = reqInt(row, "totalChannel");
+    return c;
+}
+
+CategoryRecord CategoryRecord::fromJson(const QJsonObject &o)
+{
+    return fromJson(QJsonFields(o));
+}
+
+CategoryRecord CategoryRecord::fromJson(const JsonFields &o)
+{
+    CategoryRecord c;
+    c.categoryId = o.text("category_id");
+    c.categoryName = o.text("category_name");
+    c.parentId = o.integer("parent_id");
+    return c;
+}
+
+ColumnMap CategoryRecord::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("userid"), opt(userid));
+    m.insert(QStringLiteral("categoryId"), opt(categoryId));
+    m.insert(QStringLiteral("categoryName"), opt(categoryName));
+    m.insert(QStringLiteral("parentId"), opt(parentId));
+    m.insert(QStringLiteral("isLocked"), isLocked);
+    m.insert(QStringLiteral("totalChannel"), totalChannel);
+    return m;
+}
+
+LiveChannel LiveChannel::fromMap(const SqlRow &row)
+{
+    LiveChannel c;
+    c.id = optInt(row, "id");
+    c.userid = optText(row, "userid");
+    c.num = optInt(row, "num");
+    c.name = optText(row, "name");
+    c.streamId = optInt(row, "streamId");
+    c.streamIcon = optText(row, "streamIcon");
+    c.epgChannelId = optText(row, "epgChannelId").value_or(QString());
+    c.tvArchive = optInt(row, "tvArchive");
+    c.categoryId = optText(row, "categoryId");
+    c.oldCategoryId = reqText(row, "oldCategoryId");
+    c.isFav = reqInt(row, "isFav");
+    c.isLocked = reqInt(row, "isLocked");
+    c.recentlyWatchedId = reqInt(row, "recentlyWatchedId");
+    return c;
+}
+
+std::optional<LiveChannel> LiveChannel::fromJson(const QJsonObject &o, const QString &userid)
+{
+    return fromJson(QJsonFields(o), userid);
+}
+
+std::optional<LiveChannel> LiveChannel::fromJson(const JsonFields &o, const QString &userid)
+{
+    LiveChannel c;
+    // Without its stream id a channel cannot be played or matched with its favourite copy.
+    c.streamId = o.integer("stream_id");
+    if (!c.streamId)
+        return std::nullopt;
+    c.userid = userid;
+    c.num = o.integer("num");
+    c.name = o.text("name");
+    c.streamIcon = o.text("stream_icon");
+    c.epgChannelId = o.text("epg_channel_id").value_or(QString());
+    c.tvArchive = o.integer("tv_archive");
+    c.categoryId = categoryOf(o);
+    c.oldCategoryId = *c.categoryId;
+    return c;
+}
+
+ColumnMap LiveChannel::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("userid"), opt(userid));
+    m.insert(QStringLiteral("num"), opt(num));
+    m.insert(QStringLiteral("name"), opt(name));
+    m.insert(QStringLiteral("streamId"), opt(streamId));
+    m.insert(QStringLiteral("streamIcon"), opt(streamIcon));
+    m.insert(QStringLiteral("epgChannelId"), opt(epgChannelId));
+    m.insert(QStringLiteral("tvArchive"), opt(tvArchive));
+    m.insert(QStringLiteral("categoryId"), opt(categoryId));
+    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId);
+    m.insert(QStringLiteral("isFav"), isFav);
+    m.insert(QStringLiteral("isLocked"), isLocked);
+    m.insert(QStringLiteral("recentlyWatchedId"), recentlyWatchedId);
+    return m;
+}
+
+MovieModel MovieModel::fromMap(const SqlRow &row)
+{
+    MovieModel mv;
+    mv.id = optInt(row, "id");
+    mv.userid = reqText(row, "userid");
+    mv.num = reqInt(row, "num");
+    mv.name = reqText(row, "name");
+    mv.streamId = reqInt(row, "streamId");
+    mv.streamIcon = optText(row, "streamIcon");
+    mv.rating = optText(row, "rating");
+    mv.added = optText(row, "added");
+    mv.categoryId = reqText(row, "categoryId");
+    mv.oldCategoryId = reqText(row, "oldCategoryId");
+    mv.containerExtension = optText(row, "containerExtension");
+    mv.isFav = reqInt(row, "isFav");
+    mv.isLocked = reqInt(row, "isLocked");
+    mv.recentlyWatchedId = reqInt(row, "recentlyWatchedId");
+    mv.recentlyWatched = rowReal(row.value(QStringLiteral("recentlyWatched")));
+    mv.movielength = rowReal(row.value(QStringLiteral("movielength")));
+    return mv;
+}
+
+std::optional<MovieModel> MovieModel::fromJson(const QJsonObject &o, const QString &userid)
+{
+    return fromJson(QJsonFields(o), userid);
+}
+
+std::optional<MovieModel> MovieModel::fromJson(const JsonFields &o, const QString &userid)
+{
+    const auto name = o.text("name");
+    const auto streamId = o.integer("stream_id");
+    if (!name || !streamId)
+        return std::nullopt;
+    MovieModel mv;
+    mv.userid = userid;
+    mv.num = o.integer("num").value_or(0);
+    mv.name = *name;
+    mv.streamId = *streamId;
+    mv.streamIcon = o.text("stream_icon").value_or(QString());
+    mv.rating = ratingOf(o);
+    mv.added = o.text("added");
+    mv.categoryId = categoryOf(o);
+    mv.oldCategoryId = mv.categoryId;
+    mv.containerExtension = o.text("container_extension");
+    return mv;
+}
+
+ColumnMap MovieModel::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("userid"), userid);
+    m.insert(QStringLiteral("num"), num);
+    m.insert(QStringLiteral("name"), name);
+    m.insert(QStringLiteral("streamId"), streamId);
+    m.insert(QStringLiteral("streamIcon"), opt(streamIcon));
+    m.insert(QStringLiteral("rating"), opt(rating));
+    m.insert(QStringLiteral("added"), opt(added));
+    m.insert(QStringLiteral("categoryId"), categoryId);
+    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId);
+    m.insert(QStringLiteral("containerExtension"), opt(containerExtension));
+    m.insert(QStringLiteral("isFav"), isFav);
+    m.insert(QStringLiteral("isLocked"), isLocked);
+    m.insert(QStringLiteral("recentlyWatchedId"), recentlyWatchedId);
+    m.insert(QStringLiteral("recentlyWatched"), recentlyWatched);
+    m.insert(QStringLiteral("movielength"), movielength);
+    return m;
+}
+
+SeriesModel SeriesModel::fromMap(const SqlRow &row)
+{
+    SeriesModel s;
+    s.id = optInt(row, "id");
+    s.userid = reqText(row, "userid");
+    s.num = reqInt(row, "num");
+    s.name = reqText(row, "name");
+    s.seriesId = reqInt(row, "seriesId");
+    s.cover = optText(row, "cover");
+    s.plot = optText(row, "plot");
+    s.cast = optText(row, "cast");
+    s.director = optText(row, "director");
+    s.genre = optText(row, "genre");
+    s.releaseDate = optText(row, "releaseDate");
+    s.rating = optText(row, "rating");
+    s.youtubeTrailer = optText(row, "youtubeTrailer");
+    s.categoryId = optText(row, "categoryId");
+    s.oldCategoryId = reqText(row, "oldCategoryId");
+    s.isFav = reqInt(row, "isFav");
+    s.isLocked = reqInt(row, "isLocked");
+    s.episodeId = optText(row, "episodeId");
+    s.sesasonId = optInt(row, "sesasonId");
+    s.episodeName = textOr(row, "episodeName");
+    s.recentwatched = rowReal(row.value(QStringLiteral("recentwatched")));
+    s.episodelength = rowReal(row.value(QStringLiteral("episodelength")));
+    s.recentlyWatchedId = reqInt(row, "recentlyWatchedId");
+    return s;
+}
+
+std::optional<SeriesModel> SeriesModel::fromJson(const QJsonObject &o, const QString &userid)
+{
+    return fromJson(QJsonFields(o), userid);
+}
+
+std::optional<SeriesModel> SeriesModel::fromJson(const JsonFields &o, const QString &userid)
+{
+    const auto name = o.text("name");
+    const auto seriesId = o.integer("series_id");
+    if (!name || !seriesId)
+        return std::nullopt;
+    const auto na = QStringLiteral("N/A");
+    SeriesModel s;
+    s.userid = userid;
+    s.num = o.integer("num").value_or(0);
+    s.name = *name;
+    s.seriesId = *seriesId;
+    s.cover = o.text("cover").value_or(QString());
+    s.plot = o.text("plot");
+    s.cast = o.text("cast").value_or(na);
+    s.director = o.text("director").value_or(na);
+    s.genre = o.text("genre").value_or(na);
+    s.releaseDate = o.text("releaseDate").value_or(na);
+    s.rating = ratingOf(o);
+    s.youtubeTrailer = o.text("youtube_trailer");
+    s.categoryId = categoryOf(o);
+    s.oldCategoryId = *s.categoryId;
+    return s;
+}
+
+ColumnMap SeriesModel::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("userid"), userid);
+    m.insert(QStringLiteral("num"), num);
+    m.insert(QStringLiteral("name"), name);
+    m.insert(QStringLiteral("seriesId"), seriesId);
+    m.insert(QStringLiteral("cover"), opt(cover));
+    m.insert(QStringLiteral("plot"), opt(plot));
+    m.insert(QStringLiteral("cast"), opt(cast));
+    m.insert(QStringLiteral("director"), opt(director));
+    m.insert(QStringLiteral("genre"), opt(genre));
+    m.insert(QStringLiteral("releaseDate"), opt(releaseDate));
+    m.insert(QStringLiteral("rating"), opt(rating));
+    m.insert(QStringLiteral("youtubeTrailer"), opt(youtubeTrailer));
+    m.insert(QStringLiteral("categoryId"), opt(categoryId));
+    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId);
+    m.insert(QStringLiteral("isFav"), isFav);
+    m.insert(QStringLiteral("isLocked"), isLocked);
+    m.insert(QStringLiteral("episodeId"), opt(episodeId));
+    m.insert(QStringLiteral("sesasonId"), opt(sesasonId));
+    m.insert(QStringLiteral("episodeName"), episodeName);
+    m.insert(QStringLiteral("recentwatched"), recentwatched);
+    m.insert(QStringLiteral("episodelength"), episodelength);
+    m.insert(QStringLiteral("recentlyWatchedId"), recentlyWatchedId);
+    return m;
+}
+
+Episode Episode::fromMap(const SqlRow &row)
+{
+    Episode e;
+    e.id = optInt(row, "id");
+    e.seriesId = optInt(row, "seriesId");
+    e.episodeId = optInt(row, "episodeId");
+    e.userid = optText(row, "userid");
+    e.season = reqInt(row, "season");
+    e.title = reqText(row, "title");
+    e.containerExtention = reqText(row, "containerExtention");
+    e.movieImage = optText(row, "movieImage");
+    e.recentWatched = rowReal(row.value(QStringLiteral("recentWatched")));
+    e.episodeLength = rowReal(row.value(QStringLiteral("episodeLength")));
+    return e;
+}
+
+Episode Episode::fromJson(const QJsonObject &o, qint64 seriesId, const QString &userid)
+{
+    Episode e;
+    e.seriesId = seriesId;
+    e.userid = userid;
+    e.episodeId = jsonInt(o.value(QLatin1String("id"))).value_or(0);
+    e.season = jsonInt(o.value(QLatin1String("season"))).value_or(0);
+    e.title = jsonText(o.value(QLatin1String("title"))).value_or(QString());
+    e.containerExtention = jsonText(o.value(QLatin1String("container_extension"))).value_or(QString());
+    const QJsonValue info = o.value(QLatin1String("info"));
+    e.movieImage = info.isObject() ? jsonText(info.toObject().value(QLatin1String("movie_image"))).value_or(QString())
+                                   : QString();
+    return e;
+}
+
+ColumnMap Episode::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("seriesId"), opt(seriesId));
+    m.insert(QStringLiteral("episodeId"), opt(episodeId));
+    m.insert(QStringLiteral("userid"), opt(userid));
+    m.insert(QStringLiteral("season"), season);
+    m.insert(QStringLiteral("title"), title);
+    m.insert(QStringLiteral("containerExtention"), containerExtention);
+    m.insert(QStringLiteral("movieImage"), opt(movieImage));
+    m.insert(QStringLiteral("recentWatched"), recentWatched);
+    m.insert(QStringLiteral("episodeLength"), episodeLength);
+    return m;
+}
+
+QString Epg::timeText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QDateTime Epg::parseTime(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!t.isValid()) {
+        QString iso = text.trimmed();
+        iso.replace(QLatin1Char(' '), QLatin1Char('T'));
+        t = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    }
+    return t;
+}
+
+Epg Epg::fromMap(const SqlRow &row)
+{
+    Epg e;
+    e.id = optInt(row, "id");
+    e.userid = textOr(row, "userid");
+    e.channel = textOr(row, "channel");
+    e.start = parseTime(textOr(row, "start"));
+    e.stop = parseTime(textOr(row, "stop"));
+    if (!e.start.isValid() || !e.stop.isValid())
+        fail(QStringLiteral("a guide row has an unreadable time"));
+    e.title = optText(row, "title");
+    e.desc = optText(row, "desc");
+    return e;
+}
+
+ColumnMap Epg::toMap() const
+{
+    ColumnMap m;
+    m.insert(QStringLiteral("id"), opt(id));
+    m.insert(QStringLiteral("userid"), userid);
+    m.insert(QStringLiteral("channel"), channel);
+    m.insert(QStringLiteral("start"), timeText(start));
+    m.insert(QStringLiteral("stop"), timeText(stop));
+    m.insert(QStringLiteral("desc"), opt(desc));
+    m.insert(QStringLiteral("title"), opt(title));
+    return m;
+}
+
+Catchup Catchup::fromJson(const QJsonObject &o)
+{
+    Catchup c;
+    c.id = jsonText(o.value(QLatin1String("id")));
+    c.epgEntryId = jsonText(o.value(QLatin1String("epg_id")));
+    c.title = jsonText(o.value(QLatin1String("title")));
+    c.lang = jsonText(o.value(QLatin1String("lang")));
+    c.start = jsonText(o.value(QLatin1String("start")));
+    c.end = jsonText(o.value(QLatin1String("end")));
+    c.description = jsonText(o.value(QLatin1String("description")));
+    c.channelId = jsonText(o.value(QLatin1String("channel_id")));
+    c.startTimestamp = jsonText(o.value(QLatin1String("start_timestamp")));
+    c.stopTimestamp = jsonText(o.value(QLatin1String("stop_timestamp")));
+    c.nowPlaying = jsonInt(o.value(QLatin1String("now_playing")));
+    c.hasArchive = jsonInt(o.value(QLatin1String("has_archive")));
+    return c;
+}
+
+QJsonObject Catchup::toJson() const
+{
+    auto v = [](const OptText &t) { return t ? QJsonValue(*t) : QJsonValue(QJsonValue::Null); };
+    auto n = [](const OptInt &t) { return t ? QJsonValue(qint64(*t)) : QJsonValue(QJsonValue::Null); };
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), v(id));
+    o.insert(QStringLiteral("epg_id"), v(epgEntryId));
+    o.insert(QStringLiteral("title"), v(title));
+    o.insert(QStringLiteral("lang"), v(lang));
+    o.insert(QStringLiteral("start"), v(start));
+    o.insert(QStringLiteral("end"), v(end));
+    o.insert(QStringLiteral("description"), v(description));
+    o.insert(QStringLiteral("channel_id"), v(channelId));
+    o.insert(QStringLiteral("start_timestamp"), v(startTimestamp));
+    o.insert(QStringLiteral("stop_timestamp"), v(stopTimestamp));
+    o.insert(QStringLiteral("now_playing"), n(nowPlaying));
+    o.insert(QStringLiteral("has_archive"), n(hasArchive));
+    return o;
+}

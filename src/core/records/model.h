@@ -1,0 +1,297 @@
+#pragma once
+
+#include "db/sqlite_db.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// A row or server object that cannot be turned into its record (a required value missing or unreadable).
+class ConversionError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using OptText = std::optional<QString>;
+using OptInt = std::optional<qint64>;
+
+// ---------------------------------------------------------------------------------------------------
+// Accounts
+
+// One account: the server's "user_info" object and a row of USERS_INFO.
+struct UserInfo {
+    OptText recordid;
+    OptText nickName;
+    OptText username;
+    OptText password;
+    OptText message;
+    OptInt auth;
+    OptText status;
+    OptText expDate;
+    OptText isTrial;
+    OptText activeCons;
+    OptText createdAt;
+    OptText maxConnections;
+    qint64 isLogedin = 0;
+    qint64 ism3u = 0;
+    QString liveUpdateInDays = QStringLiteral("24");
+    QString movieUpdateInDays = QStringLiteral("24");
+    QString seriesUpdateInDays = QStringLiteral("24");
+    QString liveLastUpdates;
+    QString movieLastUpdate;
+    QString seriesLastUpdated;
+    qint64 liveplayer = 0;
+    qint64 movieplayer = 0;
+    qint64 seriesplayer = 0;
+    qint64 multiscreenplayer = 0;
+    qint64 m3uplayer = 0;
+
+    static UserInfo fromJson(const QJsonObject &o);
+    static UserInfo fromMap(const SqlRow &row);
+    // All 25 columns in table order (the password as held in memory: plain).
+    [[nodiscard]] ColumnMap toMap() const;
+    [[nodiscard]] QJsonObject toJson() const;
+};
+
+// The server facts of one account: the reply's "server_info" object and a row of SERVER_INFO.
+struct ServerInfo {
+    OptText recordid;
+    OptText serverurl;
+    OptText url;
+    OptText port;
+    OptText httpsPort;
+    OptText serverProtocol;
+    OptText rtmpPort;
+    OptText timezone;
+    OptInt timestampNow;
+    OptText timeNow;
+
+    static ServerInfo fromJson(const QJsonObject &o);
+    static ServerInfo fromMap(const SqlRow &row);
+    [[nodiscard]] ColumnMap toMap() const;
+    [[nodiscard]] QJsonObject toJson() const;
+};
+
+// The parsed login reply.
+struct UserModel {
+    std::optional<UserInfo> userInfo;
+    std::optional<ServerInfo> serverInfo;
+
+    static UserModel fromJson(const QJsonObject &o);
+    [[nodiscard]] QJsonObject toJson() const;
+};
+
+// The account key: user name and server address, both trimmed, joined with nothing between them.
+QString accountKey(const QString &userName, const QString &serverAddress);
+
+// One row of EPG_SOURCE.
+struct EpgSource {
+    OptInt id;
+    QString userid;
+    qint64 isDefault = 0;
+    qint64 inBuilt = 0;
+    QString sourceName;
+    QString sourceUrl;
+    QString lastUpdate;
+
+    static EpgSource fromMap(const SqlRow &row);
+    [[nodiscard]] ColumnMap toMap() const;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Catalogue
+
+// A server object as the record readers see it, whichever JSON reader decoded it (QJsonDocument for
+// small replies, simdjson for catalogue lists of tens of megabytes). Both follow the tolerant rules of
+// Values: a text field accepts a number (its plain text form), an integer field a text holding a decimal
+// integer; any other value reads as absent.
+class JsonFields
+{
+public:
+    virtual ~JsonFields() = default;
+    [[nodiscard]] virtual std::optional<QString> text(const char *key) const = 0;
+    [[nodiscard]] virtual std::optional<qint64> integer(const char *key) const = 0;
+};
+
+class QJsonFields final : public JsonFields
+{
+public:
+    explicit QJsonFields(const QJsonObject &o) : m_o(o) { }
+    [[nodiscard]] std::optional<QString> text(const char *key) const override;
+    [[nodiscard]] std::optional<qint64> integer(const char *key) const override;
+
+private:
+    const QJsonObject &m_o;
+};
+
+// LIVE_CATEGORY, MOVIES_CATEGORY and SERIES_CATEGORY rows share one shape.
+struct CategoryRecord {
+    OptInt id;
+    OptText userid;
+    OptText categoryId;
+    OptText categoryName;
+    OptInt parentId;
+    qint64 isLocked = 0;
+    qint64 totalChannel = 0;
+
+    static CategoryRecord fromMap(const SqlRow &row);
+    // From a server category object: "category_id", "category_name", "parent_id".
+    static CategoryRecord fromJson(const QJsonObject &o);
+    static CategoryRecord fromJson(const JsonFields &o);
+    [[nodiscard]] ColumnMap toMap() const;
+};
+struct LiveCategory : CategoryRecord {
+    static LiveCategory fromMap(const SqlRow &row) { return {CategoryRecord::fromMap(row)}; }
+};
+struct MovieCategory : CategoryRecord {
+    static MovieCategory fromMap(const SqlRow &row) { return {CategoryRecord::fromMap(row)}; }
+};
+struct SeriesCategory : CategoryRecord {
+    static SeriesCategory fromMap(const SqlRow &row) { return {CategoryRecord::fromMap(row)}; }
+};
+
+struct LiveChannel {
+    OptInt id;
+    OptText userid;
+    OptInt num;
+    OptText name;
+    OptInt streamId;
+    OptText streamIcon;
+    OptText epgChannelId = QString();
+    OptInt tvArchive;
+    OptText categoryId;
+    QString oldCategoryId;
+    qint64 isFav = 0;
+    qint64 isLocked = 0;
+    qint64 recentlyWatchedId = 0;
+
+    static LiveChannel fromMap(const SqlRow &row);
+    // From a "get_live_streams" object; nullopt when the object cannot be used (no stream id).
+    static std::optional<LiveChannel> fromJson(const QJsonObject &o, const QString &userid);
+    static std::optional<LiveChannel> fromJson(const JsonFields &o, const QString &userid);
+    [[nodiscard]] ColumnMap toMap() const;
+};
+
+struct MovieModel {
+    OptInt id;
+    QString userid;
+    qint64 num = 0;
+    QString name;
+    qint64 streamId = 0;
+    OptText streamIcon;
+    OptText rating;
+    OptText added;
+    QString categoryId;
+    QString oldCategoryId;
+    OptText containerExtension;
+    qint64 isFav = 0;
+    qint64 isLocked = 0;
+    qint64 recentlyWatchedId = 0;
+    double recentlyWatched = 0;
+    double movielength = 0;
+
+    static MovieModel fromMap(const SqlRow &row);
+    // nullopt for an object that cannot be used (name null or absent, no stream id).
+    static std::optional<MovieModel> fromJson(const QJsonObject &o, const QString &userid);
+    static std::optional<MovieModel> fromJson(const JsonFields &o, const QString &userid);
+    [[nodiscard]] ColumnMap toMap() const;
+};
+
+struct SeriesModel {
+    OptInt id;
+    QString userid;
+    qint64 num = 0;
+    QString name;
+    qint64 seriesId = 0;
+    OptText cover;
+    OptText plot;
+    OptText cast;
+    OptText director;
+    OptText genre;
+    OptText releaseDate;
+    OptText rating;
+    OptText youtubeTrailer;
+    OptText categoryId;
+    QString oldCategoryId;
+    qint64 isFav = 0;
+    qint64 isLocked = 0;
+    OptText episodeId;
+    OptInt sesasonId;
+    QString episodeName;
+    double recentwatched = 0;
+    double episodelength = 0;
+    qint64 recentlyWatchedId = 0;
+
+    static SeriesModel fromMap(const SqlRow &row);
+    // nullopt for an object that cannot be used (name null or absent, no series id).
+    static std::optional<SeriesModel> fromJson(const QJsonObject &o, const QString &userid);
+    static std::optional<SeriesModel> fromJson(const JsonFields &o, const QString &userid);
+    [[nodiscard]] ColumnMap toMap() const;
+};
+
+struct Episode {
+    OptInt id;
+    OptInt seriesId = 0;
+    OptInt episodeId;
+    OptText userid;
+    qint64 season = 0;
+    QString title;
+    QString containerExtention;
+    OptText movieImage;
+    double recentWatched = 0;
+    double episodeLength = 0;
+
+    static Episode fromMap(const SqlRow &row);
+    // One episode object of a "get_series_info" reply.
+    static Episode fromJson(const QJsonObject &o, qint64 seriesId, const QString &userid);
+    [[nodiscard]] ColumnMap toMap() const;
+};
+
+// One programme of the guide. Times are local date-times.
+struct Epg {
+    OptInt id;
+    QString userid;
+    QString channel;
+    QDateTime start;
+    QDateTime stop;
+    OptText title;
+    OptText desc;
+
+    static Epg fromMap(const SqlRow &row);
+    [[nodiscard]] ColumnMap toMap() const;
+    // "yyyy-MM-dd HH:mm:ss.zzz": the stored text form of a guide time.
+    static QString timeText(const QDateTime &t);
+    static QDateTime parseTime(const QString &text);
+};
+
+// One entry of a channel's archive listing ("epg_listings"). Never stored.
+struct Catchup {
+    OptText id;
+    OptText epgEntryId;
+    OptText title;
+    OptText lang;
+    OptText start;
+    OptText end;
+    OptText description;
+    OptText channelId;
+    OptText startTimestamp;
+    OptText stopTimestamp;
+    OptInt nowPlaying;
+    OptInt hasArchive;
+
+    static Catchup fromJson(const QJsonObject &o);
+    [[nodiscard]] QJsonObject toJson() const;
+};
+
+// One line of the show list of an archive day. Never stored.
+struct Show {
+    QString start;
+    QString end;
+    QString title;
+    QString timeRange;
+};

@@ -1,0 +1,23 @@
+#include "screens/qml_registration.h"
+
+#include "net/picture_network.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
+#include "screens/screens_registration.h"
+
+#include <QQmlEngine>
+
+namespace ZentoraQml {
+void registerCore(DbHelper *shared)
+{
+    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Db", shared);
+    qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Globals", &GlobalMethodsVarialbles::instance());
+    registerScreens();
+}
+
+void prepareEngine(QQmlEngine *engine)
+{
+    static PictureNetworkFactory factory; // outlives every engine: it is never unset
+    engine->setNetworkAccessManagerFactory(&factory);
+}
+} // namespace ZentoraQml

@@ -1,0 +1,385 @@
+#pragma once
+
+#include "db/db_connection.h"
+#include "guide/epg_guide.h"
+#include "records/model.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+// Declares a field with its getter and its setter of the same name: the setter assigns, then notifies
+// (also when the value is unchanged).
+#define ZENTORA_FIELD(Type, name, init)                                                                      \
+public:                                                                                                        \
+    [[nodiscard]] Type name() const { return m_##name; }                                                       \
+    void name(const Type &value)                                                                               \
+    {                                                                                                          \
+        m_##name = value;                                                                                      \
+        Q_EMIT notified();                                                                                     \
+    }                                                                                                          \
+                                                                                                               \
+private:                                                                                                       \
+    Type m_##name = init;
+
+// The shared state of the screens and the owner of every database operation.
+//
+// Every setter assigns and then emits notified(); list loaders assign without notifying. Each instance
+// keeps its own connection, whose statements run in the order issued on a worker thread; operations
+// return tasks the caller may co_await or deliberately leave running.
+class DbHelper : public QObject
+{
+    Q_OBJECT
+
+    Q_PROPERTY(QString dateTime READ dateTime NOTIFY notified)
+    Q_PROPERTY(int liveSelectedCatIndex READ liveSelectedCatIndex WRITE liveSelectedCatIndex NOTIFY notified)
+    Q_PROPERTY(QString searchLiveCategory READ searchLiveCategory WRITE searchLiveCategory NOTIFY notified)
+    Q_PROPERTY(int sort READ sort WRITE sort NOTIFY notified)
+    Q_PROPERTY(QString liveChannelSearch READ liveChannelSearch WRITE liveChannelSearch NOTIFY notified)
+    Q_PROPERTY(QString selectChannelCatWise READ selectChannelCatWise WRITE selectChannelCatWise NOTIFY notified)
+    Q_PROPERTY(QString searchEpgChannel READ searchEpgChannel WRITE searchEpgChannel NOTIFY notified)
+    Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY notified)
+    Q_PROPERTY(QString epgTitle1 READ epgTitle1 NOTIFY notified)
+    Q_PROPERTY(QString epgDesc1 READ epgDesc1 NOTIFY notified)
+    Q_PROPERTY(QString epgTitle2 READ epgTitle2 NOTIFY notified)
+    Q_PROPERTY(QString epgDesc2 READ epgDesc2 NOTIFY notified)
+    Q_PROPERTY(QString epgTitle3 READ epgTitle3 NOTIFY notified)
+    Q_PROPERTY(QString epgDesc3 READ epgDesc3 NOTIFY notified)
+    Q_PROPERTY(QString epgTitle4 READ epgTitle4 NOTIFY notified)
+    Q_PROPERTY(QString epgDesc4 READ epgDesc4 NOTIFY notified)
+    Q_PROPERTY(QString epgId READ epgId WRITE epgId NOTIFY notified)
+    Q_PROPERTY(double epgProgress READ epgProgress NOTIFY notified)
+    Q_PROPERTY(int selectedCatIndexOnMoviePlayer READ selectedCatIndexOnMoviePlayer WRITE selectedCatIndexOnMoviePlayer NOTIFY notified)
+    Q_PROPERTY(int movieSelectedCatIndex READ movieSelectedCatIndex WRITE movieSelectedCatIndex NOTIFY notified)
+    Q_PROPERTY(QString searchMovieCategory READ searchMovieCategory WRITE searchMovieCategory NOTIFY notified)
+    Q_PROPERTY(QString searchMovie READ searchMovie WRITE searchMovie NOTIFY notified)
+    Q_PROPERTY(QString selectMovieCategory READ selectMovieCategory WRITE selectMovieCategory NOTIFY notified)
+    Q_PROPERTY(QString selectMovieCatWiseOnPlayer READ selectMovieCatWiseOnPlayer WRITE selectMovieCatWiseOnPlayer NOTIFY notified)
+    Q_PROPERTY(int setFav READ setFav WRITE setFav NOTIFY notified)
+    Q_PROPERTY(int seriesSelectedCatIndex READ seriesSelectedCatIndex WRITE seriesSelectedCatIndex NOTIFY notified)
+    Q_PROPERTY(QString selectSeriesCategory READ selectSeriesCategory WRITE selectSeriesCategory NOTIFY notified)
+    Q_PROPERTY(QString searchSeries READ searchSeries WRITE searchSeries NOTIFY notified)
+    Q_PROPERTY(QString searchSeriesCat READ searchSeriesCat WRITE searchSeriesCat NOTIFY notified)
+    Q_PROPERTY(int selectEpisodesSeasonWise READ selectEpisodesSeasonWise WRITE selectEpisodesSeasonWise NOTIFY notified)
+    Q_PROPERTY(int episodesSeasonWiseOnPlayer READ episodesSeasonWiseOnPlayer WRITE episodesSeasonWiseOnPlayer NOTIFY notified)
+    Q_PROPERTY(QString selectCatchup READ selectCatchup WRITE selectCatchup NOTIFY notified)
+    Q_PROPERTY(QString searchCatchupChannel READ searchCatchupChannel WRITE searchCatchupChannel NOTIFY notified)
+    Q_PROPERTY(QString contentUpdateDays READ contentUpdateDays WRITE contentUpdateDays NOTIFY notified)
+    Q_PROPERTY(QString lastUpdate READ lastUpdate WRITE lastUpdate NOTIFY notified)
+    Q_PROPERTY(QString lastUpdateMovie READ lastUpdateMovie WRITE lastUpdateMovie NOTIFY notified)
+    Q_PROPERTY(QString lastUpdateSeries READ lastUpdateSeries WRITE lastUpdateSeries NOTIFY notified)
+    Q_PROPERTY(bool showPlayerControl READ showPlayerControl WRITE showPlayerControl NOTIFY notified)
+    Q_PROPERTY(bool buffering READ buffering WRITE buffering NOTIFY notified)
+    Q_PROPERTY(bool playing READ playing WRITE playing NOTIFY notified)
+    Q_PROPERTY(double volume READ volume WRITE volume NOTIFY notified)
+    Q_PROPERTY(bool mute READ mute WRITE mute NOTIFY notified)
+    Q_PROPERTY(double positionSlider READ positionSlider WRITE positionSlider NOTIFY notified)
+    Q_PROPERTY(double duration READ duration WRITE duration NOTIFY notified)
+    Q_PROPERTY(QString position READ position WRITE position NOTIFY notified)
+
+public:
+    explicit DbHelper(QObject *parent = nullptr);
+    ~DbHelper() override;
+
+    // The pseudo category ids written in front of (and after) the server's categories.
+    static inline const QString kAll = QStringLiteral("ALL");
+    static inline const QString kRecent = QStringLiteral("RECENT");
+    static inline const QString kFav = QStringLiteral("FAV");
+    static inline const QString kAdded = QStringLiteral("ADDED");
+
+    // ------------------------------------------------------------------------------------------------
+    // Connection and generic operations
+
+    // The database file every instance opens: zentora.db in the documents folder. Tests may point it
+    // elsewhere before the first DbHelper opens its connection.
+    static QString databasePath();
+    static void setDatabasePath(const QString &path);
+    // The eleven table statements, run in this order on every new connection.
+    static const QStringList &schemaStatements();
+
+    // This instance's connection, created on first use; the file is opened and the table statements run
+    // by its first job.
+    DbConnection &db();
+
+    // Writes the rows (column maps in one table's column order) in one transaction: all or nothing.
+    QCoro::Task<void> insertCommon(QString table, QList<ColumnMap> rows);
+    template<typename Record>
+    QCoro::Task<void> insertCommon(QString table, QList<Record> records)
+    {
+        return insertRows(std::move(table), [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
+            for (const Record &r : records)
+                sink(r.toMap());
+        });
+    }
+    QCoro::Task<int> deleteCommon(QString table, QString accountKey);
+    QCoro::Task<int> countRow(QString table, QString accountKey, QString categoryId);
+    QCoro::Task<int> deleteDataExceptFavRecent(QString table, QString accountKey);
+    QCoro::Task<int> deleteFav(QString table, qint64 rowId);
+    QCoro::Task<void> updateMediaContent(QString interval);
+
+    // ------------------------------------------------------------------------------------------------
+    // Accounts
+
+    QCoro::Task<UserModel> insertUser(UserModel model);
+    QCoro::Task<QList<UserInfo>> getUsersInfo();
+    QCoro::Task<QList<ServerInfo>> getServerInfo();
+    QCoro::Task<int> updateUser(UserModel model);
+    // Deletes the account and its catalogue, episodes and EPG sources (its guide rows stay) in one
+    // transaction; returns as soon as the transaction is queued.
+    QCoro::Task<void> deleteUser(QString accountKey);
+    // "UPDATE USERS_INFO SET isLogedin='0'" (onlyMarked: "... WHERE isLogedin='1'").
+    QCoro::Task<void> clearLoggedIn(bool onlyMarked);
+    // Writes one last-update column (liveLastUpdates, movieLastUpdate, seriesLastUpdated) of an account.
+    QCoro::Task<void> writeLastUpdate(QString column, QString value, QString accountKey);
+
+    // ------------------------------------------------------------------------------------------------
+    // EPG sources
+
+    QCoro::Task<EpgSource> insertEpgSource(EpgSource source);
+    QCoro::Task<QList<EpgSource>> getAllEpgSource();
+    QCoro::Task<void> updateEpgSource(QString column, QVariant value);
+    QCoro::Task<int> deleteEpgSource(qint64 id);
+    [[nodiscard]] QList<EpgSource> epgSource() const { return m_epgSources; }
+
+    // ------------------------------------------------------------------------------------------------
+    // Catalogue lists and their replacement by a download (database_helper_catalogue.cpp)
+    //
+    // The loaders read the account's rows in stored order, convert them on the connection's worker,
+    // assign their list field and settle the selection fields without notifying. A row that cannot be
+    // converted fails the load (the task rethrows).
+
+    // LIVE_CATEGORY of the account into liveCategories; settles liveSelectedCatIndex/selectChannelCatWise.
+    QCoro::Task<QList<LiveCategory>> getAllLiveCategory(QString accountKey);
+    // LIVE_CHANNEL of the account into allLiveChannels; sort becomes liveSortValue.
+    QCoro::Task<QList<LiveChannel>> getAllChannels(QString accountKey);
+    // The active account's MOVIES_CATEGORY into movieCategories; settles movieSelectedCatIndex and
+    // selectMovieCategory.
+    QCoro::Task<QList<MovieCategory>> getAllCategoriesMovie();
+    // The active account's MOVIES into allMovies; sort becomes movieSortValue.
+    QCoro::Task<QList<MovieModel>> getAllMovies();
+    // The same for series: seriesCategories (seriesSelectedCatIndex, selectSeriesCategory) and allSeries.
+    QCoro::Task<QList<SeriesCategory>> getAllCategoriesSeries();
+    QCoro::Task<QList<SeriesModel>> getAllSeries();
+
+    // The account's rows of a catalogue table in stored order (copiesOnly: its "FAV" and "RECENT" rows).
+    template<typename Record>
+    QCoro::Task<QList<Record>> readCatalogue(QString table, QString accountKey, bool copiesOnly = false)
+    {
+        // Named before co_await: GCC 12 destroys a capturing lambda built inside a co_await twice.
+        auto job = db().run([table, accountKey, copiesOnly](SqliteDb &db) {
+            QList<Record> out;
+            for (const SqlRow &row : queryCatalogue(db, table, accountKey, copiesOnly))
+                out.append(Record::fromMap(row));
+            return out;
+        });
+        co_return co_await job;
+    }
+    // One transaction: the account's rows of an item table, except its "FAV" and "RECENT" copies, are
+    // replaced by `rows` (written in the order of the indices in `order`, or as listed when it is empty),
+    // and the copy rows with the given ids are deleted. A failure leaves the previous rows in place, so a
+    // broken download never leaves an empty catalogue.
+    template<typename Record>
+    QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows, QList<qint64> staleCopyIds,
+                                   std::vector<qsizetype> order = {})
+    {
+        return replaceRows(std::move(table), std::move(accountKey), true, emitterOf(std::move(rows), std::move(order)),
+                           std::move(staleCopyIds));
+    }
+    // One transaction: all the account's rows of a category table are replaced by `rows`.
+    template<typename Record>
+    QCoro::Task<void> replaceCategories(QString table, QString accountKey, QList<Record> rows)
+    {
+        return replaceRows(std::move(table), std::move(accountKey), false, emitterOf(std::move(rows)), {});
+    }
+    static std::vector<SqlRow> queryCatalogue(SqliteDb &db, const QString &table, const QString &accountKey,
+                                              bool copiesOnly);
+
+    // ------------------------------------------------------------------------------------------------
+    // Programme guide (database_helper_epg.cpp)
+    //
+    // The guide in memory is an EpgGuide (compact and shared), held in epgRows and in
+    // GlobalMethodsVarialbles::allEpg; EpgGuide::toList() gives it as Epg records.
+
+    // Reads the account's EPG rows in stored order (ascending start) on the connection's worker into
+    // epgRows and allEpg (no notification). A row whose start or stop cannot be read fails the load (the
+    // task rethrows) and leaves both as they were.
+    QCoro::Task<EpgGuide> getAllEpg(QString accountKey);
+    // Fills epgTitle1..4, epgDesc1..4 and epgProgress for a guide channel id from epgRows at the current
+    // time, then notifies. Answers at once: the channel's programmes are found through the guide's index.
+    Q_INVOKABLE void setEpg(const QString &channelId);
+    // The programmes of the channel epgId in stored order whose stop is not before now.
+    [[nodiscard]] QList<Epg> epgList() const;
+    // The entries of the list whose start is at or after the time (ms since the epoch), in list order.
+    // Runs on a background worker.
+    static QCoro::Task<QList<Epg>> getNextEpg(QList<Epg> list, qint64 timeMs);
+    // One transaction: the account's EPG rows are replaced by the guide's programmes, in the guide's order.
+    QCoro::Task<void> replaceGuide(QString accountKey, EpgGuide guide);
+
+    // ------------------------------------------------------------------------------------------------
+    // In-memory lists (assigned by the loaders without notifying)
+
+    QList<LiveCategory> liveCategories;
+    // Whoever changes allLiveChannels (replaces it or writes a row in place) calls touchLiveChannels():
+    // the live lists keep an index of it and rebuild that index when the revision moves.
+    QList<LiveChannel> allLiveChannels;
+    [[nodiscard]] quint64 liveChannelsRevision() const { return m_liveChannelsRevision; }
+    void touchLiveChannels() { ++m_liveChannelsRevision; }
+    QList<MovieCategory> movieCategories;
+    QList<MovieModel> allMovies;
+    QList<SeriesCategory> seriesCategories;
+    QList<SeriesModel> allSeries;
+    QList<Episode> recentEpisodes;
+    QList<SeriesCategory> seasons;
+    QList<Episode> episodes;
+    QList<LiveCategory> catchupDateList;
+    QList<Show> showList;
+    EpgGuide epgRows; // the guide as last read by getAllEpg
+
+    // ------------------------------------------------------------------------------------------------
+    // Methods that change several fields
+
+    Q_INVOKABLE void setDateTime();
+    void setChannelName(const QString &name);
+    // Cancels the controls' hide timer and notifies (whatever value is given).
+    void playerControlTimer(QTimer *ignored = nullptr);
+    // Replaces the hide timer by a one-shot 8-second timer that hides the controls.
+    Q_INVOKABLE void hidePlayerControls();
+    [[nodiscard]] QTimer *playerControlTimerObject() const { return m_playerControlTimer; }
+    // Stores nothing and only notifies.
+    Q_INVOKABLE void completed();
+    // Stores the text before its first ".".
+    void position(const QString &durationText);
+    [[nodiscard]] QString position() const { return m_position; }
+    // Notifies without changing anything (for steps that changed list contents in place).
+    Q_INVOKABLE void notifyListeners() { Q_EMIT notified(); }
+
+    // ------------------------------------------------------------------------------------------------
+    // Favourites and recently watched (database_helper_favourites.cpp, database_helper_recent.cpp)
+    //
+    // "FAV" and "RECENT" rows are copies of an item's row in its own table. An item is known by the
+    // server's id (streamId for channels and movies, seriesId for series). Each change runs in one
+    // transaction; the lists above and the category counts follow only after it committed, and then
+    // listeners are notified once. Failures end the operation quietly (a debug line), changing nothing.
+
+    // Adds the item's favourite row when it has none, else removes it; the flags of the item's other rows
+    // and the "FAVOURITES" count follow. Movies and series also set setFav (1 added, 0 removed).
+    QCoro::Task<void> addRemoveFavLive(LiveChannel copy);
+    QCoro::Task<void> addRemoveFavMovie(MovieModel copy);
+    QCoro::Task<void> addRemoveFavSeries(SeriesModel copy);
+    // The unlocked "FAV" rows of the loaded list, in stored order.
+    [[nodiscard]] QList<LiveChannel> liveChannelAllFav() const;
+    [[nodiscard]] QList<MovieModel> moviesAllFav() const;
+    [[nodiscard]] QList<SeriesModel> seriesAllFav() const;
+
+    // Record what is being played as "RECENT" (once per item); always answer true.
+    QCoro::Task<bool> addRecentWatchLive(LiveChannel copy);
+    QCoro::Task<bool> addRecentWatchMovie(MovieModel copy);
+    // Records the episode (its position and length set) and points the series' "RECENT" row at it.
+    QCoro::Task<bool> addRecentWatchEpisode(Episode episode, SeriesModel series);
+    // Writes the resume position and length into every row of the movie (matched by its streamId in its
+    // account). Changes the list at once; does not notify.
+    QCoro::Task<void> updateRecentMovie(MovieModel movie, double position, double length);
+    QCoro::Task<void> updateRecentEpisode(Episode episode);
+    // Remove one "RECENT" row by its id (the clear mark of a "CONTINUE WATCHING" tile). A series' EPISODE
+    // rows stay.
+    QCoro::Task<void> deleteRecentMovie(qint64 id);
+    QCoro::Task<void> deleteRecentSeries(qint64 id);
+    QCoro::Task<void> deleteRecentLive(qint64 id);
+    // The largest recentlyWatchedId of the account's "RECENT" rows in LIVE_CHANNEL, MOVIES or SERIES; 0
+    // when there is none.
+    QCoro::Task<int> getMaxIdRecentWatch(QString table, QString accountKey);
+
+Q_SIGNALS:
+    void notified();
+
+private:
+    using RowEmitter = std::function<void(const std::function<void(const ColumnMap &)> &)>;
+    QCoro::Task<void> insertRows(QString table, RowEmitter rows);
+    // Catalogue replacement (database_helper_catalogue.cpp). The records travel inside the emitter to the
+    // connection's worker and are released there, not on the calling thread.
+    template<typename Record>
+    static RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> order = {})
+    {
+        return [records = std::move(records), order = std::move(order)](const std::function<void(const ColumnMap &)> &sink) {
+            if (order.empty()) {
+                for (const Record &r : records)
+                    sink(r.toMap());
+            } else {
+                for (const qsizetype i : order)
+                    sink(records.at(i).toMap());
+            }
+        };
+    }
+    QCoro::Task<void> replaceRows(QString table, QString accountKey, bool keepCopies, RowEmitter rows,
+                                  QList<qint64> deleteIds);
+
+    std::unique_ptr<DbConnection> m_connection;
+    quint64 m_liveChannelsRevision = 0;
+    QTimer *m_playerControlTimer = nullptr;
+    QList<EpgSource> m_epgSources;
+    QString m_dateTime = QStringLiteral("12:00 AM");
+    QString m_channelName;
+    QString m_epgTitle1, m_epgDesc1, m_epgTitle2, m_epgDesc2, m_epgTitle3, m_epgDesc3, m_epgTitle4, m_epgDesc4;
+    double m_epgProgress = 0;
+    QString m_position = QStringLiteral("00:00");
+
+public:
+    [[nodiscard]] QString dateTime() const { return m_dateTime; }
+    [[nodiscard]] QString channelName() const { return m_channelName; }
+    [[nodiscard]] QString epgTitle1() const { return m_epgTitle1; }
+    [[nodiscard]] QString epgDesc1() const { return m_epgDesc1; }
+    [[nodiscard]] QString epgTitle2() const { return m_epgTitle2; }
+    [[nodiscard]] QString epgDesc2() const { return m_epgDesc2; }
+    [[nodiscard]] QString epgTitle3() const { return m_epgTitle3; }
+    [[nodiscard]] QString epgDesc3() const { return m_epgDesc3; }
+    [[nodiscard]] QString epgTitle4() const { return m_epgTitle4; }
+    [[nodiscard]] QString epgDesc4() const { return m_epgDesc4; }
+    [[nodiscard]] double epgProgress() const { return m_epgProgress; }
+
+    // Live TV and its guide
+    ZENTORA_FIELD(int, liveSelectedCatIndex, 0)
+    ZENTORA_FIELD(QString, searchLiveCategory, QString())
+    ZENTORA_FIELD(int, sort, 0)
+    ZENTORA_FIELD(QString, liveChannelSearch, QString())
+    ZENTORA_FIELD(QString, selectChannelCatWise, QString())
+    ZENTORA_FIELD(QString, searchEpgChannel, QString())
+    ZENTORA_FIELD(QString, epgId, QString())
+    // Movies
+    ZENTORA_FIELD(int, selectedCatIndexOnMoviePlayer, 0)
+    ZENTORA_FIELD(int, movieSelectedCatIndex, 0)
+    ZENTORA_FIELD(QString, searchMovieCategory, QString())
+    ZENTORA_FIELD(QString, searchMovie, QString())
+    ZENTORA_FIELD(QString, selectMovieCategory, QString())
+    ZENTORA_FIELD(QString, selectMovieCatWiseOnPlayer, QString())
+    ZENTORA_FIELD(int, setFav, 0)
+    // Series
+    ZENTORA_FIELD(int, seriesSelectedCatIndex, 0)
+    ZENTORA_FIELD(QString, selectSeriesCategory, QString())
+    ZENTORA_FIELD(QString, searchSeries, QString())
+    ZENTORA_FIELD(QString, searchSeriesCat, QString())
+    ZENTORA_FIELD(int, selectEpisodesSeasonWise, 0)
+    ZENTORA_FIELD(int, episodesSeasonWiseOnPlayer, 0)
+    // Catch-up
+    ZENTORA_FIELD(QString, selectCatchup, QString())
+    ZENTORA_FIELD(QString, searchCatchupChannel, QString())
+    // Content update
+    ZENTORA_FIELD(QString, contentUpdateDays, QStringLiteral("1 DAY"))
+    ZENTORA_FIELD(QString, lastUpdate, QString())
+    ZENTORA_FIELD(QString, lastUpdateMovie, QString())
+    ZENTORA_FIELD(QString, lastUpdateSeries, QString())
+    // Player
+    ZENTORA_FIELD(bool, showPlayerControl, false)
+    ZENTORA_FIELD(bool, buffering, false)
+    ZENTORA_FIELD(bool, playing, false)
+    ZENTORA_FIELD(double, volume, 0.0)
+    ZENTORA_FIELD(bool, mute, false)
+    ZENTORA_FIELD(double, positionSlider, 0.0)
+    ZENTORA_FIELD(double, duration, 0.0)
+
+public:
+    // For the guide's operations, which set the eight lines and the progress together.
+    void setEpgLines(const QStringList &titles, const QStringList &descs, double progress);
+};

@@ -1,0 +1,69 @@
+#include "engine/player_engine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <clocale>
+
+Q_LOGGING_CATEGORY(lcPlayer, "zentora.player", QtInfoMsg)
+
+namespace PlayerEngine {
+namespace {
+bool g_initialized = false;
+
+QThreadPool &teardownPool()
+{
+    // Its own pool, so that a slow shutdown never starves the shared pool that parses catalogues.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        // Idle workers end quickly: the pool should not hold threads between rare shutdowns.
+        p->setExpiryTimeout(200);
+        return p;
+    }();
+    return *pool;
+}
+
+bool hasAudioOutput()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()
+        && (QFileInfo::exists(runtime + QStringLiteral("/pulse/native"))
+            || QFileInfo::exists(runtime + QStringLiteral("/pipewire-0"))))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        return true;
+    const QStringList pcm = QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcm*")}, QDir::System);
+    return !pcm.isEmpty();
+}
+} // namespace
+
+void initialize()
+{
+    // libmpv refuses to start under a locale whose decimal separator is not ".".
+    std::setlocale(LC_NUMERIC, "C");
+    g_initialized = true;
+}
+
+bool initialized()
+{
+    return g_initialized;
+}
+
+bool headless()
+{
+    static const bool value = !qEnvironmentVariableIsEmpty("CI") || !hasAudioOutput();
+    return value;
+}
+
+void runTeardown(void (*fn)(void *), void *arg)
+{
+    teardownPool().start([fn, arg] { fn(arg); });
+}
+
+bool waitForTeardowns(int timeoutMs)
+{
+    return teardownPool().waitForDone(timeoutMs);
+}
+} // namespace PlayerEngine

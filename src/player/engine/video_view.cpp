@@ -1,0 +1,288 @@
+#include "engine/video_view.h"
+
+#include "engine/mpv_player.h"
+#include "engine/player_engine.h"
+#include "engine/screensaver_inhibitor.h"
+#include "engine/video_controller.h"
+#include "engine/video_surface.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent)
+{
+    // The stage holds the picture and the overlay; it is what moves to the full-screen page.
+    m_stage = new QQuickItem(this);
+    m_stage->setClip(true);
+    m_surface = new VideoSurface(m_stage);
+    m_surface->setZ(-1);
+    connect(m_stage, &QQuickItem::widthChanged, this, [this] {
+        m_surface->setWidth(m_stage->width());
+        applyFit();
+    });
+    connect(m_stage, &QQuickItem::heightChanged, this, [this] {
+        m_surface->setHeight(m_stage->height());
+        applyFit();
+    });
+    connect(m_surface, &VideoSurface::destroyed, this, [this] { m_surface = nullptr; });
+
+    m_inhibitor = new ScreenSaverInhibitor(this);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &VideoView::handleApplicationState);
+
+    m_exitFallback.setSingleShot(true);
+    m_exitFallback.setInterval(500);
+    connect(&m_exitFallback, &QTimer::timeout, this, &VideoView::finishExit);
+}
+
+VideoView::~VideoView()
+{
+    if (m_page) {
+        // Take the stage back so it is destroyed with this item, not left on the window.
+        m_stage->setParentItem(this);
+        delete m_page;
+        m_page = nullptr;
+    }
+    m_inhibitor->setInhibited(false);
+}
+
+QQmlListProperty<QObject> VideoView::contentData()
+{
+    // The view's QML children (the overlay) become children of the stage, so they follow it into full
+    // screen.
+    return m_stage->property("data").value<QQmlListProperty<QObject>>();
+}
+
+MpvPlayer *VideoView::player() const
+{
+    return m_controller ? m_controller->player() : nullptr;
+}
+
+void VideoView::setController(VideoController *controller)
+{
+    if (m_controller == controller)
+        return;
+    for (const auto &c : std::as_const(m_playerConnections))
+        disconnect(c);
+    m_playerConnections.clear();
+    if (m_controller)
+        disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (m_surface)
+        m_surface->setController(controller);
+    if (controller) {
+        connect(controller, &VideoController::frameRendered, this, &VideoView::frameRendered);
+        if (MpvPlayer *p = controller->player()) {
+            m_playerConnections << connect(p, &MpvPlayer::playingChanged, this, &VideoView::updateInhibition);
+            m_playerConnections << connect(p, &MpvPlayer::videoSizeChanged, this, &VideoView::applyFit);
+            m_playerConnections << connect(p, &MpvPlayer::disposedChanged, this, &VideoView::updateInhibition);
+        }
+    }
+    m_fitApplied = false;
+    m_subtitleHeight = 0;
+    applyFit();
+    updateInhibition();
+    Q_EMIT controllerChanged();
+}
+
+void VideoView::setFit(Fit fit)
+{
+    if (fit == m_fit)
+        return;
+    m_fit = fit;
+    applyFit();
+    Q_EMIT fitChanged();
+}
+
+VideoView::FitSettings VideoView::fitSettings(Fit fit, QSizeF video, QSizeF view)
+{
+    FitSettings s;
+    switch (fit) {
+    case Fill:
+        s.keepAspect = false;
+        break;
+    case Contain:
+        break;
+    case Cover:
+        // The picture is scaled until it fills the view; the overflow is cropped.
+        s.panscan = 1.0;
+        break;
+    case FitWidth:
+    case FitHeight:
+        if (video.width() > 0 && video.height() > 0 && view.width() > 0 && view.height() > 0) {
+            const double sx = view.width() / video.width();
+            const double sy = view.height() / video.height();
+            const double contain = std::min(sx, sy);
+            s.zoom = std::log2((fit == FitWidth ? sx : sy) / contain);
+        }
+        break;
+    case None:
+        s.unscaled = QStringLiteral("yes");
+        break;
+    case ScaleDown:
+        s.unscaled = QStringLiteral("downscale-big");
+        break;
+    }
+    return s;
+}
+
+void VideoView::applyFit()
+{
+    MpvPlayer *p = player();
+    if (!p)
+        return;
+    const FitSettings s = fitSettings(m_fit, QSizeF(p->videoSize()), QSizeF(m_stage->width(), m_stage->height()));
+    applySubtitleSize(p);
+    if (m_fitApplied && s == m_appliedFit)
+        return;
+    m_fitApplied = true;
+    m_appliedFit = s;
+    p->setMpvProperty("keepaspect", s.keepAspect ? QStringLiteral("yes") : QStringLiteral("no"));
+    p->setMpvProperty("panscan", QString::number(s.panscan, 'f', 3));
+    p->setMpvProperty("video-unscaled", s.unscaled);
+    p->setMpvProperty("video-zoom", QString::number(s.zoom, 'f', 6));
+}
+
+void VideoView::applySubtitleSize(MpvPlayer *p)
+{
+    // mpv measures subtitle sizes and margins as if the picture were 720 high and scales them with the
+    // view; the subtitles keep their own size (text 32, margins 16 and 24) whatever the view's height.
+    const double height = m_stage->height();
+    if (height <= 0 || height == m_subtitleHeight)
+        return;
+    m_subtitleHeight = height;
+    const double k = 720.0 / height;
+    p->setMpvProperty("sub-scale", QString::number(k, 'f', 4));
+    p->setMpvProperty("sub-margin-x", QString::number(std::clamp(qRound(16 * k), 0, 300)));
+    p->setMpvProperty("sub-margin-y", QString::number(std::clamp(qRound(24 * k), 0, 600)));
+}
+
+void VideoView::setKeepScreenAwake(bool on)
+{
+    if (on == m_keepScreenAwake)
+        return;
+    m_keepScreenAwake = on;
+    updateInhibition();
+    Q_EMIT keepScreenAwakeChanged();
+}
+
+void VideoView::setPauseInBackground(bool on)
+{
+    if (on == m_pauseInBackground)
+        return;
+    m_pauseInBackground = on;
+    Q_EMIT pauseInBackgroundChanged();
+}
+
+void VideoView::updateInhibition()
+{
+    MpvPlayer *p = player();
+    m_inhibitor->setInhibited(m_keepScreenAwake && p && !p->disposed() && p->playing());
+}
+
+void VideoView::handleApplicationState(Qt::ApplicationState state)
+{
+    // Going to the background pauses; coming back leaves the choice to the user.
+    if (!m_pauseInBackground || state == Qt::ApplicationActive)
+        return;
+    if (MpvPlayer *p = player(); p && p->playing())
+        p->pause();
+}
+
+void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    layoutStage();
+}
+
+void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && !value.window && m_page) {
+        // Leaving the window while in full screen: the page belongs to the old window.
+        m_stage->setParentItem(this);
+        delete m_page;
+        m_page = nullptr;
+        layoutStage();
+        Q_EMIT fullScreenChanged();
+    }
+}
+
+void VideoView::layoutStage()
+{
+    if (m_page) {
+        m_page->setSize(m_page->parentItem() ? m_page->parentItem()->size() : m_page->size());
+        m_stage->setPosition({0, 0});
+        m_stage->setSize(m_page->size());
+    } else {
+        m_stage->setPosition({0, 0});
+        m_stage->setSize(size());
+    }
+}
+
+void VideoView::enterFullScreen()
+{
+    QQuickWindow *w = window();
+    if (m_page || !w)
+        return;
+    QQuickItem *root = w->contentItem();
+    m_page = new QQuickItem(root);
+    // Above every screen of the window; popups stay above it in the window's overlay layer.
+    m_page->setZ(1e6);
+    connect(root, &QQuickItem::widthChanged, m_page, [this] { layoutStage(); });
+    connect(root, &QQuickItem::heightChanged, m_page, [this] { layoutStage(); });
+    m_stage->setParentItem(m_page);
+    layoutStage();
+    m_fullScreenWindow = w;
+    m_visibilityBefore = w->visibility();
+    if (m_visibilityBefore == QWindow::Hidden || m_visibilityBefore == QWindow::AutomaticVisibility)
+        m_visibilityBefore = QWindow::Windowed;
+    w->showFullScreen();
+    Q_EMIT fullScreenChanged();
+}
+
+void VideoView::exitFullScreen()
+{
+    exitFullScreen(nullptr);
+}
+
+void VideoView::exitFullScreen(std::function<void()> done)
+{
+    if (done)
+        m_exitCallbacks.push_back(std::move(done));
+    if (m_page) {
+        m_stage->setParentItem(this);
+        delete m_page;
+        m_page = nullptr;
+        layoutStage();
+        if (m_fullScreenWindow)
+            m_fullScreenWindow->setVisibility(m_visibilityBefore);
+        Q_EMIT fullScreenChanged();
+    }
+    if (m_exitPending)
+        return;
+    m_exitPending = true;
+    // Done when the window has drawn itself in its restored state; a window that does not draw (hidden,
+    // minimised) completes after a short while.
+    if (QQuickWindow *w = window(); w && w->isExposed()) {
+        m_swapConnection = connect(w, &QQuickWindow::frameSwapped, this, &VideoView::finishExit, Qt::QueuedConnection);
+        w->update();
+    }
+    m_exitFallback.start();
+}
+
+void VideoView::finishExit()
+{
+    if (!m_exitPending)
+        return;
+    m_exitPending = false;
+    disconnect(m_swapConnection);
+    m_exitFallback.stop();
+    auto callbacks = std::move(m_exitCallbacks);
+    m_exitCallbacks.clear();
+    Q_EMIT fullScreenExited();
+    for (auto &cb : callbacks)
+        cb();
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/video_controller.h"
+
+#include <QPointer>
+#include <QQmlListProperty>
+#include <QQuickItem>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+class ScreenSaverInhibitor;
+class VideoSurface;
+
+// The video view of one player screen: the picture of its controller, with the screen's overlay (the
+// view's QML children) on top.
+//
+// The picture is fitted as `fit` says, on black, centred. While playing it keeps the screen awake;
+// when the program goes to the background it pauses (and does not resume by itself). In full screen the
+// picture and the overlay move to a page over the whole window and the window itself goes full screen.
+class VideoView : public QQuickItem
+{
+    Q_OBJECT
+    Q_PROPERTY(VideoController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool keepScreenAwake READ keepScreenAwake WRITE setKeepScreenAwake NOTIFY keepScreenAwakeChanged)
+    Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY pauseInBackgroundChanged)
+    Q_PROPERTY(QQuickItem *stage READ stage CONSTANT)
+    Q_PROPERTY(QQmlListProperty<QObject> contentData READ contentData)
+    Q_CLASSINFO("DefaultProperty", "contentData")
+
+public:
+    enum Fit { Fill, Contain, Cover, FitWidth, FitHeight, None, ScaleDown };
+    Q_ENUM(Fit)
+
+    explicit VideoView(QQuickItem *parent = nullptr);
+    ~VideoView() override;
+
+    [[nodiscard]] VideoController *controller() const { return m_controller; }
+    void setController(VideoController *controller);
+    [[nodiscard]] Fit fit() const { return m_fit; }
+    // The view's update operation for the fit.
+    Q_INVOKABLE void setFit(VideoView::Fit fit);
+    [[nodiscard]] bool keepScreenAwake() const { return m_keepScreenAwake; }
+    void setKeepScreenAwake(bool on);
+    [[nodiscard]] bool pauseInBackground() const { return m_pauseInBackground; }
+    void setPauseInBackground(bool on);
+    [[nodiscard]] QQuickItem *stage() const { return m_stage; }
+    [[nodiscard]] VideoSurface *surface() const { return m_surface; }
+    QQmlListProperty<QObject> contentData();
+
+    [[nodiscard]] bool isFullScreen() const { return m_page != nullptr; }
+    Q_INVOKABLE void enterFullScreen();
+    // Leaves full screen; fullScreenExited() follows once the window shows the result (also when the view
+    // was not in full screen). `done` runs at the same moment.
+    Q_INVOKABLE void exitFullScreen();
+    void exitFullScreen(std::function<void()> done);
+
+    // The mpv settings for a fit, for a picture of `video` shown in `view` (any unit, same for both sides).
+    struct FitSettings
+    {
+        bool keepAspect = true;
+        double panscan = 0;
+        QString unscaled = QStringLiteral("no");
+        double zoom = 0; // log2 of the scale relative to "contain"
+        bool operator==(const FitSettings &) const = default;
+    };
+    static FitSettings fitSettings(Fit fit, QSizeF video, QSizeF view);
+
+public Q_SLOTS:
+    void handleApplicationState(Qt::ApplicationState state);
+
+Q_SIGNALS:
+    void controllerChanged();
+    void fitChanged();
+    void fullScreenChanged();
+    void fullScreenExited();
+    void keepScreenAwakeChanged();
+    void pauseInBackgroundChanged();
+    // A new picture of the video has been drawn.
+    void frameRendered();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private:
+    MpvPlayer *player() const;
+    void applyFit();
+    void applySubtitleSize(MpvPlayer *p);
+    void layoutStage();
+    void updateInhibition();
+    void finishExit();
+
+    QPointer<VideoController> m_controller;
+    QQuickItem *m_stage = nullptr;
+    VideoSurface *m_surface = nullptr;
+    QQuickItem *m_page = nullptr;
+    QPointer<QQuickWindow> m_fullScreenWindow;
+    QWindow::Visibility m_visibilityBefore = QWindow::Windowed;
+    Fit m_fit = Contain;
+    FitSettings m_appliedFit;
+    bool m_fitApplied = false;
+    double m_subtitleHeight = 0;
+    bool m_keepScreenAwake = true;
+    bool m_pauseInBackground = true;
+    ScreenSaverInhibitor *m_inhibitor = nullptr;
+    bool m_exitPending = false;
+    std::vector<std::function<void()>> m_exitCallbacks;
+    QTimer m_exitFallback;
+    QMetaObject::Connection m_swapConnection;
+    QList<QMetaObject::Connection> m_playerConnections;
+};

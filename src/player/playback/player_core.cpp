@@ -1,0 +1,385 @@
+#include "playback/player_core.h"
+
+#include "state/database_helper.h"
+#include "engine/mpv_player.h"
+#include "engine/player_engine.h"
+#include "engine/system_volume.h"
+#include "engine/video_controller.h"
+
+#include <cmath>
+
+PlayerCore::PlayerCore(Kind kind, DbHelper *db, QObject *parent) : QObject(parent), m_kind(kind), m_db(db)
+{
+    m_player = new MpvPlayer(this);
+    m_videoController = new VideoController(m_player, this);
+    m_tracks = m_player->tracks();
+    m_track = m_player->track();
+    SystemVolume::instance().attachPlayer(m_player);
+    connect(&m_retryTimer, &QTimer::timeout, this, &PlayerCore::onRetryTick);
+    connect(m_player, &MpvPlayer::durationChanged, this, &PlayerCore::durationTextChanged);
+    playerEvents();
+}
+
+PlayerCore::~PlayerCore()
+{
+    m_retryTimer.stop();
+}
+
+void PlayerCore::setVideoView(VideoView *view)
+{
+    if (m_view == view)
+        return;
+    m_view = view;
+    if (view)
+        view->setController(m_videoController);
+    Q_EMIT videoViewChanged();
+}
+
+void PlayerCore::setRecorder(std::function<bool()> recorded, std::function<QCoro::Task<bool>()> add)
+{
+    m_recorded = std::move(recorded);
+    m_add = std::move(add);
+}
+
+// The subscriptions of the screen's kind; they last as long as the engine player.
+void PlayerCore::playerEvents()
+{
+    if (m_subscribed)
+        return;
+    m_subscribed = true;
+    MpvPlayer *p = m_player;
+    connect(p, &MpvPlayer::error, this, [this](const QString &) {
+        m_hasError = true;
+        Q_EMIT stateChanged();
+    });
+    connect(p, &MpvPlayer::bufferingChanged, this, [this](bool b) {
+        m_db->buffering(b);
+        m_hasError = false;
+        Q_EMIT stateChanged();
+    });
+    connect(p, &MpvPlayer::playingChanged, this, [this](bool b) { m_db->playing(b); });
+    if (m_kind != Live) {
+        connect(p, &MpvPlayer::positionChanged, this, [this](qint64 ms) {
+            m_db->position(durationString(ms));
+            m_db->positionSlider(double(ms));
+        });
+        connect(p, &MpvPlayer::durationChanged, this, [this](qint64 ms) {
+            m_db->duration(double(ms));
+            // Every duration event (so also after each reopen) starts the item at its stored position.
+            if ((m_kind == Movie || m_kind == Series) && m_resumeMs)
+                m_player->seek(static_cast<qint64>(m_resumeMs()));
+        });
+    }
+    connect(p, &MpvPlayer::completedChanged, this, &PlayerCore::onCompleted);
+    if (m_kind != Catchup)
+        connect(p, &MpvPlayer::bufferChanged, this, &PlayerCore::onBuffer);
+    connect(p, &MpvPlayer::tracksChanged, this, [this](const PlayerTrackLists &lists) {
+        m_tracks = lists;
+        Q_EMIT tracksChanged();
+    });
+    connect(p, &MpvPlayer::trackChanged, this, [this](const PlayerTrackSelection &sel) {
+        m_track = sel;
+        Q_EMIT trackChanged();
+    });
+}
+
+void PlayerCore::onBuffer(qint64 ms)
+{
+    // At most one add runs at a time; the "RECENT" row it creates keeps a second one away.
+    if (ms <= 0 || !m_db->playing() || !m_canAddRecent || !m_add)
+        return;
+    if (m_recorded && m_recorded())
+        return;
+    m_canAddRecent = false;
+    Q_EMIT stateChanged();
+    QCoro::connect(m_add(), this, [this](bool gate) {
+        m_canAddRecent = gate;
+        Q_EMIT stateChanged();
+    });
+}
+
+bool PlayerCore::playedToEnd(double positionMs, double durationMs)
+{
+    // position >= 0.98 x duration, scaled to whole numbers so that exactly 98 % never depends on rounding.
+    return positionMs * 100.0 >= durationMs * 98.0;
+}
+
+void PlayerCore::onCompleted(bool completed)
+{
+    if (m_kind == Live) {
+        // Every completed event after the screen's first one is a broken stream.
+        m_db->completed();
+        if (!m_firstCompletedPending && !m_retryTimer.isActive())
+            retryPlayer();
+        m_firstCompletedPending = false;
+        Q_EMIT stateChanged();
+        return;
+    }
+    m_db->completed();
+    if (!completed)
+        return;
+    if (playedToEnd(m_db->positionSlider(), m_db->duration())) {
+        m_db->positionSlider(0);
+        exitFullScreenThenClose();
+    } else if (!m_retryTimer.isActive()) {
+        retryPlayer();
+    }
+}
+
+void PlayerCore::retryPlayer()
+{
+    m_retryTimer.stop();
+    m_retryTimer.setSingleShot(false);
+    m_retryTimer.start(m_retryIntervalMs);
+    Q_EMIT stateChanged();
+}
+
+void PlayerCore::onRetryTick()
+{
+    if (!m_hasError && !m_player->completed() && m_player->playing()) {
+        if (m_player->buffering()) {
+            // Still opening: counting that as healthy would end the retry for good if the open then
+            // fails (an error alone starts none), and reopening would cut off a slow server every 5 s.
+            // The next tick sees how it went.
+            return;
+        }
+        m_retryTimer.stop();
+        Q_EMIT stateChanged();
+        return;
+    }
+    if (m_closing || (m_shown && !m_shown()))
+        return;
+    const QString url = m_retryUrl ? m_retryUrl() : m_lastUrl;
+    if (url.isEmpty())
+        return;
+    m_lastUrl = url;
+    m_player->open(url);
+    Q_EMIT retried();
+}
+
+void PlayerCore::open(const QString &url)
+{
+    m_lastUrl = url;
+    m_player->open(url);
+}
+
+bool PlayerCore::start(const QString &title, const QString &url)
+{
+    if (!m_view || m_view->isFullScreen())
+        return false;
+    m_db->setChannelName(title);
+    showControls();
+    m_view->enterFullScreen();
+    open(url);
+    return true;
+}
+
+void PlayerCore::beginClose()
+{
+    m_closing = true;
+    m_retryTimer.stop();
+    Q_EMIT stateChanged();
+}
+
+void PlayerCore::close()
+{
+    beginClose();
+    m_player->dispose();
+}
+
+void PlayerCore::readSystemVolume()
+{
+    SystemVolume &sv = SystemVolume::instance();
+    m_db->volume(sv.volume());
+    m_db->mute(sv.muted());
+}
+
+void PlayerCore::showControls()
+{
+    m_db->showPlayerControl(!m_db->showPlayerControl());
+    if (m_db->showPlayerControl()) {
+        m_db->playerControlTimer(nullptr);
+        m_db->hidePlayerControls();
+        readSystemVolume();
+    }
+}
+
+void PlayerCore::tapVideo()
+{
+    if (m_controlsLocked)
+        return;
+    if (m_kind == Live) {
+        Q_EMIT videoTapped();
+        if (m_view && !m_view->isFullScreen())
+            m_view->enterFullScreen();
+        showControls();
+        return;
+    }
+    showControls();
+}
+
+void PlayerCore::back()
+{
+    if (m_controlsLocked)
+        return;
+    if (m_kind == Live) {
+        // The live screen stays; only its preview leaves full screen.
+        if (!m_view || m_view->isFullScreen()) {
+            m_db->showPlayerControl(false);
+            if (m_view)
+                m_view->exitFullScreen();
+        }
+        return;
+    }
+    m_db->showPlayerControl(false);
+    exitFullScreenThenClose();
+}
+
+void PlayerCore::exitFullScreenThenClose()
+{
+    if (!m_view) {
+        Q_EMIT closeRequested();
+        return;
+    }
+    QPointer<PlayerCore> self = this;
+    m_view->exitFullScreen([self] {
+        if (self)
+            Q_EMIT self->closeRequested();
+    });
+}
+
+void PlayerCore::toggleLock()
+{
+    m_controlsLocked = !m_controlsLocked;
+    m_db->showPlayerControl(false);
+    Q_EMIT stateChanged();
+}
+
+void PlayerCore::unlockControls()
+{
+    m_db->showPlayerControl(true);
+    m_db->playerControlTimer(nullptr);
+    m_db->hidePlayerControls();
+    m_controlsLocked = false;
+    Q_EMIT stateChanged();
+}
+
+void PlayerCore::cycleFit()
+{
+    static const VideoView::Fit cycle[] = {VideoView::Fill,      VideoView::Contain, VideoView::Cover,
+                                           VideoView::FitWidth,  VideoView::FitHeight, VideoView::None,
+                                           VideoView::ScaleDown};
+    if (m_fitIndex >= 6)
+        m_fitIndex = 0;
+    if (m_view)
+        m_view->setFit(cycle[m_fitIndex]);
+    ++m_fitIndex;
+    Q_EMIT stateChanged();
+}
+
+void PlayerCore::playOrPause()
+{
+    // While the engine buffers a press would only confuse its state: ignored.
+    if (m_db->buffering())
+        return;
+    m_player->playOrPause();
+}
+
+void PlayerCore::rewind()
+{
+    m_player->seek(m_player->position() - kSeekStepMs);
+}
+
+void PlayerCore::forward()
+{
+    m_player->seek(m_player->position() + kSeekStepMs);
+}
+
+void PlayerCore::seekFromBar(double v)
+{
+    m_player->seek(std::llround(v));
+}
+
+void PlayerCore::toggleMute()
+{
+    SystemVolume &sv = SystemVolume::instance();
+    sv.toggleMute();
+    m_db->mute(sv.muted());
+}
+
+void PlayerCore::changeVolume(double v)
+{
+    m_db->volume(v);
+    SystemVolume::instance().setVolume(v);
+    m_db->mute(v <= 0);
+}
+
+void PlayerCore::selectTrack(const QString &column, const QString &id)
+{
+    auto pick = [&id](const QList<PlayerTrack> &list, const QString &type) {
+        for (const PlayerTrack &t : list) {
+            if (t.id == id)
+                return t;
+        }
+        PlayerTrack t;
+        t.id = id;
+        t.type = type;
+        return t;
+    };
+    // The choice shows at once; the engine's next track event replaces it with what it really uses.
+    if (column == QLatin1String("audio")) {
+        m_track.audio = pick(m_tracks.audio, column);
+        m_player->setAudioTrack(m_track.audio);
+    } else if (column == QLatin1String("sub")) {
+        m_track.subtitle = pick(m_tracks.subtitle, column);
+        m_player->setSubtitleTrack(m_track.subtitle);
+    } else if (column == QLatin1String("video")) {
+        m_track.video = pick(m_tracks.video, column);
+        m_player->setVideoTrack(m_track.video);
+    } else {
+        return;
+    }
+    Q_EMIT trackChanged();
+}
+
+double PlayerCore::barValue(double positionSlider, double duration)
+{
+    if (!(duration > 0))
+        return 0;
+    return std::clamp(positionSlider, 0.0, duration);
+}
+
+QString PlayerCore::durationString(qint64 ms)
+{
+    if (ms < 0)
+        ms = 0;
+    const qint64 hours = ms / 3600000;
+    const int minutes = int(ms / 60000 % 60);
+    const int seconds = int(ms / 1000 % 60);
+    const int micros = int(ms % 1000) * 1000;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(micros, 6, 10, QLatin1Char('0'));
+}
+
+QString PlayerCore::timeText(qint64 ms)
+{
+    const QString full = durationString(ms);
+    return full.left(full.indexOf(QLatin1Char('.')));
+}
+
+QString PlayerCore::durationText() const
+{
+    return timeText(m_player->duration());
+}
+
+QString PlayerCore::trackLabel(const QVariantMap &track, const QString &noLabel)
+{
+    PlayerTrack t;
+    t.id = track.value(QStringLiteral("id")).toString();
+    t.title = track.value(QStringLiteral("title")).toString();
+    t.language = track.value(QStringLiteral("language")).toString();
+    return PlayerTracks::label(t, noLabel);
+}

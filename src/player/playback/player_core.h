@@ -1,0 +1,183 @@
+#pragma once
+
+#include "engine/mpv_player.h"
+#include "engine/track.h"
+#include "engine/video_controller.h"
+#include "engine/video_view.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class DbHelper;
+
+// The player of one screen (live TV, movie, series or catch-up): its engine player and video controller,
+// the wiring of the engine's events into the shared state (`_playerEvents`), the recording gate, the
+// completion rules, the retry, and the actions of the controls overlay.
+//
+// A screen creates one, configured by its kind, gives it its video view, and plugs in what differs
+// between the screens: the resume position, the recording operation and, for catch-up, how the address
+// is rebuilt for a retry.
+class PlayerCore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Kind kind READ kind CONSTANT)
+    Q_PROPERTY(MpvPlayer *player READ player CONSTANT)
+    Q_PROPERTY(VideoController *videoController READ videoController CONSTANT)
+    Q_PROPERTY(VideoView *videoView READ videoView WRITE setVideoView NOTIFY videoViewChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
+    Q_PROPERTY(bool canAddRecent READ canAddRecent NOTIFY stateChanged)
+    Q_PROPERTY(bool firstCompletedPending READ firstCompletedPending NOTIFY stateChanged)
+    Q_PROPERTY(bool retrying READ retrying NOTIFY stateChanged)
+    Q_PROPERTY(bool controlsLocked READ controlsLocked NOTIFY stateChanged)
+    Q_PROPERTY(int fitIndex READ fitIndex NOTIFY stateChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY durationTextChanged)
+    Q_PROPERTY(QVariantList videos READ videos NOTIFY tracksChanged)
+    Q_PROPERTY(QVariantList audios READ audios NOTIFY tracksChanged)
+    Q_PROPERTY(QVariantList subtitles READ subtitles NOTIFY tracksChanged)
+    Q_PROPERTY(QString videoTrackId READ videoTrackId NOTIFY trackChanged)
+    Q_PROPERTY(QString audioTrackId READ audioTrackId NOTIFY trackChanged)
+    Q_PROPERTY(QString subtitleTrackId READ subtitleTrackId NOTIFY trackChanged)
+
+public:
+    enum Kind { Live, Movie, Series, Catchup };
+    Q_ENUM(Kind)
+
+    static constexpr int kRetryIntervalMs = 5000;
+    static constexpr qint64 kSeekStepMs = 10000;
+
+    PlayerCore(Kind kind, DbHelper *db, QObject *parent = nullptr);
+    ~PlayerCore() override;
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] MpvPlayer *player() const { return m_player; }
+    [[nodiscard]] VideoController *videoController() const { return m_videoController; }
+    [[nodiscard]] VideoView *videoView() const { return m_view; }
+    // The view the screen asks for full screen and fit (its key).
+    void setVideoView(VideoView *view);
+
+    // ---- What the screen plugs in ---------------------------------------------------------------------
+    // Movie and series: the stored resume position of the item in the screen's record (ms); read at
+    // every duration event.
+    void setResumePosition(std::function<double()> resumeMs) { m_resumeMs = std::move(resumeMs); }
+    // Live, movie and series: `recorded` says whether the playing item already has its "RECENT" row;
+    // `add` records it and yields the new value of the gate (the add operations give true).
+    void setRecorder(std::function<bool()> recorded, std::function<QCoro::Task<bool>()> add);
+    // Catch-up: the address of a retry is built anew from the current show. Others reopen the last
+    // address opened.
+    void setRetryUrl(std::function<QString()> url) { m_retryUrl = std::move(url); }
+    // Whether the screen is still shown (a retry tick of a screen on its way out opens nothing).
+    void setShownCheck(std::function<bool()> shown) { m_shown = std::move(shown); }
+    // For tests: the retry period (5 s otherwise).
+    void setRetryInterval(int ms) { m_retryIntervalMs = ms; }
+
+    // ---- Steps ----------------------------------------------------------------------------------------
+    // Opens the item's address (it is also what a retry reopens).
+    Q_INVOKABLE void open(const QString &url);
+    // Start of the movie, series and catch-up players: with a view that is not in full screen, sets the
+    // title, shows the controls, enters full screen and opens the address. Returns whether it started.
+    Q_INVOKABLE bool start(const QString &title, const QString &url);
+    // The screen closes: no retry tick opens anything any more.
+    Q_INVOKABLE void beginClose();
+    // Disposal of the screen: cancels the retry and disposes the engine player.
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void retryPlayer();
+    [[nodiscard]] bool retrying() const { return m_retryTimer.isActive(); }
+    // Show-controls step: toggles the controls; when they appear, restarts the 8-second hide timer. The
+    // system volume and mute are read into the shared state at the same time, so the slider is true.
+    Q_INVOKABLE void showControls();
+
+    // ---- Overlay actions --------------------------------------------------------------------------------
+    Q_INVOKABLE void tapVideo();
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void toggleLock();
+    Q_INVOKABLE void unlockControls();
+    Q_INVOKABLE void cycleFit();
+    Q_INVOKABLE void playOrPause();
+    Q_INVOKABLE void rewind();
+    Q_INVOKABLE void forward();
+    // The end of a drag on the progress bar at value v (ms).
+    Q_INVOKABLE void seekFromBar(double v);
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void changeVolume(double v);
+    // Column "audio", "sub" or "video"; id as listed.
+    Q_INVOKABLE void selectTrack(const QString &column, const QString &id);
+    // The progress bar's value: 0 while the duration is unknown, the duration when the position is
+    // beyond it.
+    Q_INVOKABLE static double barValue(double positionSlider, double duration);
+    // "H:MM:SS.ffffff" (hours without leading zeros), the text the shared `position` field cuts.
+    Q_INVOKABLE static QString durationString(qint64 ms);
+    // "H:MM:SS".
+    Q_INVOKABLE static QString timeText(qint64 ms);
+    Q_INVOKABLE static QString trackLabel(const QVariantMap &track, const QString &noLabel);
+
+    [[nodiscard]] bool hasError() const { return m_hasError; }
+    [[nodiscard]] bool canAddRecent() const { return m_canAddRecent; }
+    [[nodiscard]] bool firstCompletedPending() const { return m_firstCompletedPending; }
+    [[nodiscard]] bool controlsLocked() const { return m_controlsLocked; }
+    [[nodiscard]] int fitIndex() const { return m_fitIndex; }
+    [[nodiscard]] QString durationText() const;
+    [[nodiscard]] QVariantList videos() const { return PlayerTracks::toVariantList(m_tracks.video); }
+    [[nodiscard]] QVariantList audios() const { return PlayerTracks::toVariantList(m_tracks.audio); }
+    [[nodiscard]] QVariantList subtitles() const { return PlayerTracks::toVariantList(m_tracks.subtitle); }
+    [[nodiscard]] PlayerTrackLists trackLists() const { return m_tracks; }
+    [[nodiscard]] PlayerTrackSelection trackSelection() const { return m_track; }
+    [[nodiscard]] QString videoTrackId() const { return m_track.video.id; }
+    [[nodiscard]] QString audioTrackId() const { return m_track.audio.id; }
+    [[nodiscard]] QString subtitleTrackId() const { return m_track.subtitle.id; }
+
+    // The completion rules, as the completed event runs them (public so the rules can be tested alone).
+    void onCompleted(bool completed);
+    // The recording rule, as the buffer event runs it.
+    void onBuffer(qint64 ms);
+    // The finishing rule of movie, series and catch-up players: played to at least 98 %.
+    static bool playedToEnd(double positionMs, double durationMs);
+
+Q_SIGNALS:
+    void videoViewChanged();
+    void stateChanged();
+    void tracksChanged();
+    void trackChanged();
+    void durationTextChanged();
+    // The screen should close (pop): the back button, or the item played to its end.
+    void closeRequested();
+    // A tap on the video of the live screen, before it enters full screen (the screen refreshes its guide
+    // lines here).
+    void videoTapped();
+    // A retry tick reopened the stream.
+    void retried();
+
+private:
+    void playerEvents();
+    void onRetryTick();
+    void exitFullScreenThenClose();
+    void readSystemVolume();
+
+    Kind m_kind;
+    DbHelper *m_db;
+    MpvPlayer *m_player = nullptr;
+    VideoController *m_videoController = nullptr;
+    QPointer<VideoView> m_view;
+    QTimer m_retryTimer;
+    int m_retryIntervalMs = kRetryIntervalMs;
+    bool m_subscribed = false;
+    bool m_closing = false;
+    bool m_hasError = false;
+    bool m_canAddRecent = true;
+    bool m_firstCompletedPending = true;
+    bool m_controlsLocked = false;
+    int m_fitIndex = 0;
+    QString m_lastUrl;
+    PlayerTrackLists m_tracks;
+    PlayerTrackSelection m_track;
+    std::function<double()> m_resumeMs;
+    std::function<bool()> m_recorded;
+    std::function<QCoro::Task<bool>()> m_add;
+    std::function<QString()> m_retryUrl;
+    std::function<bool()> m_shown;
+};

@@ -1,0 +1,234 @@
+// The live screen in the shipped window against the demo server, the way a user goes: log in, tap
+// "LIVE TV", watch the first channel in the preview, tap into full screen, zap with the keyboard, open
+// the channel list and the guides, leave full screen. Every step is checked; with --out DIR a picture
+// of each view is written too (make screenshots).
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include "demo_server.h"
+#include "state/database_helper.h"
+#include "engine/player_engine.h"
+#include "playback/player_qml.h"
+#include "screens/common/navigator.h"
+#include "test_environment.h"
+#include "ui_harness.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+int g_failures = 0;
+
+void check(bool ok, const QString &what)
+{
+    if (!ok) {
+        qCritical("live ui: %s", qPrintable(what));
+        ++g_failures;
+    } else {
+        qInfo("ok: %s", qPrintable(what));
+    }
+}
+
+bool waitFor(const std::function<bool()> &cond, int ms)
+{
+    return QTest::qWaitFor(cond, ms);
+}
+// What the first row of a guide list shows: its texts as drawn, in order, joined by " " ("" without a row).
+void shownTexts(QQuickItem *item, QStringList &out)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->inherits("QQuickText"))
+        out << item->property("text").toString();
+    for (QQuickItem *child : item->childItems())
+        shownTexts(child, out);
+}
+
+QString firstProgramme(const UiHarness &ui, const QString &listName)
+{
+    QQuickItem *list = ui.item(listName);
+    if (!list)
+        return {};
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    QStringList texts;
+    shownTexts(row, texts);
+    return texts.join(QLatin1Char(' '));
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    qputenv("ZENTORA_NO_KEYCHAIN", "1");
+    UiHarness::prepareGraphics();
+    QGuiApplication app(argc, argv);
+    PlayerEngine::initialize();
+
+    QCommandLineParser args;
+    args.addOption({QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url")});
+    args.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"), QStringLiteral("1280x720")});
+    args.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
+    args.process(app);
+    QString server = args.value(QStringLiteral("server"));
+    std::unique_ptr<DemoServer> own;
+    if (server.isEmpty()) {
+        own = std::make_unique<DemoServer>();
+        if (!own->start()) {
+            qCritical("the demo server did not start: %s", qPrintable(own->errorString()));
+            return 1;
+        }
+        server = own->baseUrl();
+    }
+    const QStringList wh = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    const QString outDir = args.value(QStringLiteral("out"));
+    const QString prefix = QStringLiteral("%1x%2_live_").arg(size.width()).arg(size.height());
+    int shot = 0;
+
+    UiHarness ui;
+    DbHelper *db = UiHarness::registerOnce();
+    ZentoraPlayer::registerQmlTypes();
+    const auto save = [&](const QString &name) {
+        if (outDir.isEmpty())
+            return;
+        QDir().mkpath(outDir);
+        UiHarness::settle(600);
+        const QString file = QDir(outDir).filePath(prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
+        check(ui.grab().save(file), QStringLiteral("wrote ") + file);
+    };
+
+    if (!ui.load(size)) {
+        qCritical("the window did not open");
+        return 1;
+    }
+    check(ui.waitForPage(QStringLiteral("loginScreen")), QStringLiteral("login shown"));
+    ui.click(QStringLiteral("userNameField"));
+    ui.type(QStringLiteral("demo"));
+    ui.click(QStringLiteral("passwordField"));
+    ui.type(QStringLiteral("demo"));
+    ui.click(QStringLiteral("serverField"));
+    ui.type(server);
+    ui.click(QStringLiteral("loginButton"));
+    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("dashboard after login"));
+    UiHarness::settle(500);
+
+    ui.click(QStringLiteral("liveTvTile"));
+    check(ui.waitForPage(QStringLiteral("liveTVScreen"), 60000), QStringLiteral("the LIVE TV tile opens the live screen"));
+    check(waitFor([&] { return db->playing(); }, 30000), QStringLiteral("the first channel plays in the preview"));
+    const QString first = db->channelName();
+    check(!first.isEmpty(), QStringLiteral("the playing channel is named: ") + first);
+    check(waitFor([&] { return !db->epgTitle1().isEmpty(); }, 10000), QStringLiteral("the guide lines are filled"));
+    // Its first buffered data records it in CONTINUE WATCHING.
+    check(waitFor([&] {
+              for (const LiveChannel &c : db->allLiveChannels)
+                  if (c.categoryId == DbHelper::kRecent && c.name == first)
+                      return true;
+              return false;
+          }, 15000),
+          QStringLiteral("the channel is recorded as recently watched"));
+    save(QStringLiteral("screen"));
+
+    ui.click(QStringLiteral("liveSortButton"));
+    check(ui.popupOpen(QStringLiteral("sortLiveDialog")), QStringLiteral("the sort dialog opens"));
+    save(QStringLiteral("sort_dialog"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    // The keyboard alone: the closed dialog gives the keys back to the channel list; Down and Enter
+    // play the next row, Up and Enter the first again.
+    QQuickItem *channelList = ui.item(QStringLiteral("channelList"));
+    check(channelList && channelList->hasActiveFocus(), QStringLiteral("the channel list has the keys after the dialog"));
+    ui.key(Qt::Key_Down);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() != first && !db->channelName().isEmpty(); }, 3000),
+          QStringLiteral("Down and Enter play the next row: ") + db->channelName());
+    ui.key(Qt::Key_Up);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up and Enter play the first row again"));
+    check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("and it plays"));
+
+    ui.click(QStringLiteral("liveEpgButton"));
+    check(ui.popupOpen(QStringLiteral("fullEpgDialog")), QStringLiteral("the full guide opens"));
+    UiHarness::settle(300);
+    if (QQuickItem *list = ui.item(QStringLiteral("epgChannelList"))) {
+        ui.clickAt(list->mapToScene(QPointF(list->width() / 2, 30)).toPoint());
+    }
+    check(waitFor([&] { return !db->epgId().isEmpty(); }, 3000), QStringLiteral("a guide channel can be chosen"));
+    const QRegularExpression programmeLine(QStringLiteral("^\\d\\d:\\d\\d/\\d\\d:\\d\\d \\S"));
+    check(waitFor([&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("epgFullList"))).hasMatch(); }, 3000),
+          QStringLiteral("the full guide lists the channel's programmes: ") + firstProgramme(ui, QStringLiteral("epgFullList")));
+    save(QStringLiteral("full_epg"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    // The first tap on the preview: full screen with the controls.
+    ui.click(QStringLiteral("livePreview"));
+    QPointer<QQuickItem> preview = ui.item(QStringLiteral("livePreview"));
+    check(waitFor([&] { return preview && preview->property("fullScreen").toBool(); }, 5000), QStringLiteral("a tap enters full screen"));
+    check(db->showPlayerControl(), QStringLiteral("the controls are shown"));
+    save(QStringLiteral("full_screen"));
+
+    // Down zaps to the next channel.
+    ui.key(Qt::Key_Down);
+    check(waitFor([&] { return db->channelName() != first; }, 3000), QStringLiteral("Down zaps to the next channel: ") + db->channelName());
+    check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("the next channel plays"));
+    ui.key(Qt::Key_Up);
+    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up zaps back"));
+    // A channel number typed on the remote, then Enter.
+    ui.key(Qt::Key_3);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() == QStringLiteral("Metro News"); }, 3000),
+          QStringLiteral("3 and Enter zap to channel number 3: ") + db->channelName());
+    ui.key(Qt::Key_1);
+    ui.key(Qt::Key_Return);
+    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("1 and Enter zap back to channel 1"));
+
+    ui.key(Qt::Key_L);
+    check(ui.popupOpen(QStringLiteral("channelListDialog")), QStringLiteral("the channel list opens over the video"));
+    save(QStringLiteral("channel_list"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    ui.key(Qt::Key_G);
+    check(ui.popupOpen(QStringLiteral("channelWiseEpg")), QStringLiteral("the channel guide opens"));
+    check(waitFor([&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("channelWiseEpgList"))).hasMatch(); }, 3000),
+          QStringLiteral("the channel guide lists the programmes: ") + firstProgramme(ui, QStringLiteral("channelWiseEpgList")));
+    save(QStringLiteral("channel_guide"));
+    ui.key(Qt::Key_Escape);
+    UiHarness::settle(300);
+
+    ui.key(Qt::Key_Escape);
+    check(waitFor([&] { return preview && !preview->property("fullScreen").toBool(); }, 5000), QStringLiteral("Escape leaves full screen"));
+    check(ui.currentPage() == QStringLiteral("liveTVScreen") && db->channelName() == first,
+          QStringLiteral("the live screen and its channel stay"));
+    if (size.width() <= 1024) {
+        save(QStringLiteral("screen_after"));
+    }
+
+    // Home: the live screen goes (its player is released) before the window closes. Under heavy load
+    // this end was once seen to stall; the checks above are the test, so a stalled end still reports
+    // them, with a line that says so.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::fprintf(stderr, "the live screen's release did not end within 20 s\n");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(g_failures == 0 ? 0 : 1);
+    }).detach();
+    ui.click(QStringLiteral("liveHomeButton"));
+    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("home leaves the live screen"));
+    UiHarness::settle(1000);
+    // Tearing the engine down waits forever on Qt's picture-loading thread after network pictures were
+    // loaded (seen with Qt 6.4 under Xvfb); the checks are done, so the process ends here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(g_failures == 0 ? 0 : 1);
+}

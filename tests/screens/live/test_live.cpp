@@ -1,0 +1,592 @@
+// The live screen's steps without a window. Most cases run on a small catalogue built in memory, where
+// every rule (search, sort, locks, "CONTINUE WATCHING" order, next/previous, zapping) can be seen row by
+// row; the opening rules run against the demo server's catalogue stored by a real download.
+#include "wait.h"
+#include "session/account_login.h"
+#include "demo_server.h"
+#include "catalogue/content_downloader.h"
+#include "state/database_helper.h"
+#include "session/global_methods_variables.h"
+#include "platform/prefs.h"
+#include "screens/live/live_lists.h"
+#include "screens/live/live_tv_screen.h"
+#include "test_environment.h"
+#include "util/clock.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+LiveCategory category(const QString &id, const QString &name, bool locked = false, int total = 0)
+{
+    LiveCategory c;
+    c.categoryId = id;
+    c.categoryName = name;
+    c.isLocked = locked ? 1 : 0;
+    c.totalChannel = total;
+    return c;
+}
+
+LiveChannel channel(qint64 id, qint64 num, const QString &name, const QString &cat, qint64 streamId,
+                    const QString &epg = QStringLiteral("g"), bool locked = false)
+{
+    LiveChannel c;
+    c.id = id;
+    c.num = num;
+    c.name = name;
+    c.categoryId = cat;
+    c.oldCategoryId = cat;
+    c.streamId = streamId;
+    c.epgChannelId = epg;
+    c.isLocked = locked ? 1 : 0;
+    return c;
+}
+
+LiveChannel copyOf(const LiveChannel &c, qint64 id, const QString &pseudo, qint64 recentId = 0)
+{
+    LiveChannel out = c;
+    out.id = id;
+    out.oldCategoryId = c.categoryId.value_or(QString());
+    out.categoryId = pseudo;
+    out.recentlyWatchedId = recentId;
+    return out;
+}
+
+// News (1): "NEW Today"(s=30) "Sports news"(s=10) "alpha"(s=20); Kids (2): "newborn tv"(s=5, no guide);
+// Adult (3, locked): "News late"(s=99); Music (4): "Zed"(s=7), "locked new"(s=8, row locked).
+// RECENT copies: alpha (recent id 1) then NEW Today (recent id 2). FAV copy: NEW Today.
+void fillCatalogue(DbHelper &db)
+{
+    db.liveCategories = {category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING", false, 2),
+                         category("FAV", "FAVOURITES", false, 1), category("1", "News"), category("2", "Kids"),
+                         category("3", "Adult", true), category("4", "Music"), category("", "UNCATEGORIES")};
+    const LiveChannel newToday = channel(1, 101, "NEW Today", "1", 30);
+    const LiveChannel sports = channel(2, 102, "Sports news", "1", 10);
+    const LiveChannel alpha = channel(3, 103, "alpha", "1", 20);
+    const LiveChannel newborn = channel(4, 201, "newborn tv", "2", 5, QString());
+    const LiveChannel late = channel(5, 301, "News late", "3", 99);
+    const LiveChannel zed = channel(6, 401, "Zed", "4", 7);
+    const LiveChannel lockedNew = channel(7, 402, "locked new", "4", 8, "g", true);
+    db.allLiveChannels = {newToday, sports, alpha, newborn, late, zed, lockedNew,
+                          copyOf(alpha, 8, "RECENT", 1), copyOf(newToday, 9, "RECENT", 2), copyOf(newToday, 10, "FAV"),
+                          copyOf(late, 11, "RECENT", 3)};
+}
+
+QStringList names(const QList<LiveChannel> &list)
+{
+    QStringList out;
+    for (const LiveChannel &c : list)
+        out << c.name.value_or(QString());
+    return out;
+}
+
+QStringList names(const QList<LiveCategory> &list)
+{
+    QStringList out;
+    for (const LiveCategory &c : list)
+        out << c.categoryName.value_or(QString());
+    return out;
+}
+
+// The number in the address the player was asked to open ("…/live/demo/demo/30.ts" gives 30).
+qint64 streamOf(const QString &url)
+{
+    return url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0).toLongLong();
+}
+
+} // namespace
+
+class TestLive : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        auto &g = GlobalMethodsVarialbles::instance();
+        g.serverUrl = QStringLiteral("http://127.0.0.1:1");
+        g.userInfo.username = QStringLiteral("demo");
+        g.userInfo.password = QStringLiteral("demo");
+    }
+
+    void init()
+    {
+        GlobalMethodsVarialbles::instance().liveSortValue = 0;
+    }
+
+    // Which channels each combination of search, category and sort shows.
+    void channelList_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QStringList>("expected");
+        // The search runs over all categories in stored order, with no copies and nothing locked.
+        QTest::newRow("search any case") << "new" << "4" << 3 << QStringList{"NEW Today", "Sports news", "newborn tv"};
+        QTest::newRow("search upper case") << "NEW T" << "ALL" << 0 << QStringList{"NEW Today"};
+        QTest::newRow("search no match") << "xyz" << "ALL" << 0 << QStringList{};
+        QTest::newRow("all default") << "" << "ALL" << 0 << QStringList{"NEW Today", "Sports news", "alpha", "newborn tv", "Zed"};
+        QTest::newRow("all latest") << "" << "ALL" << 1 << QStringList{"NEW Today", "alpha", "Sports news", "Zed", "newborn tv"};
+        QTest::newRow("all a to z") << "" << "ALL" << 2 << QStringList{"alpha", "NEW Today", "newborn tv", "Sports news", "Zed"};
+        QTest::newRow("all z to a") << "" << "ALL" << 3 << QStringList{"Zed", "Sports news", "newborn tv", "NEW Today", "alpha"};
+        QTest::newRow("category sorted") << "" << "1" << 2 << QStringList{"alpha", "NEW Today", "Sports news"};
+        // Most recent first whatever the sort; the locked category's copy stays hidden.
+        QTest::newRow("recent, default") << "" << "RECENT" << 0 << QStringList{"NEW Today", "alpha"};
+        QTest::newRow("recent, a to z") << "" << "RECENT" << 2 << QStringList{"NEW Today", "alpha"};
+        QTest::newRow("favourites") << "" << "FAV" << 0 << QStringList{"NEW Today"};
+        QTest::newRow("locked category") << "" << "3" << 0 << QStringList{};
+        QTest::newRow("locked row") << "" << "4" << 0 << QStringList{"Zed"};
+    }
+    void channelList()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, category);
+        QFETCH(int, sort);
+        QFETCH(QStringList, expected);
+        DbHelper db;
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        db.liveChannelSearch(search);
+        db.selectChannelCatWise(category);
+        db.sort(sort);
+        QCOMPARE(names(screen.shownChannels()), expected);
+    }
+
+    void categoryList()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        QCOMPARE(names(screen.shownCategories()),
+                 (QStringList{"ALL", "CONTINUE WATCHING", "FAVOURITES", "News", "Kids", "Music", "UNCATEGORIES"}));
+        db.searchLiveCategory(QStringLiteral("NEWS"));
+        QCOMPARE(names(screen.shownCategories()), QStringList{"News"});
+    }
+
+    // The full guide dialog's channels: only those with a guide; copies without a search, not with one.
+    void epgChannelList()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        QCOMPARE(names(screen.shownEpgChannels()), (QStringList{"NEW Today", "Sports news", "alpha", "Zed", "alpha", "NEW Today", "NEW Today"}));
+        db.searchEpgChannel(QStringLiteral("new"));
+        QCOMPARE(names(screen.shownEpgChannels()), (QStringList{"NEW Today", "Sports news"}));
+    }
+
+    // Next and previous from a position of the shown list: the index reached and the channel opened.
+    void nextPrevious_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<bool>("forward");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<qint64>("opened");
+        // ALL (default order): NEW Today 30, Sports news 10, alpha 20, newborn tv 5, Zed 7.
+        QTest::newRow("next") << "" << 1 << true << 2 << qint64(20);
+        QTest::newRow("previous") << "" << 2 << false << 1 << qint64(10);
+        QTest::newRow("next on the last goes back one") << "" << 4 << true << 3 << qint64(5);
+        QTest::newRow("previous on the first reopens it") << "" << 0 << false << 0 << qint64(30);
+        // The search result "new": NEW Today 30, Sports news 10, newborn tv 5.
+        QTest::newRow("next walks the search") << "new" << 1 << true << 2 << qint64(5);
+        QTest::newRow("search, last") << "new" << 2 << true << 1 << qint64(10);
+    }
+    void nextPrevious()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, start);
+        QFETCH(bool, forward);
+        QFETCH(int, index);
+        QFETCH(qint64, opened);
+        DbHelper db;
+        fillCatalogue(db);
+        db.selectChannelCatWise(QStringLiteral("ALL"));
+        db.liveChannelSearch(search);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        QSignalSpy open(&screen, &LiveTVScreen::openStream);
+        screen.chooseChannel(start);
+        screen.playNextPrevious(forward);
+        QCOMPARE(screen.selectedChannelIndex(), index);
+        QCOMPARE(open.size(), 2);
+        QCOMPARE(streamOf(open.last().at(0).toString()), opened);
+        QCOMPARE(db.channelName(), screen.currentChannel().value().name.value_or(QString()));
+    }
+
+    void choosingACategoryClearsTheSearchAndKeepsTheChannel()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        db.selectChannelCatWise(QStringLiteral("ALL"));
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        screen.chooseChannel(2);
+        db.liveChannelSearch(QStringLiteral("new"));
+        QSignalSpy top(&screen, &LiveTVScreen::channelsToTop);
+        QSignalSpy open(&screen, &LiveTVScreen::openStream);
+        screen.chooseCategory(4); // ALL, CONTINUE WATCHING, FAVOURITES, News, Kids
+        QCOMPARE(db.liveChannelSearch(), QString());
+        QCOMPARE(db.selectChannelCatWise(), QStringLiteral("2"));
+        QCOMPARE(screen.selectedCatIndex(), 4);
+        QCOMPARE(screen.selectedChannelIndex(), 0);
+        QCOMPARE(names(screen.shownChannels()), QStringList{"newborn tv"});
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(open.size(), 0);
+        QCOMPARE(screen.currentChannel().value().name.value_or(QString()), QStringLiteral("alpha"));
+        // The same on the player's channel list, which also keeps the search.
+        screen.chooseCategoryOnPlayer(3);
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "alpha"}));
+        QCOMPARE(open.size(), 0);
+    }
+
+    // One screen through a sequence of searches and changes to the loaded rows: what it remembers between
+    // refreshes (names, orders, earlier searches) must follow every change, also one made in place (whose
+    // writer moves the list's revision, as the favourites and recent code do).
+    void listsFollowChangesToTheLoadedRows()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        db.selectChannelCatWise(QStringLiteral("ALL"));
+        db.sort(2);
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"alpha", "NEW Today", "newborn tv", "Sports news", "Zed"}));
+        db.liveChannelSearch(QStringLiteral("n"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv"}));
+        db.liveChannelSearch(QStringLiteral("ne"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv"}));
+        db.liveChannelSearch(QStringLiteral("new t"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today"}));
+
+        // Renamed in place (same list size): the narrowed search and the sorted order see the new name.
+        db.allLiveChannels[5].name = QStringLiteral("New Zed");
+        db.touchLiveChannels();
+        db.liveChannelSearch(QStringLiteral("ne"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv", "New Zed"}));
+        db.liveChannelSearch(QString());
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"alpha", "NEW Today", "New Zed", "newborn tv", "Sports news"}));
+
+        // A row and a category locked in place disappear; unlocked they come back.
+        db.allLiveChannels[2].isLocked = 1;
+        db.touchLiveChannels();
+        db.liveCategories[4].isLocked = 1; // Kids
+        db.notifyListeners();
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "Sports news"}));
+        db.liveCategories[4].isLocked = 0;
+        db.notifyListeners();
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "newborn tv", "Sports news"}));
+
+        // A fresh load of the same size with other names replaces everything remembered.
+        QList<LiveChannel> fresh = db.allLiveChannels;
+        for (LiveChannel &c : fresh)
+            c.name = QStringLiteral("x") + c.name.value_or(QString());
+        db.allLiveChannels = fresh;
+        db.touchLiveChannels();
+        fresh.clear();
+        db.liveChannelSearch(QStringLiteral("xn"));
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"xNEW Today", "xnewborn tv", "xNew Zed"}));
+    }
+
+    // The index brings itself up to date row by row after small writes and anew after big ones; either
+    // way every question must get the answer of an index built from scratch on the same list. Random
+    // writes of every kind a writer makes (copies appended, rows removed anywhere, rows renamed, locked,
+    // moved to another category or inserted in place, a whole new load), each followed by every sort,
+    // category and search, asked of both.
+    void indexAfterWritesAnswersAsAFreshOne()
+    {
+        QRandomGenerator rng(11);
+        const QStringList words = {"News", "news", "Sport", "alpha", "Zed", "ne", "", "new t", "Äpfel", "kids"};
+        const auto randomName = [&] {
+            return words.at(rng.bounded(words.size())) + QLatin1Char(' ') + words.at(rng.bounded(words.size()));
+        };
+        const QStringList cats = {"1", "2", "3", "4", ""};
+        const auto randomChannel = [&](qint64 id) {
+            LiveChannel c = channel(id, id, randomName(), cats.at(rng.bounded(cats.size())), rng.bounded(40),
+                                    rng.bounded(4) == 0 ? QString() : QStringLiteral("g"), rng.bounded(12) == 0);
+            if (rng.bounded(10) == 0)
+                c = copyOf(c, id, rng.bounded(2) ? QStringLiteral("FAV") : QStringLiteral("RECENT"), rng.bounded(30));
+            return c;
+        };
+        QList<LiveCategory> categories = {category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING"),
+                                          category("FAV", "FAVOURITES"), category("1", "One"), category("2", "Two"),
+                                          category("3", "Three", true), category("4", "Four"), category("5", "Five"),
+                                          category("", "UNCATEGORIES")};
+        QList<LiveChannel> list;
+        qint64 nextId = 1;
+        for (int i = 0; i < 300; ++i)
+            list << randomChannel(nextId++);
+        const QStringList searches = {"", "n", "ne", "new", "new t", "äpf", "zz"};
+        const QStringList shownCategories = {"ALL", "RECENT", "FAV", "1", "3", "5", ""};
+        LiveIndex kept;
+        quint64 revision = 1;
+        for (int step = 0; step < 80; ++step) {
+            for (int sort = 0; sort < 4; ++sort) {
+                LiveIndex fresh;
+                for (const QString &cat : shownCategories) {
+                    for (const QString &search : searches) {
+                        QCOMPARE(kept.channelRows(list, revision, categories, search, cat, sort),
+                                 fresh.channelRows(list, revision, categories, search, cat, sort));
+                    }
+                }
+            }
+            for (const QString &search : searches)
+                QCOMPARE(kept.epgChannelRows(list, revision, categories, search),
+                         LiveIndex().epgChannelRows(list, revision, categories, search));
+
+            const int at = int(rng.bounded(list.size()));
+            LiveChannel &row = list[at];
+            switch (rng.bounded(9)) {
+            case 0: list << copyOf(list.at(at), nextId++, QStringLiteral("FAV")); break;
+            case 1: list << copyOf(list.at(at), nextId++, QStringLiteral("RECENT"), rng.bounded(30)); break;
+            case 2: list.removeAt(at); break;
+            case 3: row.name = randomName(); break;
+            case 4: row.isLocked = row.isLocked ? 0 : 1; break;
+            case 5: row.categoryId = QStringLiteral("5"); row.oldCategoryId = QStringLiteral("5"); break;
+            case 6: row.streamId = rng.bounded(40); row.epgChannelId = QString(); break;
+            case 7: list.insert(at, randomChannel(nextId++)); list.insert(at, randomChannel(nextId++)); break;
+            default:
+                if (step % 20 == 8) { // now and then a new load
+                    list.clear();
+                    for (int i = 0; i < 300; ++i)
+                        list << randomChannel(nextId++);
+                } else {
+                    row.isFav = 1; // a write the lists do not show
+                }
+            }
+            ++revision;
+        }
+    }
+
+    // A notification that leaves the rows as they were refreshes the rows in place (the view keeps its
+    // scroll position); a changed list resets the view.
+    void unchangedRowsDoNotResetTheView()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        db.selectChannelCatWise(QStringLiteral("ALL"));
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        LiveRowsModel *model = screen.liveChannels();
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        db.playing(true);
+        db.buffering(false);
+        QTRY_COMPARE(changed.size(), 1); // two notifications, one refresh
+        QCOMPARE(reset.size(), 0);
+        db.liveChannelSearch(QStringLiteral("z"));
+        QTRY_COMPARE(reset.size(), 1);
+        QCOMPARE(model->count(), 1);
+    }
+
+    void channelNumberZapping()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        db.selectChannelCatWise(QStringLiteral("ALL"));
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        QSignalSpy open(&screen, &LiveTVScreen::openStream);
+        // Enter after the digits.
+        for (int d : {4, 0, 1})
+            screen.typeDigit(d);
+        QCOMPARE(screen.typedNumber(), QStringLiteral("401"));
+        QVERIFY(screen.commitNumber());
+        QCOMPARE(streamOf(open.last().at(0).toString()), qint64(7));
+        QCOMPARE(screen.selectedChannelIndex(), 4);
+        // A number not in the shown list (a locked channel) opens nothing.
+        for (int d : {3, 0, 1})
+            screen.typeDigit(d);
+        QVERIFY(!screen.commitNumber());
+        QCOMPARE(open.size(), 1);
+        // A pause after the digits zaps by itself.
+        for (int d : {1, 0, 2})
+            screen.typeDigit(d);
+        QTRY_COMPARE_WITH_TIMEOUT(open.size(), 2, LiveTVScreen::kNumberPauseMs + 1000);
+        QCOMPARE(streamOf(open.last().at(0).toString()), qint64(10));
+        QCOMPARE(screen.typedNumber(), QString());
+    }
+
+    // The chosen sort applies at once and is what the next start reads.
+    void sortSurvivesARestart()
+    {
+        Prefs::setFileName(TestEnvironment::root() + QStringLiteral("/sort.ini"));
+        DbHelper db;
+        fillCatalogue(db);
+        db.selectChannelCatWise(QStringLiteral("1"));
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        screen.setSortValue(3);
+        QCOMPARE(names(screen.shownChannels()), (QStringList{"Sports news", "NEW Today", "alpha"}));
+        QCOMPARE(GlobalMethodsVarialbles::instance().liveSortValue, 3);
+        QSettings stored(TestEnvironment::root() + QStringLiteral("/sort.ini"), QSettings::IniFormat);
+        QCOMPARE(Prefs::instance().getInt(QStringLiteral("SORTLIVE")), std::optional<int>(3));
+        screen.setSortValue(7); // not a sort: ignored
+        QCOMPARE(db.sort(), 3);
+    }
+
+    void recordingRule()
+    {
+        DbHelper db;
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        db.selectChannelCatWise(QStringLiteral("RECENT"));
+        screen.chooseChannel(0); // NEW Today from CONTINUE WATCHING
+        QVERIFY(screen.currentShownAsRecent());
+        db.selectChannelCatWise(QStringLiteral("4"));
+        screen.chooseChannel(0); // Zed, never watched
+        QVERIFY(!screen.currentShownAsRecent());
+    }
+
+    // ---- Against the demo server: a real download, then the opening rules ----------------------------------
+
+    void opening()
+    {
+        DemoServer server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        DbHelper::setDatabasePath(TestEnvironment::root() + QStringLiteral("/open.db"));
+        Prefs::setFileName(TestEnvironment::root() + QStringLiteral("/open.ini"));
+        DbHelper login;
+        const auto result = wait(AccountLogin::newLogin(login, server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
+        Q_UNUSED(result);
+        QVERIFY(!GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString()).isEmpty());
+        QCOMPARE(wait(ContentDownloader::downloadLiveTV(login)), 1);
+
+        DbHelper db;
+        // Nothing watched yet: "ALL", its first channel, and the guide lines once the guide is loaded.
+        {
+            LiveTVScreen screen;
+            screen.setDb(&db);
+            QSignalSpy open(&screen, &LiveTVScreen::openStream);
+            wait(screen.open());
+            QVERIFY(screen.categoriesLoaded() && screen.channelsLoaded() && screen.epgLoaded());
+            QCOMPARE(db.liveSelectedCatIndex(), 0);
+            QCOMPARE(db.selectChannelCatWise(), QStringLiteral("ALL"));
+            QCOMPARE(open.size(), 1);
+            const LiveChannel first = screen.shownChannels().constFirst();
+            QCOMPARE(streamOf(open.at(0).at(0).toString()), first.streamId.value());
+            QVERIFY(open.at(0).at(0).toString().startsWith(server.baseUrl() + QStringLiteral("/live/demo/demo/")));
+            QCOMPARE(db.channelName(), first.name.value_or(QString()));
+            QVERIFY(!db.epgTitle1().isEmpty());
+
+            // Played from ALL: recorded once; played from CONTINUE WATCHING: not again.
+            QVERIFY(!screen.currentShownAsRecent());
+            QVERIFY(wait(screen.recordCurrent()));
+            QVERIFY(wait(screen.recordCurrent()));
+            screen.chooseChannel(3);
+            QVERIFY(wait(screen.recordCurrent()));
+            int recent = 0;
+            for (const LiveChannel &c : db.allLiveChannels)
+                recent += c.categoryId == QStringLiteral("RECENT");
+            QCOMPARE(recent, 2);
+            for (int row = 0; row < 4; ++row)
+                wait(db.addRemoveFavLive(screen.shownChannels().at(row)));
+            // The open screen's lists follow both changes.
+            db.selectChannelCatWise(QStringLiteral("FAV"));
+            QCOMPARE(screen.shownChannels().size(), 4);
+            db.selectChannelCatWise(QStringLiteral("RECENT"));
+            QCOMPARE(screen.shownChannels().size(), 2);
+        }
+        // Something watched: CONTINUE WATCHING, most recent first.
+        {
+            LiveTVScreen screen;
+            screen.setDb(&db);
+            QSignalSpy open(&screen, &LiveTVScreen::openStream);
+            wait(screen.open());
+            QCOMPARE(db.liveSelectedCatIndex(), 1);
+            QCOMPARE(screen.selectedCatIndex(), 1);
+            const QList<LiveChannel> shown = screen.shownChannels();
+            QCOMPARE(shown.size(), 2);
+            QVERIFY(shown.at(0).recentlyWatchedId > shown.at(1).recentlyWatchedId);
+            QCOMPARE(streamOf(open.at(0).at(0).toString()), shown.at(0).streamId.value());
+            QVERIFY(screen.currentShownAsRecent());
+
+            // The clear mark takes the channel out of CONTINUE WATCHING, in the table and in memory.
+            screen.clearRecent(0);
+            QTRY_COMPARE(screen.shownChannels().size(), 1);
+            QSignalSpy again(&screen, &LiveTVScreen::openStream);
+            LiveTVScreen reopened;
+            DbHelper fresh;
+            reopened.setDb(&fresh);
+            wait(reopened.open());
+            QCOMPARE(fresh.selectChannelCatWise(), QStringLiteral("RECENT"));
+            QCOMPARE(reopened.shownChannels().size(), 1);
+        }
+        // From a favourite tile: FAVOURITES, its fourth channel; a position outside the list gives the first.
+        for (const auto &[startIndex, expectedRow] : {std::pair{3, 3}, std::pair{40, 0}}) {
+            LiveTVScreen screen;
+            screen.setDb(&db);
+            screen.setStartMode(2);
+            screen.setStartIndex(startIndex);
+            QSignalSpy open(&screen, &LiveTVScreen::openStream);
+            wait(screen.open());
+            QCOMPARE(db.selectChannelCatWise(), QStringLiteral("FAV"));
+            QCOMPARE(screen.selectedCatIndex(), 2);
+            QCOMPARE(screen.selectedChannelIndex(), expectedRow);
+            QCOMPARE(streamOf(open.at(0).at(0).toString()), screen.shownChannels().at(expectedRow).streamId.value());
+        }
+    }
+
+    // The guide lines and the programme list at a pinned time; a channel without a guide.
+    void guideAtAGivenTime()
+    {
+        DbHelper db;
+        EpgGuide guide;
+        const QDateTime base = QDateTime::currentDateTime().addDays(1);
+        const QDateTime t0(base.date(), QTime(20, 0));
+        QList<Epg> programmes;
+        for (int i = 0; i < 5; ++i) {
+            Epg e;
+            e.userid = QStringLiteral("u");
+            e.channel = QStringLiteral("g");
+            e.start = t0.addSecs(3600 * i);
+            e.stop = t0.addSecs(3600 * (i + 1));
+            e.title = QStringLiteral("Show %1").arg(i);
+            e.desc = QStringLiteral("About %1").arg(i);
+            programmes << e;
+        }
+        db.epgRows = EpgGuide::fromList(programmes);
+        fillCatalogue(db);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        // 21:15: "Show 1" runs (a quarter through), "Show 0" has ended and is not listed.
+        Clock::setNow(t0.addSecs(3600 + 900));
+        db.selectChannelCatWise(QStringLiteral("1"));
+        screen.chooseChannel(0);
+        QVERIFY2(db.epgTitle1().contains(QStringLiteral("Show 1")), qPrintable(db.epgTitle1()));
+        QVERIFY2(db.epgTitle2().contains(QStringLiteral("Show 2")), qPrintable(db.epgTitle2()));
+        QCOMPARE(db.epgProgress(), 0.25);
+        screen.showChannelGuide();
+        EpgRowsModel *list = screen.epgList();
+        QCOMPARE(list->count(), 4);
+        const QModelIndex first = list->index(0);
+        // 24-hour times whatever the time-format setting.
+        GlobalMethodsVarialbles::instance().timeFormatPattern = QStringLiteral("hh");
+        QCOMPARE(list->data(first, EpgRowsModel::StartRole).toString(), QStringLiteral("21:00"));
+        QCOMPARE(list->data(first, EpgRowsModel::StopRole).toString(), QStringLiteral("22:00"));
+        QCOMPARE(list->data(first, EpgRowsModel::TitleRole).toString(), QStringLiteral("Show 1"));
+        // No guide: the four lines say so.
+        db.selectChannelCatWise(QStringLiteral("2"));
+        screen.chooseChannel(0);
+        for (const QString &line : {db.epgTitle1(), db.epgTitle2(), db.epgTitle3(), db.epgTitle4()})
+            QCOMPARE(line, QStringLiteral("NO EPG FOUND"));
+        screen.showChannelGuide();
+        QCOMPARE(screen.epgList()->count(), 0);
+        Clock::setNow({});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    QCoreApplication app(argc, argv);
+    TestLive test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_live.moc"
