@@ -2,12 +2,12 @@
 // demo server on 127.0.0.1, each against a reference measured in the same run: the same two replies
 // fetched with the same HTTP client, parsed with simdjson, and their rows inserted with one prepared
 // statement in one transaction. Also the longest stall of the user-interface thread during each download.
-#include "net/http_client.h"
-#include "net/player_api.h"
 #include "bench_support.h"
 #include "catalogue/content_downloader.h"
-#include "state/database_helper.h"
+#include "net/http_client.h"
+#include "net/player_api.h"
 #include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -25,14 +25,16 @@ enum class Kind { Live, Movies, Series };
 
 // How the reference turns an item into the row the download writes: a column, its server key, and what
 // stands in for null ("" for the keys the download turns null into "", else NULL; constants for state).
-struct Column {
+struct Column
+{
     const char *name;
-    const char *key;     // nullptr: a constant
-    const char *ifNull;  // text written for null/absent, nullptr: NULL
+    const char *key; // nullptr: a constant
+    const char *ifNull; // text written for null/absent, nullptr: NULL
     qint64 constant = 0;
 };
 
-struct KindShape {
+struct KindShape
+{
     const char *label, *itemsAction, *categoriesAction, *itemTable, *categoryTable;
     std::vector<Column> columns;
 };
@@ -41,30 +43,32 @@ KindShape shape(Kind k)
 {
     switch (k) {
     case Kind::Live:
-        return {"live", "get_live_streams", "get_live_categories", "LIVE_CHANNEL", "LIVE_CATEGORY",
-                {{"num", "num", nullptr}, {"name", "name", nullptr}, {"streamId", "stream_id", nullptr},
-                 {"streamIcon", "stream_icon", nullptr}, {"epgChannelId", "epg_channel_id", ""},
-                 {"tvArchive", "tv_archive", nullptr}, {"categoryId", "category_id", ""},
-                 {"oldCategoryId", "category_id", ""}, {"isFav", nullptr, nullptr}, {"isLocked", nullptr, nullptr},
-                 {"recentlyWatchedId", nullptr, nullptr}}};
+        return { "live", "get_live_streams", "get_live_categories", "LIVE_CHANNEL", "LIVE_CATEGORY",
+            { { "num", "num", nullptr }, { "name", "name", nullptr }, { "streamId", "stream_id", nullptr },
+                { "streamIcon", "stream_icon", nullptr }, { "epgChannelId", "epg_channel_id", "" },
+                { "tvArchive", "tv_archive", nullptr }, { "categoryId", "category_id", "" },
+                { "oldCategoryId", "category_id", "" }, { "isFav", nullptr, nullptr },
+                { "isLocked", nullptr, nullptr }, { "recentlyWatchedId", nullptr, nullptr } } };
     case Kind::Movies:
-        return {"movies", "get_vod_streams", "get_vod_categories", "MOVIES", "MOVIES_CATEGORY",
-                {{"num", "num", nullptr}, {"name", "name", nullptr}, {"streamId", "stream_id", nullptr},
-                 {"streamIcon", "stream_icon", ""}, {"rating", "rating", "0"}, {"added", "added", nullptr},
-                 {"categoryId", "category_id", ""}, {"oldCategoryId", "category_id", ""},
-                 {"containerExtension", "container_extension", nullptr}, {"isFav", nullptr, nullptr},
-                 {"isLocked", nullptr, nullptr}, {"recentlyWatchedId", nullptr, nullptr},
-                 {"recentlyWatched", nullptr, nullptr}, {"movielength", nullptr, nullptr}}};
+        return { "movies", "get_vod_streams", "get_vod_categories", "MOVIES", "MOVIES_CATEGORY",
+            { { "num", "num", nullptr }, { "name", "name", nullptr }, { "streamId", "stream_id", nullptr },
+                { "streamIcon", "stream_icon", "" }, { "rating", "rating", "0" },
+                { "added", "added", nullptr }, { "categoryId", "category_id", "" },
+                { "oldCategoryId", "category_id", "" },
+                { "containerExtension", "container_extension", nullptr }, { "isFav", nullptr, nullptr },
+                { "isLocked", nullptr, nullptr }, { "recentlyWatchedId", nullptr, nullptr },
+                { "recentlyWatched", nullptr, nullptr }, { "movielength", nullptr, nullptr } } };
     case Kind::Series:
-        return {"series", "get_series", "get_series_categories", "SERIES", "SERIES_CATEGORY",
-                {{"num", "num", nullptr}, {"name", "name", nullptr}, {"seriesId", "series_id", nullptr},
-                 {"cover", "cover", ""}, {"plot", "plot", nullptr}, {"cast", "cast", "N/A"},
-                 {"director", "director", "N/A"}, {"genre", "genre", "N/A"}, {"releaseDate", "releaseDate", "N/A"},
-                 {"rating", "rating", "0"}, {"youtubeTrailer", "youtube_trailer", nullptr},
-                 {"categoryId", "category_id", ""}, {"oldCategoryId", "category_id", ""},
-                 {"isFav", nullptr, nullptr}, {"isLocked", nullptr, nullptr}, {"episodeName", nullptr, ""},
-                 {"recentwatched", nullptr, nullptr}, {"episodelength", nullptr, nullptr},
-                 {"recentlyWatchedId", nullptr, nullptr}}};
+        return { "series", "get_series", "get_series_categories", "SERIES", "SERIES_CATEGORY",
+            { { "num", "num", nullptr }, { "name", "name", nullptr }, { "seriesId", "series_id", nullptr },
+                { "cover", "cover", "" }, { "plot", "plot", nullptr }, { "cast", "cast", "N/A" },
+                { "director", "director", "N/A" }, { "genre", "genre", "N/A" },
+                { "releaseDate", "releaseDate", "N/A" }, { "rating", "rating", "0" },
+                { "youtubeTrailer", "youtube_trailer", nullptr }, { "categoryId", "category_id", "" },
+                { "oldCategoryId", "category_id", "" }, { "isFav", nullptr, nullptr },
+                { "isLocked", nullptr, nullptr }, { "episodeName", nullptr, "" },
+                { "recentwatched", nullptr, nullptr }, { "episodelength", nullptr, nullptr },
+                { "recentlyWatchedId", nullptr, nullptr } } };
     }
     return {};
 }
@@ -146,8 +150,7 @@ QByteArray fetch(const QUrl &url)
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     const HttpResponse reply = wait(Http::download(url, &sink));
-    if (!reply.ok())
-        qFatal("reference: request failed");
+    if (!reply.ok()) qFatal("reference: request failed");
     return sink.buffer();
 }
 
@@ -156,8 +159,10 @@ double reference(Kind k, const QString &server, const QString &dbPath)
     const KindShape s = shape(k);
     QElapsedTimer t;
     t.start();
-    const QByteArray items = fetch(PlayerApi::actionUrl(server, "demo", "demo", QLatin1String(s.itemsAction)));
-    const QByteArray categories = fetch(PlayerApi::actionUrl(server, "demo", "demo", QLatin1String(s.categoriesAction)));
+    const QByteArray items
+        = fetch(PlayerApi::actionUrl(server, "demo", "demo", QLatin1String(s.itemsAction)));
+    const QByteArray categories
+        = fetch(PlayerApi::actionUrl(server, "demo", "demo", QLatin1String(s.categoriesAction)));
     sqlite3 *db = nullptr;
     sqlite3_open(dbPath.toUtf8().constData(), &db);
     for (const QString &statement : DbHelper::schemaStatements())
@@ -165,14 +170,16 @@ double reference(Kind k, const QString &server, const QString &dbPath)
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
     insertList(db, items, s.itemTable, s.columns);
     insertList(db, categories, s.categoryTable,
-               {{"categoryId", "category_id", nullptr}, {"categoryName", "category_name", nullptr},
-                {"parentId", "parent_id", nullptr}, {"isLocked", nullptr, nullptr}, {"totalChannel", nullptr, nullptr}});
+        { { "categoryId", "category_id", nullptr }, { "categoryName", "category_name", nullptr },
+            { "parentId", "parent_id", nullptr }, { "isLocked", nullptr, nullptr },
+            { "totalChannel", nullptr, nullptr } });
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
     return msSince(t);
 }
 
-struct Run {
+struct Run
+{
     double ms = 0;
     double stallMs = 0;
     double busyInStallMs = 0; // the UI thread's own work within that longest gap
@@ -200,9 +207,8 @@ Run ours(Kind k)
     }
     const double ms = msSince(t);
     const double stall = meter.stop();
-    if (result != 1)
-        qFatal("the download failed");
-    return {ms, stall, meter.busyInLongestGapMs(), meter.longestBusyMs()};
+    if (result != 1) qFatal("the download failed");
+    return { ms, stall, meter.busyInLongestGapMs(), meter.longestBusyMs() };
 }
 
 } // namespace
@@ -216,34 +222,37 @@ int main(int argc, char **argv)
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
 
-    Server server({"--live", "30000", "--movies", "100000", "--series", "20000"});
+    Server server({ "--live", "30000", "--movies", "100000", "--series", "20000" });
     auto &g = GlobalMethodsVarialbles::instance();
     g.userInfo.recordid = kAccount;
     g.userInfo.username = QStringLiteral("demo");
     g.userInfo.password = QStringLiteral("demo");
     g.serverInfo.serverurl = server.baseUrl();
     g.epgSourceUrl.clear(); // the guide has its own benchmark
-    std::printf("longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
+    std::printf(
+        "longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
     std::fflush(stdout);
 
     int file = 0;
     auto fresh = [&] { return home.path() + QStringLiteral("/db-%1.db").arg(++file); };
-    const struct {
+    const struct
+    {
         Kind kind;
         const char *name;
         int items;
-    } kinds[] = {{Kind::Movies, "movies", 100000}, {Kind::Live, "live", 30000}, {Kind::Series, "series", 20000}};
+    } kinds[] = { { Kind::Movies, "movies", 100000 }, { Kind::Live, "live", 30000 },
+        { Kind::Series, "series", 20000 } };
 
     // "bench_catalogue_downloads [movies|live|series]..." runs only those.
     const QStringList only = app.arguments().mid(1);
     for (const auto &k : kinds) {
-        if (!only.isEmpty() && !only.contains(QLatin1String(k.name)))
-            continue;
+        if (!only.isEmpty() && !only.contains(QLatin1String(k.name))) continue;
         // Alternate reference and download on fresh files; the best of each counts (other work on the
         // machine only ever slows a run down).
         QList<double> refs;
         QList<Run> runs;
-        // Small lists take a few hundred milliseconds, where the machine's other load weighs most: more rounds.
+        // Small lists take a few hundred milliseconds, where the machine's other load weighs most: more
+        // rounds.
         const int rounds = k.items >= 100000 ? 3 : 6;
         for (int round = 0; round < rounds; ++round) {
             refs << reference(k.kind, server.baseUrl(), fresh());
@@ -253,7 +262,8 @@ int main(int argc, char **argv)
         // A second download over the stored catalogue: the common case of an update.
         const Run again = ours(k.kind);
         const double ref = *std::min_element(refs.begin(), refs.end());
-        const Run best = *std::min_element(runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.ms < b.ms; });
+        const Run best = *std::min_element(
+            runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.ms < b.ms; });
         Run worst = again;
         for (const Run &r : runs)
             worst = r.stallMs > worst.stallMs ? r : worst;
@@ -261,9 +271,12 @@ int main(int argc, char **argv)
         for (const Run &r : runs)
             busy = std::max(busy, r.longestBusyMs);
         const double stall = worst.stallMs;
-        std::printf("%s (%d items): download %.0f ms, reference %.0f ms, ratio %.2f; update over stored rows %.0f ms (ratio %.2f); "
-                    "longest UI stall %.1f ms (the UI thread working %.1f ms of it); longest UI work between two ticks %.1f ms\n",
-                    k.name, k.items, best.ms, ref, best.ms / ref, again.ms, again.ms / ref, stall, worst.busyInStallMs, busy);
+        std::printf("%s (%d items): download %.0f ms, reference %.0f ms, ratio %.2f; update over stored rows "
+                    "%.0f ms (ratio %.2f); "
+                    "longest UI stall %.1f ms (the UI thread working %.1f ms of it); longest UI work between "
+                    "two ticks %.1f ms\n",
+            k.name, k.items, best.ms, ref, best.ms / ref, again.ms, again.ms / ref, stall,
+            worst.busyInStallMs, busy);
         std::fflush(stdout);
         goal(QStringLiteral("%1_download_vs_reference").arg(k.name), best.ms / ref, 1.5);
         goal(QStringLiteral("%1_download_ui_stall_ms").arg(k.name), stall, 50);

@@ -9,11 +9,11 @@
 //    loaded guide holds;
 //  - a guide of about 1 GB installs;
 //  - the longest stall of the user-interface thread during each of these.
-#include "net/http_client.h"
 #include "bench_support.h"
-#include "state/database_helper.h"
 #include "guide/epg_downloader.h"
+#include "net/http_client.h"
 #include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -36,7 +36,8 @@ void check(sqlite3 *db, int rc)
 }
 
 // The reference: every programme inserted as soon as its end tag is read.
-struct Reference {
+struct Reference
+{
     sqlite3 *db = nullptr;
     sqlite3_stmt *insert = nullptr;
     GuideTime::LocalZone zone;
@@ -74,8 +75,7 @@ struct Reference {
     static void XMLCALL onText(void *user, const XML_Char *s, int len)
     {
         auto &r = *static_cast<Reference *>(user);
-        if (r.inProgramme && r.depth > r.programmeDepth)
-            r.text.append(s, size_t(len));
+        if (r.inProgramme && r.depth > r.programmeDepth) r.text.append(s, size_t(len));
     }
     static void XMLCALL onEnd(void *user, const XML_Char *)
     {
@@ -91,11 +91,13 @@ struct Reference {
                 char startText[23], stopText[23];
                 r.zone.format(*r.start, startText);
                 r.zone.format(*r.stop, stopText);
-                check(r.db, sqlite3_bind_text(r.insert, 2, r.channel.data(), int(r.channel.size()), SQLITE_STATIC));
+                check(r.db,
+                    sqlite3_bind_text(r.insert, 2, r.channel.data(), int(r.channel.size()), SQLITE_STATIC));
                 check(r.db, sqlite3_bind_text(r.insert, 3, startText, 23, SQLITE_STATIC));
                 check(r.db, sqlite3_bind_text(r.insert, 4, stopText, 23, SQLITE_STATIC));
                 check(r.db, sqlite3_bind_text(r.insert, 5, r.desc.data(), int(r.desc.size()), SQLITE_STATIC));
-                check(r.db, sqlite3_bind_text(r.insert, 6, r.title.data(), int(r.title.size()), SQLITE_STATIC));
+                check(
+                    r.db, sqlite3_bind_text(r.insert, 6, r.title.data(), int(r.title.size()), SQLITE_STATIC));
                 check(r.db, sqlite3_step(r.insert));
                 sqlite3_reset(r.insert);
                 ++r.rows;
@@ -112,8 +114,7 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
     QTemporaryFile file;
     file.open();
     const HttpResponse reply = wait(Http::download(QUrl(url), &file));
-    if (!reply.ok())
-        qFatal("reference: guide request failed");
+    if (!reply.ok()) qFatal("reference: guide request failed");
     file.flush();
     file.seek(0);
 
@@ -122,7 +123,9 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
     for (const QString &statement : DbHelper::schemaStatements())
         check(r.db, sqlite3_exec(r.db, statement.toUtf8().constData(), nullptr, nullptr, nullptr));
     check(r.db, sqlite3_exec(r.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
-    check(r.db, sqlite3_prepare_v2(r.db, "INSERT INTO EPG(userid,channel,start,stop,desc,title) VALUES(?,?,?,?,?,?)", -1, &r.insert, nullptr));
+    check(r.db,
+        sqlite3_prepare_v2(r.db, "INSERT INTO EPG(userid,channel,start,stop,desc,title) VALUES(?,?,?,?,?,?)",
+            -1, &r.insert, nullptr));
     const QByteArray account = kAccount.toUtf8();
     check(r.db, sqlite3_bind_text(r.insert, 1, account.constData(), int(account.size()), SQLITE_STATIC));
 
@@ -135,8 +138,7 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
         const qint64 n = file.read(static_cast<char *>(buffer), 1 << 20);
         if (XML_ParseBuffer(p, int(std::max<qint64>(0, n)), n <= 0) == XML_STATUS_ERROR)
             qFatal("reference: guide does not parse");
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
     }
     XML_ParserFree(p);
     sqlite3_finalize(r.insert);
@@ -146,7 +148,8 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
     return msSince(t);
 }
 
-struct Install {
+struct Install
+{
     double ms = 0, stallMs = 0, busyInStallMs = 0, longestBusyMs = 0, peakAddedMb = 0;
     qint64 rows = 0;
 };
@@ -185,7 +188,8 @@ int main(int argc, char **argv)
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
     const bool skipBig = app.arguments().contains(QStringLiteral("--no-1gb"));
-    std::printf("longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
+    std::printf(
+        "longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
     std::fflush(stdout);
 
     auto &g = GlobalMethodsVarialbles::instance();
@@ -194,13 +198,13 @@ int main(int argc, char **argv)
     auto fresh = [&] { return home.path() + QStringLiteral("/db-%1.db").arg(++file); };
 
     {
-        Server server({"--live", "2000", "--programmes", "1000000"});
+        Server server({ "--live", "2000", "--programmes", "1000000" });
         g.epgSourceUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
 
         // The first install measures the memory (nothing allocated before it); then reference and install
         // alternate, the best of each counts.
         DbHelper::setDatabasePath(fresh());
-        QList<Install> runs{install()};
+        QList<Install> runs { install() };
         QList<double> refs;
         qint64 refRows = 0;
         for (int round = 0; round < 2; ++round) {
@@ -222,11 +226,13 @@ int main(int argc, char **argv)
                 qFatal("the install stored %lld programmes, the reference %lld", r.rows, refRows);
         }
         const double stall = worst.stallMs;
-        std::printf("guide of %lld programmes: downloadEpg %.0f ms, reference %.0f ms, ratio %.2f; update over the stored guide "
-                    "%.0f ms (ratio %.2f); peak memory added by the install %.0f MB; longest UI stall %.1f ms (the UI thread "
+        std::printf("guide of %lld programmes: downloadEpg %.0f ms, reference %.0f ms, ratio %.2f; update "
+                    "over the stored guide "
+                    "%.0f ms (ratio %.2f); peak memory added by the install %.0f MB; longest UI stall %.1f "
+                    "ms (the UI thread "
                     "working %.1f ms of it); longest UI work between two ticks %.1f ms\n",
-                    refRows, best, ref, best / ref, update.ms, update.ms / ref, runs.first().peakAddedMb, stall,
-                    worst.busyInStallMs, busy);
+            refRows, best, ref, best / ref, update.ms, update.ms / ref, runs.first().peakAddedMb, stall,
+            worst.busyInStallMs, busy);
         std::fflush(stdout);
         goal(QStringLiteral("guide_download_vs_reference"), best / ref, 1.5);
         goal(QStringLiteral("guide_install_peak_added_mb"), runs.first().peakAddedMb, 300);
@@ -252,8 +258,7 @@ int main(int argc, char **argv)
             const double ms = msSince(t);
             loadStall = std::max(loadStall, meter.stop());
             loadBusy = std::max(loadBusy, meter.longestBusyMs());
-            if (round > 0 && ms >= loadMs)
-                continue;
+            if (round > 0 && ms >= loadMs) continue;
             loadMs = ms;
             heldMb = guide.bytes() / 1048576.0;
             rssAdded = rssMb() - base;
@@ -270,10 +275,13 @@ int main(int argc, char **argv)
             db.setEpg(channel);
             line = db.epgTitle1();
         }
-        std::printf("getAllEpg + setEpg with %lld programmes stored: %.0f ms; guide held %.0f MB (resident set +%.0f MB); "
-                    "setEpg alone %.0f us; epgList %.2f ms (%d entries); longest UI stall %.1f ms; longest UI work between two "
+        std::printf("getAllEpg + setEpg with %lld programmes stored: %.0f ms; guide held %.0f MB (resident "
+                    "set +%.0f MB); "
+                    "setEpg alone %.0f us; epgList %.2f ms (%d entries); longest UI stall %.1f ms; longest "
+                    "UI work between two "
                     "ticks %.1f ms; line 1: %s\n",
-                    programmes, loadMs, heldMb, rssAdded, setEpgUs, epgListMs, coming, loadStall, loadBusy, qPrintable(line));
+            programmes, loadMs, heldMb, rssAdded, setEpgUs, epgListMs, coming, loadStall, loadBusy,
+            qPrintable(line));
         std::fflush(stdout);
         goal(QStringLiteral("guide_load_and_set_ms"), loadMs, 1000);
         goal(QStringLiteral("guide_held_mb"), heldMb, 200);
@@ -282,13 +290,15 @@ int main(int argc, char **argv)
 
     if (!skipBig) {
         // About 1 GB of XMLTV.
-        Server server({"--live", "2000", "--programmes", "3400000"});
+        Server server({ "--live", "2000", "--programmes", "3400000" });
         g.epgSourceUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
         DbHelper::setDatabasePath(fresh());
         const Install big = install();
-        std::printf("guide of about 1 GB: %s, %lld programmes in %.0f ms; peak memory added %.0f MB; longest UI stall %.1f ms "
+        std::printf("guide of about 1 GB: %s, %lld programmes in %.0f ms; peak memory added %.0f MB; longest "
+                    "UI stall %.1f ms "
                     "(the UI thread working %.1f ms of it)\n",
-                    big.rows > 0 ? "installed" : "NOT installed", big.rows, big.ms, big.peakAddedMb, big.stallMs, big.busyInStallMs);
+            big.rows > 0 ? "installed" : "NOT installed", big.rows, big.ms, big.peakAddedMb, big.stallMs,
+            big.busyInStallMs);
         std::fflush(stdout);
         goal(QStringLiteral("guide_1gb_install_failures"), big.rows > 0 ? 0 : 1, 0);
         goal(QStringLiteral("guide_1gb_ui_stall_ms"), big.stallMs, 50);

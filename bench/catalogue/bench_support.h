@@ -26,7 +26,8 @@ namespace Bench {
 class Server
 {
 public:
-    explicit Server(const QStringList &arguments) : m_server(arguments)
+    explicit Server(const QStringList &arguments)
+        : m_server(arguments)
     {
         if (!m_server.start())
             qFatal("the demo server did not start: %s", qPrintable(m_server.errorString()));
@@ -74,7 +75,7 @@ public:
 private:
     static qint64 threadCpuNs()
     {
-        timespec ts{};
+        timespec ts {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
     }
@@ -132,13 +133,13 @@ inline void resetPeak()
 {
     malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
 inline void goal(const QString &name, double measured, double limit)
 {
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit, measured <= limit ? "ok" : "over");
+    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
+        measured <= limit ? "ok" : "over");
     std::fflush(stdout);
 }
 

@@ -1,9 +1,9 @@
 // The live screen's list work on big catalogues: one search keystroke and one category change with
 // 30,000 and 200,000 channels, and the opening of the screen (categories, channels and a 1,000,000-
 // programme guide read from the database) until the first channel is handed to the player.
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "screens/live/live_tv_screen.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "wait.h"
 
 #include <QCoreApplication>
@@ -18,15 +18,15 @@
 
 namespace {
 
-const char *kWords[] = {"news", "sport", "movie", "kids", "music", "docu", "world", "prime", "one", "plus",
-                        "HD", "life", "star", "gold", "cinema", "live", "east", "west", "arena", "max"};
+const char *kWords[] = { "news", "sport", "movie", "kids", "music", "docu", "world", "prime", "one", "plus",
+    "HD", "life", "star", "gold", "cinema", "live", "east", "west", "arena", "max" };
 
 void fill(DbHelper &db, int channels, int categories)
 {
     QRandomGenerator rng(7);
     db.liveCategories.clear();
     db.allLiveChannels.clear();
-    for (const QString &pseudo : {QStringLiteral("ALL"), QStringLiteral("RECENT"), QStringLiteral("FAV")}) {
+    for (const QString &pseudo : { QStringLiteral("ALL"), QStringLiteral("RECENT"), QStringLiteral("FAV") }) {
         LiveCategory c;
         c.categoryId = pseudo;
         c.categoryName = pseudo;
@@ -45,7 +45,9 @@ void fill(DbHelper &db, int channels, int categories)
         c.id = i + 1;
         c.userid = QStringLiteral("u");
         c.num = i + 1;
-        c.name = QStringLiteral("%1 %2 %3").arg(QLatin1String(kWords[rng.bounded(20)]), QLatin1String(kWords[rng.bounded(20)])).arg(i);
+        c.name = QStringLiteral("%1 %2 %3")
+                     .arg(QLatin1String(kWords[rng.bounded(20)]), QLatin1String(kWords[rng.bounded(20)]))
+                     .arg(i);
         c.streamId = rng.bounded(1000000);
         c.epgChannelId = QStringLiteral("ch%1").arg(i);
         c.categoryId = QString::number(1 + rng.bounded(categories));
@@ -62,7 +64,8 @@ double median(QList<double> v)
 
 void goal(const QString &name, double measured, double limit)
 {
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit, measured <= limit ? "ok" : "over");
+    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
+        measured <= limit ? "ok" : "over");
     std::fflush(stdout);
 }
 
@@ -79,9 +82,8 @@ void lists(int channels)
     QList<double> keystrokes;
     // Five different searches typed letter by letter, each from an empty field; the last one taken back
     // letter by letter, as a user correcting a typo does.
-    const QStringList typedTexts = {QStringLiteral("sport arena 1"), QStringLiteral("kids gold 7"),
-                                    QStringLiteral("world news 12"), QStringLiteral("HD max 3"),
-                                    QStringLiteral("cinema live 45")};
+    const QStringList typedTexts = { QStringLiteral("sport arena 1"), QStringLiteral("kids gold 7"),
+        QStringLiteral("world news 12"), QStringLiteral("HD max 3"), QStringLiteral("cinema live 45") };
     for (const QString &typed : typedTexts) {
         for (int n = 0; n <= typed.size(); ++n) {
             db.liveChannelSearch(typed.left(n));
@@ -119,11 +121,12 @@ void lists(int channels)
         screen.refresh();
         hearts << t.nsecsElapsed() / 1e6;
     }
-    std::printf("%d channels: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f), "
-                "lists after a heart median %.1f ms (max %.1f)\n",
-                channels, median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()), median(categories),
-                *std::max_element(categories.begin(), categories.end()), median(hearts),
-                *std::max_element(hearts.begin(), hearts.end()));
+    std::printf(
+        "%d channels: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f), "
+        "lists after a heart median %.1f ms (max %.1f)\n",
+        channels, median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()),
+        median(categories), *std::max_element(categories.begin(), categories.end()), median(hearts),
+        *std::max_element(hearts.begin(), hearts.end()));
     goal(QStringLiteral("live_search_keystroke_%1_ms").arg(channels), median(keystrokes), 8);
     goal(QStringLiteral("live_category_change_%1_ms").arg(channels), median(categories), 8);
 }
@@ -143,8 +146,10 @@ void opening()
         fill(source, 30000, 200);
         for (LiveCategory &c : source.liveCategories)
             c.userid = QStringLiteral("u");
-        wait(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), source.liveCategories));
-        wait(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
+        wait(writer.replaceCategories(
+            QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), source.liveCategories));
+        wait(writer.replaceItems(
+            QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
         QList<Epg> programmes;
         programmes.reserve(1000000);
         const QDateTime start = QDateTime::currentDateTime().addDays(-1);
@@ -158,7 +163,8 @@ void opening()
             e.desc = QStringLiteral("What happens in programme %1").arg(i);
             programmes << e;
         }
-        std::sort(programmes.begin(), programmes.end(), [](const Epg &a, const Epg &b) { return a.start < b.start; });
+        std::sort(programmes.begin(), programmes.end(),
+            [](const Epg &a, const Epg &b) { return a.start < b.start; });
         wait(writer.replaceGuide(QStringLiteral("u"), EpgGuide::fromList(programmes)));
     }
     QList<double> times;
@@ -171,8 +177,8 @@ void opening()
         QObject::connect(&screen, &LiveTVScreen::openStream, [&] { played = t.nsecsElapsed() / 1e6; });
         t.start();
         wait(screen.open());
-        std::printf("opening: first channel handed to the player after %.1f ms, guide loaded after %.1f ms\n", played,
-                    t.nsecsElapsed() / 1e6);
+        std::printf("opening: first channel handed to the player after %.1f ms, guide loaded after %.1f ms\n",
+            played, t.nsecsElapsed() / 1e6);
         times << played;
     }
     goal(QStringLiteral("live_open_to_first_channel_ms"), median(times), 1500);

@@ -10,11 +10,11 @@
 #include "../player/player_bench_support.h"
 #include "demo_server.h"
 #include "playback/live_player.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "screens/live/live_tv_screen.h"
-#include "wait.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -35,7 +35,7 @@ void store()
 {
     DbHelper writer;
     QList<LiveCategory> categories;
-    for (const QString &id : {DbHelper::kAll, DbHelper::kRecent, DbHelper::kFav}) {
+    for (const QString &id : { DbHelper::kAll, DbHelper::kRecent, DbHelper::kFav }) {
         LiveCategory c;
         c.userid = QStringLiteral("u");
         c.categoryId = id;
@@ -70,8 +70,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     PlayerEngine::initialize();
     DemoServer server;
-    if (!startServer(server))
-        return 1;
+    if (!startServer(server)) return 1;
     auto &g = GlobalMethodsVarialbles::instance();
     g.serverUrl = server.baseUrl();
     g.userInfo.username = QStringLiteral("demo");
@@ -79,7 +78,9 @@ int main(int argc, char **argv)
     g.userInfo.recordid = QStringLiteral("u");
     DbHelper::setDatabasePath(TestEnvironment::root() + QStringLiteral("/zap.db"));
     store();
-    const auto url = [&](int streamId) { return server.baseUrl() + QStringLiteral("/live/demo/demo/%1.ts").arg(streamId); };
+    const auto url = [&](int streamId) {
+        return server.baseUrl() + QStringLiteral("/live/demo/demo/%1.ts").arg(streamId);
+    };
     const QString socketPath = TestEnvironment::root() + QStringLiteral("/mpv-zap.socket");
 
     Window window;
@@ -117,8 +118,7 @@ int main(int argc, char **argv)
             QObject::connect(player, &MpvPlayer::itemStarted, [&] { started = true; });
             QObject::connect(player, &MpvPlayer::playbackRestarted, [&] { restarted = started; });
             QObject::connect(core->videoController(), &VideoController::frameRendered, [&] {
-                if (restarted && swapsAtFrame < 0)
-                    swapsAtFrame = window.swaps;
+                if (restarted && swapsAtFrame < 0) swapsAtFrame = window.swaps;
             });
             screen.chooseChannel(from);
             spinUntil([&] { return swapsAtFrame >= 0; }, 20000);
@@ -142,15 +142,13 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             mpv.load(url(from + 2));
-            if (spinUntil([&] { return mpv.restarted(); }, 20000))
-                theirs << double(t.nsecsElapsed()) / 1e6;
+            if (spinUntil([&] { return mpv.restarted(); }, 20000)) theirs << double(t.nsecsElapsed()) / 1e6;
         }
     }
     std::printf("zap to first frame, ms (ours): %s\n", qPrintable(joined(ours, 0)));
     std::printf("zap to first frame, ms (mpv):  %s\n", qPrintable(joined(theirs, 0)));
     const bool complete = ours.size() == kRounds && theirs.size() == kRounds;
-    if (!complete)
-        std::printf("some rounds did not complete\n");
+    if (!complete) std::printf("some rounds did not complete\n");
     goal("live_zap_first_frame_vs_mpv", median(theirs) > 0 ? median(ours) / median(theirs) : 99, 1.2);
     PlayerEngine::waitForTeardowns();
     return complete ? 0 : 1;

@@ -32,8 +32,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     PlayerEngine::initialize();
     DemoServer server;
-    if (!startServer(server))
-        return 1;
+    if (!startServer(server)) return 1;
     const QString url = server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts");
     const QString socketPath = TestEnvironment::root() + QStringLiteral("/mpv-bench.socket");
 
@@ -69,25 +68,32 @@ int main(int argc, char **argv)
             p.player.open(url);
             const bool drawn = spinUntil(
                 [&] {
-                    if (swapsAtFrame < 0 && p.frames > 0)
-                        swapsAtFrame = window.swaps;
+                    if (swapsAtFrame < 0 && p.frames > 0) swapsAtFrame = window.swaps;
                     return swapsAtFrame >= 0 && window.swaps > swapsAtFrame;
                 },
                 20000);
-            if (drawn)
-                ours << double(t.nsecsElapsed()) / 1e6;
+            if (drawn) ours << double(t.nsecsElapsed()) / 1e6;
         }
         {
             MpvProgram mpv(socketPath);
             QElapsedTimer t;
             t.start();
             mpv.load(url);
-            if (spinUntil([&] { return mpv.restarted(); }, 20000))
-                theirs << double(t.nsecsElapsed()) / 1e6;
+            if (spinUntil([&] { return mpv.restarted(); }, 20000)) theirs << double(t.nsecsElapsed()) / 1e6;
         }
     }
-    std::printf("first frame, ms (ours):  %s\n", qPrintable([&] { QStringList s; for (double v : ours) s << QString::number(v, 'f', 0); return s.join(' '); }()));
-    std::printf("first frame, ms (mpv):   %s\n", qPrintable([&] { QStringList s; for (double v : theirs) s << QString::number(v, 'f', 0); return s.join(' '); }()));
+    std::printf("first frame, ms (ours):  %s\n", qPrintable([&] {
+        QStringList s;
+        for (double v : ours)
+            s << QString::number(v, 'f', 0);
+        return s.join(' ');
+    }()));
+    std::printf("first frame, ms (mpv):   %s\n", qPrintable([&] {
+        QStringList s;
+        for (double v : theirs)
+            s << QString::number(v, 'f', 0);
+        return s.join(' ');
+    }()));
 
     QList<double> ourCpu, theirCpu;
     int ourFrames = 0;
@@ -115,21 +121,28 @@ int main(int argc, char **argv)
                 const double before = processCpuSeconds(pid);
                 spin(kCpuWindowMs);
                 const double after = processCpuSeconds(pid);
-                if (before >= 0 && after >= 0)
-                    theirCpu << (after - before) / (kCpuWindowMs / 1000.0);
+                if (before >= 0 && after >= 0) theirCpu << (after - before) / (kCpuWindowMs / 1000.0);
             }
         }
     }
     std::printf("CPU while playing, cores (ours): %s  (%d frames drawn, %d window updates in %d s)\n",
-                qPrintable([&] { QStringList s; for (double v : ourCpu) s << QString::number(v, 'f', 3); return s.join(' '); }()),
-                ourFrames, ourSwaps, kCpuWindowMs / 1000);
-    std::printf("CPU while playing, cores (mpv):  %s\n",
-                qPrintable([&] { QStringList s; for (double v : theirCpu) s << QString::number(v, 'f', 3); return s.join(' '); }()));
+        qPrintable([&] {
+            QStringList s;
+            for (double v : ourCpu)
+                s << QString::number(v, 'f', 3);
+            return s.join(' ');
+        }()),
+        ourFrames, ourSwaps, kCpuWindowMs / 1000);
+    std::printf("CPU while playing, cores (mpv):  %s\n", qPrintable([&] {
+        QStringList s;
+        for (double v : theirCpu)
+            s << QString::number(v, 'f', 3);
+        return s.join(' ');
+    }()));
 
     const bool complete = ours.size() == kFirstFrameRounds && theirs.size() == kFirstFrameRounds
         && ourCpu.size() == kCpuRounds && theirCpu.size() == kCpuRounds;
-    if (!complete)
-        std::printf("some rounds did not complete\n");
+    if (!complete) std::printf("some rounds did not complete\n");
     const double firstFrameRatio = median(theirs) > 0 ? median(ours) / median(theirs) : 99;
     const double cpuRatio = median(theirCpu) > 0 ? median(ourCpu) / median(theirCpu) : 99;
     goal("player_first_frame_vs_mpv", firstFrameRatio, 1.2);

@@ -6,8 +6,8 @@
 #include "engine/mpv_player.h"
 #include "engine/player_engine.h"
 #include "engine/video_controller.h"
-#include "test_environment.h"
 #include "engine/video_view.h"
+#include "test_environment.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -37,8 +37,7 @@ inline void prepareProcess()
 
 inline bool startServer(DemoServer &server)
 {
-    if (server.start())
-        return true;
+    if (server.start()) return true;
     std::fprintf(stderr, "demo server: %s\n", qPrintable(server.errorString()));
     return false;
 }
@@ -54,8 +53,7 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         spin(5);
     }
     return true;
@@ -69,27 +67,27 @@ inline double median(QList<double> v)
 
 inline void goal(const char *name, double measured, double limit)
 {
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", name, measured, limit, measured <= limit ? "ok" : "over");
+    std::printf(
+        "GOAL %s measured=%.2f limit=%.2f %s\n", name, measured, limit, measured <= limit ? "ok" : "over");
     std::fflush(stdout);
 }
 
 inline double ownCpuSeconds()
 {
-    rusage u{};
+    rusage u {};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 inline double processCpuSeconds(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     const QByteArray line = f.readAll();
     // Fields after the command name (which may hold spaces): state is field 3, utime 14, stime 15.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
+    if (fields.size() < 13) return -1;
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
@@ -104,9 +102,10 @@ struct Window
     {
         window.resize(1280, 720);
         view = new VideoView(window.contentItem());
-        view->setSize({1280, 720});
+        view->setSize({ 1280, 720 });
         view->setPauseInBackground(false);
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { ++swaps; }, Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window, [this] { ++swaps; }, Qt::DirectConnection);
         window.show();
     }
 };
@@ -115,11 +114,12 @@ struct Window
 struct OurPlayer
 {
     MpvPlayer player;
-    VideoController controller{&player};
+    VideoController controller { &player };
     Window &w;
     int frames = 0;
 
-    explicit OurPlayer(Window &window) : w(window)
+    explicit OurPlayer(Window &window)
+        : w(window)
     {
         QObject::connect(&controller, &VideoController::frameRendered, [this] { ++frames; });
         w.view->setController(&controller);
@@ -143,31 +143,25 @@ struct MpvProgram
     QString socketPath;
     QByteArray received;
 
-    explicit MpvProgram(const QString &socket) : socketPath(socket)
+    explicit MpvProgram(const QString &socket)
+        : socketPath(socket)
     {
         QFile::remove(socketPath);
-        QStringList args = {QStringLiteral("--no-config"),
-                            QStringLiteral("--vo=gpu"),
-                            QStringLiteral("--gpu-context=x11egl"),
-                            QStringLiteral("--geometry=1280x720"),
-                            QStringLiteral("--idle=yes"),
-                            QStringLiteral("--force-window=immediate"),
-                            QStringLiteral("--no-terminal"),
-                            QStringLiteral("--load-scripts=no"),
-                            QStringLiteral("--osc=no"),
-                            QStringLiteral("--osd-level=0"),
-                            QStringLiteral("--ytdl=no"),
-                            QStringLiteral("--load-stats-overlay=no"),
-                            QStringLiteral("--load-osd-console=no"),
-                            QStringLiteral("--input-ipc-server=") + socketPath};
+        QStringList args = { QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"),
+            QStringLiteral("--gpu-context=x11egl"), QStringLiteral("--geometry=1280x720"),
+            QStringLiteral("--idle=yes"), QStringLiteral("--force-window=immediate"),
+            QStringLiteral("--no-terminal"), QStringLiteral("--load-scripts=no"), QStringLiteral("--osc=no"),
+            QStringLiteral("--osd-level=0"), QStringLiteral("--ytdl=no"),
+            QStringLiteral("--load-stats-overlay=no"), QStringLiteral("--load-osd-console=no"),
+            QStringLiteral("--input-ipc-server=") + socketPath };
         if (PlayerEngine::headless())
-            args += {QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"), QStringLiteral("--gpu-hwdec-interop=no")};
+            args += { QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"),
+                QStringLiteral("--gpu-hwdec-interop=no") };
         process.start(QStringLiteral("mpv"), args);
         process.waitForStarted(5000);
         spinUntil(
             [this] {
-                if (ipc.state() != QLocalSocket::ConnectedState)
-                    ipc.connectToServer(socketPath);
+                if (ipc.state() != QLocalSocket::ConnectedState) ipc.connectToServer(socketPath);
                 return ipc.waitForConnected(50);
             },
             10000);
@@ -179,8 +173,7 @@ struct MpvProgram
     {
         ipc.disconnectFromServer();
         process.terminate();
-        if (!process.waitForFinished(5000))
-            process.kill();
+        if (!process.waitForFinished(5000)) process.kill();
         process.waitForFinished(2000);
     }
     void load(const QString &url)
@@ -191,7 +184,6 @@ struct MpvProgram
     }
     bool restarted() const { return received.contains("\"playback-restart\""); }
 };
-
 
 inline QString joined(const QList<double> &values, int decimals)
 {

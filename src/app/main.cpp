@@ -1,21 +1,21 @@
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
-#include "platform/secret_store.h"
-#include "util/redact.h"
 #include "engine/player_engine.h"
+#include "platform/secret_store.h"
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "util/redact.h"
 
 #include <QGuiApplication>
 
-#include <cstdio>
-#include <cstdlib>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -41,8 +41,9 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     ZentoraQml::prepareEngine(&engine);
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/MyWidget.qml")));
     const int rc = app.exec();
     // Everything the user did is already written or queued on a connection: let the queues finish,

@@ -1,8 +1,8 @@
 // Catalogue downloads against the demo server and a real database file: what is stored, what the user's
 // favourites, history and locks keep, and what faults leave behind.
-#include "net/http_client.h"
-#include "catalogue_fixture.h"
 #include "catalogue/content_downloader.h"
+#include "catalogue_fixture.h"
+#include "net/http_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,23 +16,25 @@ namespace {
 enum class Kind { Live, Movies, Series };
 
 // The names of one kind's tables, actions and the columns that make its identity and user state.
-struct KindInfo {
+struct KindInfo
+{
     QString items, categories, itemsAction, categoriesAction, idColumn, idKey;
     QStringList state; // columns taken over from a favourite copy, besides isFav and isLocked
-    bool added;        // gets "RECENTLY ADDED" copies
+    bool added; // gets "RECENTLY ADDED" copies
 };
 
 KindInfo info(Kind k)
 {
     switch (k) {
     case Kind::Live:
-        return {"LIVE_CHANNEL", "LIVE_CATEGORY", "get_live_streams", "get_live_categories", "streamId", "stream_id", {}, false};
+        return { "LIVE_CHANNEL", "LIVE_CATEGORY", "get_live_streams", "get_live_categories", "streamId",
+            "stream_id", {}, false };
     case Kind::Movies:
-        return {"MOVIES", "MOVIES_CATEGORY", "get_vod_streams", "get_vod_categories", "streamId", "stream_id",
-                {"recentlyWatched", "movielength"}, true};
+        return { "MOVIES", "MOVIES_CATEGORY", "get_vod_streams", "get_vod_categories", "streamId",
+            "stream_id", { "recentlyWatched", "movielength" }, true };
     case Kind::Series:
-        return {"SERIES", "SERIES_CATEGORY", "get_series", "get_series_categories", "seriesId", "series_id",
-                {"recentwatched", "episodelength", "episodeName", "episodeId", "sesasonId"}, true};
+        return { "SERIES", "SERIES_CATEGORY", "get_series", "get_series_categories", "seriesId", "series_id",
+            { "recentwatched", "episodelength", "episodeName", "episodeId", "sesasonId" }, true };
     }
     return {};
 }
@@ -65,7 +67,9 @@ QString text(const QJsonValue &v)
 
 QList<QVariantMap> items(const KindInfo &k)
 {
-    return query(QStringLiteral("SELECT * FROM %1 WHERE categoryId NOT IN ('FAV','RECENT','ADDED') ORDER BY id").arg(k.items));
+    return query(
+        QStringLiteral("SELECT * FROM %1 WHERE categoryId NOT IN ('FAV','RECENT','ADDED') ORDER BY id")
+            .arg(k.items));
 }
 
 QStringList column(const QList<QVariantMap> &rows, const QString &name)
@@ -77,30 +81,33 @@ QStringList column(const QList<QVariantMap> &rows, const QString &name)
 }
 
 // Inserts a copy of an item row as a "FAV" or "RECENT" row with changed values.
-void addCopy(const KindInfo &k, const QVariantMap &item, const QString &category, const QVariantMap &changes = {})
+void addCopy(
+    const KindInfo &k, const QVariantMap &item, const QString &category, const QVariantMap &changes = {})
 {
     ColumnMap row;
     for (auto it = item.cbegin(); it != item.cend(); ++it) {
-        if (it.key() == QLatin1String("id"))
-            continue;
+        if (it.key() == QLatin1String("id")) continue;
         row.insert(it.key(), changes.contains(it.key()) ? changes.value(it.key()) : it.value());
     }
-    QVariantMap fixed{{"categoryId", category}};
+    QVariantMap fixed { { "categoryId", category } };
     ColumnMap withCategory;
     for (int i = 0; i < row.keys().size(); ++i)
-        withCategory.insert(row.keys().at(i), fixed.contains(row.keys().at(i)) ? fixed.value(row.keys().at(i)) : row.values().at(i));
+        withCategory.insert(row.keys().at(i),
+            fixed.contains(row.keys().at(i)) ? fixed.value(row.keys().at(i)) : row.values().at(i));
     DbHelper db;
-    wait(db.insertCommon(k.items, QList<ColumnMap>{withCategory}));
+    wait(db.insertCommon(k.items, QList<ColumnMap> { withCategory }));
 }
 
 QStringList categoryIds(const KindInfo &k)
 {
-    return column(query(QStringLiteral("SELECT categoryId FROM %1 ORDER BY id").arg(k.categories)), QStringLiteral("categoryId"));
+    return column(query(QStringLiteral("SELECT categoryId FROM %1 ORDER BY id").arg(k.categories)),
+        QStringLiteral("categoryId"));
 }
 
 qint64 categoryTotal(const KindInfo &k, const QString &id)
 {
-    const auto rows = query(QStringLiteral("SELECT totalChannel FROM %1 WHERE categoryId=?").arg(k.categories), {id});
+    const auto rows
+        = query(QStringLiteral("SELECT totalChannel FROM %1 WHERE categoryId=?").arg(k.categories), { id });
     return rows.isEmpty() ? -1 : rows.first().value(QStringLiteral("totalChannel")).toLongLong();
 }
 
@@ -115,10 +122,7 @@ class TestContentSync : public QObject
     DemoServer m_server;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-    }
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
 
     void init()
     {
@@ -154,16 +158,17 @@ private Q_SLOTS:
             QCOMPARE(r.value("epgChannelId").toString(), text(o.value("epg_channel_id")));
             QVERIFY(!r.value("epgChannelId").isNull());
             QCOMPARE(r.value("userid").toString(), activeKey());
-            QCOMPARE(r.value("isFav").toInt() + r.value("isLocked").toInt() + r.value("recentlyWatchedId").toInt(), 0);
+            QCOMPARE(
+                r.value("isFav").toInt() + r.value("isLocked").toInt() + r.value("recentlyWatchedId").toInt(),
+                0);
             perCategory[text(o.value("category_id"))] += 1;
         }
         QVERIFY2(perCategory.value(QString()) > 0, "the demo catalogue has channels without a category");
 
-        QStringList expected{"ALL", "RECENT", "FAV"};
+        QStringList expected { "ALL", "RECENT", "FAV" };
         for (const QJsonValue &c : serverList(m_server.baseUrl(), k.categoriesAction)) {
             const QString id = text(c.toObject().value("category_id"));
-            if (perCategory.value(id) > 0)
-                expected << id;
+            if (perCategory.value(id) > 0) expected << id;
         }
         expected << QString();
         QCOMPARE(categoryIds(k), expected);
@@ -172,13 +177,14 @@ private Q_SLOTS:
         QCOMPARE(categoryTotal(k, "FAV"), 0);
         for (auto it = perCategory.cbegin(); it != perCategory.cend(); ++it)
             QCOMPARE(categoryTotal(k, it.key()), it.value());
-        const auto names = column(query("SELECT categoryName FROM LIVE_CATEGORY ORDER BY id"), "categoryName");
-        QCOMPARE(names.mid(0, 3), QStringList({"ALL", "CONTINUE WATCHING", "FAVOURITES"}));
+        const auto names
+            = column(query("SELECT categoryName FROM LIVE_CATEGORY ORDER BY id"), "categoryName");
+        QCOMPARE(names.mid(0, 3), QStringList({ "ALL", "CONTINUE WATCHING", "FAVOURITES" }));
         QCOMPARE(names.last(), QStringLiteral("UNCATEGORIES"));
 
         // The guide follows on its own.
         QTRY_VERIFY_WITH_TIMEOUT(g.allEpg.size() > 0, 30000);
-        QCOMPARE(count("EPG", "userid=?", {activeKey()}), g.allEpg.size());
+        QCOMPARE(count("EPG", "userid=?", { activeKey() }), g.allEpg.size());
     }
 
     // Movies and series: more than 30 items are stored newest first (highest id) with 30 "ADDED" copies;
@@ -197,7 +203,7 @@ private Q_SLOTS:
     {
         QFETCH(Kind, kind);
         QFETCH(int, size);
-        DemoServer server({kind == Kind::Movies ? "--movies" : "--series", QString::number(size)});
+        DemoServer server({ kind == Kind::Movies ? "--movies" : "--series", QString::number(size) });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         activate(server.baseUrl());
         const KindInfo k = info(kind);
@@ -209,21 +215,27 @@ private Q_SLOTS:
             serverIds << text(v.toObject().value(k.idKey));
         QCOMPARE(serverIds.size(), size);
         const QStringList storedIds = column(items(k), k.idColumn);
-        const auto copies = query(QStringLiteral("SELECT * FROM %1 WHERE categoryId='ADDED' ORDER BY id").arg(k.items));
+        const auto copies
+            = query(QStringLiteral("SELECT * FROM %1 WHERE categoryId='ADDED' ORDER BY id").arg(k.items));
         if (size > 30) {
             QStringList newestFirst = serverIds;
-            std::sort(newestFirst.begin(), newestFirst.end(), [](const QString &a, const QString &b) { return a.toLongLong() > b.toLongLong(); });
+            std::sort(newestFirst.begin(), newestFirst.end(),
+                [](const QString &a, const QString &b) { return a.toLongLong() > b.toLongLong(); });
             QCOMPARE(storedIds, newestFirst);
             QCOMPARE(column(copies, k.idColumn), newestFirst.mid(0, 30));
             for (const auto &c : copies)
                 QCOMPARE(c.value("oldCategoryId").toString(),
-                         query(QStringLiteral("SELECT oldCategoryId FROM %1 WHERE %2=? AND categoryId!='ADDED'").arg(k.items, k.idColumn), {c.value(k.idColumn)})
-                             .first().value("oldCategoryId").toString());
+                    query(QStringLiteral("SELECT oldCategoryId FROM %1 WHERE %2=? AND categoryId!='ADDED'")
+                              .arg(k.items, k.idColumn),
+                        { c.value(k.idColumn) })
+                        .first()
+                        .value("oldCategoryId")
+                        .toString());
         } else {
             QCOMPARE(storedIds, serverIds);
             QVERIFY(copies.isEmpty());
         }
-        QCOMPARE(categoryIds(k).mid(0, 4), QStringList({"ALL", "RECENT", "FAV", "ADDED"}));
+        QCOMPARE(categoryIds(k).mid(0, 4), QStringList({ "ALL", "RECENT", "FAV", "ADDED" }));
         QCOMPARE(categoryTotal(k, "ADDED"), size > 30 ? 30 : 0);
         QCOMPARE(categoryTotal(k, "ALL"), size);
     }
@@ -248,10 +260,10 @@ private Q_SLOTS:
         const auto first = items(k);
         QVERIFY(first.size() > 3);
 
-        QVariantMap state{{"isFav", 1}, {"isLocked", 0}};
-        const QVariantMap values{{"recentlyWatched", 61000.5}, {"movielength", 120000.0}, {"recentwatched", 30000.25},
-                                 {"episodelength", 60000.0}, {"episodeName", "S01E02 - The Storm"}, {"episodeId", "2041"},
-                                 {"sesasonId", 1}};
+        QVariantMap state { { "isFav", 1 }, { "isLocked", 0 } };
+        const QVariantMap values { { "recentlyWatched", 61000.5 }, { "movielength", 120000.0 },
+            { "recentwatched", 30000.25 }, { "episodelength", 60000.0 },
+            { "episodeName", "S01E02 - The Storm" }, { "episodeId", "2041" }, { "sesasonId", 1 } };
         for (const QString &c : k.state)
             state.insert(c, values.value(c));
         const QVariantMap favourite = first.at(1);
@@ -259,19 +271,22 @@ private Q_SLOTS:
         QVariantMap favouriteState = state;
         favouriteState.insert("num", 424242);
         addCopy(k, favourite, "FAV", favouriteState);
-        addCopy(k, first.at(2), "RECENT", {{"recentlyWatchedId", 5}});
+        addCopy(k, first.at(2), "RECENT", { { "recentlyWatchedId", 5 } });
         QVariantMap gone = first.at(3);
         gone.insert(k.idColumn, 987654321);
-        addCopy(k, gone, "FAV", {{"isFav", 1}});
-        addCopy(k, gone, "RECENT", {{"recentlyWatchedId", 6}});
+        addCopy(k, gone, "FAV", { { "isFav", 1 } });
+        addCopy(k, gone, "RECENT", { { "recentlyWatchedId", 6 } });
         // Lock the category of the first item.
         const QString lockedCategory = first.at(0).value("categoryId").toString();
-        exec(QStringLiteral("UPDATE %1 SET isLocked=1 WHERE categoryId=?").arg(k.categories), {lockedCategory});
+        exec(QStringLiteral("UPDATE %1 SET isLocked=1 WHERE categoryId=?").arg(k.categories),
+            { lockedCategory });
 
         QCOMPARE(download(kind, db), 1);
 
-        const auto fresh = query(QStringLiteral("SELECT * FROM %1 WHERE %2=? AND categoryId NOT IN ('FAV','RECENT','ADDED')").arg(k.items, k.idColumn),
-                                 {favourite.value(k.idColumn)});
+        const auto fresh = query(
+            QStringLiteral("SELECT * FROM %1 WHERE %2=? AND categoryId NOT IN ('FAV','RECENT','ADDED')")
+                .arg(k.items, k.idColumn),
+            { favourite.value(k.idColumn) });
         QCOMPARE(fresh.size(), 1);
         QCOMPARE(fresh.first().value("isFav").toInt(), 1);
         for (const QString &c : k.state)
@@ -284,7 +299,12 @@ private Q_SLOTS:
         QCOMPARE(categoryTotal(k, "RECENT"), 1);
 
         if (!lockedCategory.isEmpty())
-            QCOMPARE(query(QStringLiteral("SELECT isLocked FROM %1 WHERE categoryId=?").arg(k.categories), {lockedCategory}).first().value("isLocked").toInt(), 1);
+            QCOMPARE(query(QStringLiteral("SELECT isLocked FROM %1 WHERE categoryId=?").arg(k.categories),
+                         { lockedCategory })
+                         .first()
+                         .value("isLocked")
+                         .toInt(),
+                1);
         for (const auto &r : items(k))
             QCOMPARE(r.value("isLocked").toInt(), r.value("categoryId").toString() == lockedCategory ? 1 : 0);
         QCOMPARE(count(k.categories, "isLocked=1"), 1);
@@ -312,9 +332,9 @@ private Q_SLOTS:
     void listLoaders_data()
     {
         QTest::addColumn<Kind>("kind");
-        QTest::addColumn<int>("selected");   // selected index before the load
-        QTest::addColumn<int>("recent");     // count stored in "CONTINUE WATCHING"
-        QTest::addColumn<int>("index");      // selected index after
+        QTest::addColumn<int>("selected"); // selected index before the load
+        QTest::addColumn<int>("recent"); // count stored in "CONTINUE WATCHING"
+        QTest::addColumn<int>("index"); // selected index after
         QTest::addColumn<QString>("category");
 
         QTest::newRow("live: favourites stay") << Kind::Live << 2 << 1 << 2 << "FAV";
@@ -340,7 +360,8 @@ private Q_SLOTS:
             DbHelper downloader;
             QCOMPARE(download(kind, downloader), 1);
         }
-        exec(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE categoryId='RECENT'").arg(k.categories), {recent});
+        exec(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE categoryId='RECENT'").arg(k.categories),
+            { recent });
         auto &g = GlobalMethodsVarialbles::instance();
         g.liveSortValue = 1;
         g.movieSortValue = 2;
@@ -408,20 +429,22 @@ private Q_SLOTS:
     // An empty list removes the account's items and their copies; the pseudo categories stay with 0.
     void emptyList()
     {
-        const QString dir = replayDir("empty", {{"get_live_streams.json", "[]"},
-                                                {"get_live_categories.json", R"([{"category_id":"1","category_name":"News","parent_id":0}])"}});
-        DemoServer server({"--replay", dir});
+        const QString dir = replayDir("empty",
+            { { "get_live_streams.json", "[]" },
+                { "get_live_categories.json",
+                    R"([{"category_id":"1","category_name":"News","parent_id":0}])" } });
+        DemoServer server({ "--replay", dir });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const KindInfo k = info(Kind::Live);
         DbHelper db;
         QCOMPARE(download(Kind::Live, db), 1);
-        addCopy(k, items(k).first(), "FAV", {{"isFav", 1}});
+        addCopy(k, items(k).first(), "FAV", { { "isFav", 1 } });
         addCopy(k, items(k).first(), "RECENT");
         GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
 
         QCOMPARE(download(Kind::Live, db), 1);
         QCOMPARE(count(k.items), 0);
-        QCOMPARE(categoryIds(k), QStringList({"ALL", "RECENT", "FAV", ""}));
+        QCOMPARE(categoryIds(k), QStringList({ "ALL", "RECENT", "FAV", "" }));
         QCOMPARE(count(k.categories, "totalChannel=0"), 4);
     }
 
@@ -454,7 +477,7 @@ private Q_SLOTS:
         std::unique_ptr<DemoServer> faulty;
         QString url = QStringLiteral("http://127.0.0.1:1");
         if (!fault.isEmpty()) {
-            faulty = std::make_unique<DemoServer>(QStringList{"--fault", fault});
+            faulty = std::make_unique<DemoServer>(QStringList { "--fault", fault });
             QVERIFY2(faulty->start(), qPrintable(faulty->errorString()));
             url = faulty->baseUrl();
         }
@@ -472,7 +495,7 @@ private Q_SLOTS:
         DbHelper db;
         QCOMPARE(download(Kind::Movies, db), 1);
         const auto categories = dump(k.categories);
-        DemoServer server({"--movies", "45", "--fault", "get_vod_categories=500"});
+        DemoServer server({ "--movies", "45", "--fault", "get_vod_categories=500" });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
         QCOMPARE(download(Kind::Movies, db), 0);
@@ -495,7 +518,9 @@ private Q_SLOTS:
     // A download started while one of its kind runs joins it: one request, one set of rows, one answer.
     void concurrentDownloadsJoin()
     {
-        auto requests = [this](const QString &action) { return m_server.log().count(QStringLiteral("action=") + action); };
+        auto requests = [this](const QString &action) {
+            return m_server.log().count(QStringLiteral("action=") + action);
+        };
         const int before = requests("get_vod_streams");
         DbHelper db, other;
         auto a = ContentDownloader::downloadMovies(db);
@@ -520,11 +545,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("provider");
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("file");
-        for (const char *p : {"tnt", "iris", "hellraiser", "eternal"}) {
+        for (const char *p : { "tnt", "iris", "hellraiser", "eternal" }) {
             QTest::addRow("%s live", p) << p << Kind::Live << "get_live_streams.json";
             QTest::addRow("%s series", p) << p << Kind::Series << "get_series.json";
         }
-        for (const char *p : {"tnt", "iris", "hellraiser"})
+        for (const char *p : { "tnt", "iris", "hellraiser" })
             QTest::addRow("%s movies", p) << p << Kind::Movies << "get_vod_streams.json";
     }
 
@@ -533,12 +558,13 @@ private Q_SLOTS:
         QFETCH(QString, provider);
         QFETCH(Kind, kind);
         QFETCH(QString, file);
-        DemoServer server({"--replay", dataPath("replay/" + provider)});
+        DemoServer server({ "--replay", dataPath("replay/" + provider) });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         activate(server.baseUrl());
         GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
         const KindInfo k = info(kind);
-        const QJsonArray reply = QJsonDocument::fromJson(fileBytes(dataPath("replay/" + provider + "/" + file))).array();
+        const QJsonArray reply
+            = QJsonDocument::fromJson(fileBytes(dataPath("replay/" + provider + "/" + file))).array();
         DbHelper db;
         QCOMPARE(download(kind, db), 1);
 
@@ -572,20 +598,18 @@ private Q_SLOTS:
         QByteArray channels = "[";
         QStringList expected;
         for (int i = 1; i <= 25000; ++i) {
-            if (i > 1)
-                channels += ',';
+            if (i > 1) channels += ',';
             const bool unusable = i % 1000 == 0;
             channels += QStringLiteral(R"({"num":%1,"name":"Channel %1","stream_id":%2,"category_id":"%3"})")
                             .arg(i)
                             .arg(unusable ? QStringLiteral("null") : QString::number(100000 - i))
                             .arg(i % 7)
                             .toUtf8();
-            if (!unusable)
-                expected << QString::number(100000 - i);
+            if (!unusable) expected << QString::number(100000 - i);
         }
         channels += "]";
-        const QString dir = replayDir("long", {{"get_live_streams.json", channels}});
-        DemoServer server({"--replay", dir});
+        const QString dir = replayDir("long", { { "get_live_streams.json", channels } });
+        DemoServer server({ "--replay", dir });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         activate(server.baseUrl());
         GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
@@ -613,10 +637,12 @@ private Q_SLOTS:
             {"num":2,"name":"Kept","series_id":"2","cast":null},
             {"num":3,"name":"Also Kept","series_id":3}
         ])";
-        const QByteArray categories = R"([{"category_id":"7","category_name":"Seven","parent_id":"0"},{"category_id":8,"category_name":"Empty"}])";
-        const QString dir = replayDir("unusual", {{"get_vod_streams.json", movies}, {"get_vod_categories.json", categories},
-                                                  {"get_series.json", series}, {"get_series_categories.json", categories}});
-        DemoServer server({"--replay", dir});
+        const QByteArray categories
+            = R"([{"category_id":"7","category_name":"Seven","parent_id":"0"},{"category_id":8,"category_name":"Empty"}])";
+        const QString dir = replayDir("unusual",
+            { { "get_vod_streams.json", movies }, { "get_vod_categories.json", categories },
+                { "get_series.json", series }, { "get_series_categories.json", categories } });
+        DemoServer server({ "--replay", dir });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         activate(server.baseUrl());
         DbHelper db;
@@ -624,18 +650,18 @@ private Q_SLOTS:
         QCOMPARE(download(Kind::Series, db), 1);
 
         const auto m = items(info(Kind::Movies));
-        QCOMPARE(column(m, "streamId"), QStringList({"501", "503", "506"}));
-        QCOMPARE(column(m, "name"), QStringList({"Text Number", "2012", "Last"}));
-        QCOMPARE(column(m, "num"), QStringList({"1", "3", "6"}));
-        QCOMPARE(column(m, "rating"), QStringList({"8", "0", "0"}));
-        QCOMPARE(column(m, "categoryId"), QStringList({"7", "7", ""}));
-        QCOMPARE(column(m, "streamIcon"), QStringList({"", "", ""}));
-        QCOMPARE(categoryIds(info(Kind::Movies)), QStringList({"ALL", "RECENT", "FAV", "ADDED", "7", ""}));
+        QCOMPARE(column(m, "streamId"), QStringList({ "501", "503", "506" }));
+        QCOMPARE(column(m, "name"), QStringList({ "Text Number", "2012", "Last" }));
+        QCOMPARE(column(m, "num"), QStringList({ "1", "3", "6" }));
+        QCOMPARE(column(m, "rating"), QStringList({ "8", "0", "0" }));
+        QCOMPARE(column(m, "categoryId"), QStringList({ "7", "7", "" }));
+        QCOMPARE(column(m, "streamIcon"), QStringList({ "", "", "" }));
+        QCOMPARE(categoryIds(info(Kind::Movies)), QStringList({ "ALL", "RECENT", "FAV", "ADDED", "7", "" }));
         QCOMPARE(categoryTotal(info(Kind::Movies), "7"), 2);
 
         const auto s = items(info(Kind::Series));
-        QCOMPARE(column(s, "name"), QStringList({"Kept", "Also Kept"}));
-        QCOMPARE(column(s, "cast"), QStringList({"N/A", "N/A"}));
+        QCOMPARE(column(s, "name"), QStringList({ "Kept", "Also Kept" }));
+        QCOMPARE(column(s, "cast"), QStringList({ "N/A", "N/A" }));
     }
 };
 

@@ -3,11 +3,11 @@
 // leaves every list when its category is locked.
 #include "library_fixture.h"
 
-#include "session/account_login.h"
+#include "catalogue/content_downloader.h"
+#include "demo_server.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
-#include "demo_server.h"
-#include "catalogue/content_downloader.h"
+#include "session/account_login.h"
 #include "session/global_methods_variables.h"
 
 #include <QJsonArray>

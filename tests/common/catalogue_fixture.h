@@ -3,8 +3,8 @@
 #pragma once
 
 #include "demo_server.h"
-#include "state/database_helper.h"
 #include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
 #include "wait.h"
 
@@ -27,8 +27,7 @@ inline QString dataPath(const QString &relative)
 inline QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
     return f.readAll();
 }
 
@@ -58,7 +57,8 @@ inline QString activate(const QString &baseUrl, const QString &user = QStringLit
     s.recordid = u.recordid;
     s.serverurl = baseUrl;
     g.serverInfo = s;
-    g.epgSourceUrl = baseUrl + QStringLiteral("/xmltv.php?username=") + user + QStringLiteral("&password=") + user;
+    g.epgSourceUrl
+        = baseUrl + QStringLiteral("/xmltv.php?username=") + user + QStringLiteral("&password=") + user;
     g.defaultEpgSource = EpgSource();
     return *u.recordid;
 }
@@ -85,9 +85,13 @@ inline void exec(const QString &sql, const QVariantList &binds = {})
     wait(probe.db().run([sql, binds](SqliteDb &db) { db.execute(sql, binds); }));
 }
 
-inline qint64 count(const QString &table, const QString &where = QStringLiteral("1"), const QVariantList &binds = {})
+inline qint64 count(
+    const QString &table, const QString &where = QStringLiteral("1"), const QVariantList &binds = {})
 {
-    return query(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where), binds).first().value(QStringLiteral("n")).toLongLong();
+    return query(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where), binds)
+        .first()
+        .value(QStringLiteral("n"))
+        .toLongLong();
 }
 
 // Everything a table holds, in row order, for "nothing changed" comparisons.
@@ -96,8 +100,7 @@ inline QList<QVariantMap> dump(const QString &table)
     return query(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
 }
 
-template<typename Record>
-QList<Record> stored(const QString &table, const QString &key)
+template<typename Record> QList<Record> stored(const QString &table, const QString &key)
 {
     DbHelper probe;
     return wait(probe.readCatalogue<Record>(table, key));
@@ -111,8 +114,7 @@ inline QString replayDir(const QString &name, const QList<std::pair<QString, QBy
     QDir().mkpath(dir);
     for (const auto &[file, bytes] : files) {
         QFile f(dir + QLatin1Char('/') + file);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(f.fileName()));
+        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(f.fileName()));
         f.write(bytes);
     }
     return dir;

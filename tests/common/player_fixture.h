@@ -3,9 +3,9 @@
 #pragma once
 
 #include "engine/player_engine.h"
+#include "engine/video_view.h"
 #include "playback/player_qml.h"
 #include "test_environment.h"
-#include "engine/video_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,17 +28,16 @@ inline QString clip(const QString &name, const QStringList &ffmpegArguments)
     const QString dir = TestEnvironment::demoMediaDir() + QStringLiteral("/player-tests");
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name;
-    if (QFile::exists(path))
-        return path;
+    if (QFile::exists(path)) return path;
     const QString partial = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
     QProcess ffmpeg;
-    QStringList arguments = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList arguments = { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y") };
     arguments += ffmpegArguments;
     const QString suffix = QFileInfo(name).suffix();
     const QString muxer = suffix == QLatin1String("ts") ? QStringLiteral("mpegts")
-                          : suffix == QLatin1String("mkv") ? QStringLiteral("matroska")
-                                                           : QStringLiteral("mp4");
-    arguments += {QStringLiteral("-f"), muxer, partial};
+        : suffix == QLatin1String("mkv")                ? QStringLiteral("matroska")
+                                                        : QStringLiteral("mp4");
+    arguments += { QStringLiteral("-f"), muxer, partial };
     ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
     if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
@@ -53,26 +52,29 @@ inline QString clip(const QString &name, const QStringList &ffmpegArguments)
 inline QString fitClip()
 {
     return clip(QStringLiteral("fit-frame-320x120.mp4"),
-                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("color=c=0x0000ff:s=320x120:r=25:d=10"), QStringLiteral("-vf"),
-                 QStringLiteral("drawbox=x=20:y=20:w=280:h=80:color=0x00ff00:t=fill"), QStringLiteral("-c:v"),
-                 QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("color=c=0x0000ff:s=320x120:r=25:d=10"), QStringLiteral("-vf"),
+            QStringLiteral("drawbox=x=20:y=20:w=280:h=80:color=0x00ff00:t=fill"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p") });
 }
 
 // A test picture with sound, `seconds` long.
 inline QString shortClip(int seconds)
 {
     return clip(QStringLiteral("testsrc-%1s.mp4").arg(seconds),
-                {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                 QStringLiteral("testsrc2=s=320x180:r=25:d=%1").arg(seconds), QStringLiteral("-f"),
-                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=440:d=%1").arg(seconds),
-                 QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                 QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")});
+        { QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc2=s=320x180:r=25:d=%1").arg(seconds), QStringLiteral("-f"),
+            QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=f=440:d=%1").arg(seconds),
+            QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+            QStringLiteral("-shortest") });
 }
 
 inline int openFileDescriptors()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 inline int threadCount()
@@ -83,16 +85,14 @@ inline int threadCount()
 // Share of pixels that are not (nearly) black.
 inline double litShare(const QImage &image)
 {
-    if (image.isNull())
-        return 0;
+    if (image.isNull()) return 0;
     const QImage img = image.convertToFormat(QImage::Format_RGB32);
     qint64 lit = 0;
     for (int y = 0; y < img.height(); y += 2) {
         const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = 0; x < img.width(); x += 2) {
             const QRgb p = line[x];
-            if (qRed(p) > 40 || qGreen(p) > 40 || qBlue(p) > 40)
-                ++lit;
+            if (qRed(p) > 40 || qGreen(p) > 40 || qBlue(p) > 40) ++lit;
         }
     }
     return double(lit) / (double((img.height() + 1) / 2) * double((img.width() + 1) / 2));
@@ -104,7 +104,7 @@ struct VideoWindow
     std::unique_ptr<QQuickWindow> window = std::make_unique<QQuickWindow>();
     VideoView *view = nullptr;
 
-    explicit VideoWindow(QSize size = {640, 360})
+    explicit VideoWindow(QSize size = { 640, 360 })
     {
         window->resize(size);
         window->setColor(Qt::darkGray);
@@ -113,9 +113,9 @@ struct VideoWindow
         // Tests decide themselves when the program counts as being in the background.
         view->setPauseInBackground(false);
         QObject::connect(window->contentItem(), &QQuickItem::widthChanged, view,
-                         [this] { view->setWidth(window->contentItem()->width()); });
+            [this] { view->setWidth(window->contentItem()->width()); });
         QObject::connect(window->contentItem(), &QQuickItem::heightChanged, view,
-                         [this] { view->setHeight(window->contentItem()->height()); });
+            [this] { view->setHeight(window->contentItem()->height()); });
     }
     bool show()
     {

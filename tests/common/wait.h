@@ -10,8 +10,7 @@
 
 // Runs a task or a database job to its end in a nested event loop and gives its result, rethrowing
 // its exception (tests only).
-template<typename Awaitable>
-auto wait(Awaitable &&awaitable)
+template<typename Awaitable> auto wait(Awaitable &&awaitable)
 {
     using T = QCoro::detail::awaitable_return_type_t<std::decay_t<Awaitable>>;
     QEventLoop loop;
@@ -33,10 +32,7 @@ auto wait(Awaitable &&awaitable)
         loop.quit();
     };
     auto task = runner();
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    if (!done) loop.exec();
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*result);
 }

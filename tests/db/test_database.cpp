@@ -1,15 +1,15 @@
 // The local database: schema, statement order, batches, the generic operations, EPG sources, credentials
 // at rest and the shared state's notify rule.
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "platform/secret_store.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
 #include "wait.h"
 
 #include <QCoro/QCoroTask>
-#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +23,7 @@ QByteArray fileBytes(const QString &path)
     QByteArray all = f.readAll();
     // Committed pages may still sit in the write-ahead log.
     QFile wal(path + QStringLiteral("-wal"));
-    if (wal.open(QIODevice::ReadOnly))
-        all += wal.readAll();
+    if (wal.open(QIODevice::ReadOnly)) all += wal.readAll();
     return all;
 }
 
@@ -83,20 +82,25 @@ private Q_SLOTS:
     {
         DbHelper db;
         const auto rows = wait(db.db().run([](SqliteDb &s) {
-            return s.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name!='sqlite_sequence' ORDER BY rowid"));
+            return s.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
+                                          "name!='sqlite_sequence' ORDER BY rowid"));
         }));
         QStringList sql;
         for (const auto &r : rows)
             sql << r.value(QStringLiteral("sql")).toString();
         QStringList expected;
         for (QString s : DbHelper::schemaStatements())
-            expected << s.replace(QStringLiteral("CREATE TABLE IF NOT EXISTS"), QStringLiteral("CREATE TABLE"));
+            expected << s.replace(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS"), QStringLiteral("CREATE TABLE"));
         QCOMPARE(sql, expected);
 
         // A second connection on the existing file keeps what is there.
-        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel>{channel(QStringLiteral("u"), 1, QStringLiteral("7"))}));
+        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"),
+            QList<LiveChannel> { channel(QStringLiteral("u"), 1, QStringLiteral("7")) }));
         DbHelper other;
-        QCOMPARE(wait(other.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), QStringLiteral("7"))), 1);
+        QCOMPARE(
+            wait(other.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), QStringLiteral("7"))),
+            1);
     }
 
     void statementsRunInIssueOrderWithoutWaiting()
@@ -118,7 +122,8 @@ private Q_SLOTS:
     void insertCommonIsAllOrNothing()
     {
         DbHelper db;
-        QList<LiveChannel> rows{channel(QStringLiteral("u"), 1, QStringLiteral("7")), channel(QStringLiteral("u"), 2, QStringLiteral("7"))};
+        QList<LiveChannel> rows { channel(QStringLiteral("u"), 1, QStringLiteral("7")),
+            channel(QStringLiteral("u"), 2, QStringLiteral("7")) };
         rows[1].userid.reset(); // violates userid NOT NULL
         bool failed = false;
         try {
@@ -127,45 +132,61 @@ private Q_SLOTS:
             failed = true;
         }
         QVERIFY(failed);
-        QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), QStringLiteral("7"))), 0);
+        QCOMPARE(
+            wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), QStringLiteral("7"))), 0);
 
         // An empty batch stores nothing and succeeds.
-        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel>{}));
+        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel> {}));
     }
 
     void genericOperations()
     {
         DbHelper db;
         QList<LiveChannel> rows;
-        for (const auto &[user, num, cat] : {std::tuple{"a", 1, "7"}, {"a", 2, "FAV"}, {"a", 3, "RECENT"}, {"a", 4, "7"}, {"b", 5, "7"}, {"b", 6, "FAV"}})
+        for (const auto &[user, num, cat] : { std::tuple { "a", 1, "7" }, { "a", 2, "FAV" },
+                 { "a", 3, "RECENT" }, { "a", 4, "7" }, { "b", 5, "7" }, { "b", 6, "FAV" } })
             rows << channel(QString::fromLatin1(user), num, QString::fromLatin1(cat));
         wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), rows));
-        QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("7"))), 2);
-        QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("nothing"))), 0);
+        QCOMPARE(
+            wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("7"))), 2);
+        QCOMPARE(
+            wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("nothing"))),
+            0);
 
         QCOMPARE(wait(db.deleteDataExceptFavRecent(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"))), 0);
         const auto left = wait(db.db().run([](SqliteDb &s) {
             QStringList out;
-            for (const auto &r : s.query(QStringLiteral("SELECT userid, categoryId FROM LIVE_CHANNEL ORDER BY id")))
-                out << r.value(QStringLiteral("userid")).toString() + QLatin1Char(':') + r.value(QStringLiteral("categoryId")).toString();
+            for (const auto &r :
+                s.query(QStringLiteral("SELECT userid, categoryId FROM LIVE_CHANNEL ORDER BY id")))
+                out << r.value(QStringLiteral("userid")).toString() + QLatin1Char(':')
+                        + r.value(QStringLiteral("categoryId")).toString();
             return out;
         }));
-        QCOMPARE(left, (QStringList{QStringLiteral("a:FAV"), QStringLiteral("a:RECENT"), QStringLiteral("b:7"), QStringLiteral("b:FAV")}));
+        QCOMPARE(left,
+            (QStringList { QStringLiteral("a:FAV"), QStringLiteral("a:RECENT"), QStringLiteral("b:7"),
+                QStringLiteral("b:FAV") }));
 
         const qint64 favId = wait(db.db().run([](SqliteDb &s) {
-            return s.scalar(QStringLiteral("SELECT id FROM LIVE_CHANNEL WHERE userid='a' AND categoryId='FAV'")).toLongLong();
+            return s
+                .scalar(QStringLiteral("SELECT id FROM LIVE_CHANNEL WHERE userid='a' AND categoryId='FAV'"))
+                .toLongLong();
         }));
         QCOMPARE(wait(db.deleteFav(QStringLiteral("LIVE_CHANNEL"), favId)), 0);
-        QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("FAV"))), 0);
+        QCOMPARE(
+            wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("FAV"))), 0);
         QCOMPARE(wait(db.deleteCommon(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("b"))), 0);
-        QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("b"), QStringLiteral("FAV"))), 0);
-        QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("RECENT"))), 1);
+        QCOMPARE(
+            wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("b"), QStringLiteral("FAV"))), 0);
+        QCOMPARE(
+            wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("a"), QStringLiteral("RECENT"))),
+            1);
     }
 
     void accountsRoundTripAndDelete()
     {
         DbHelper db;
-        const auto model = account(QStringLiteral("u1"), QStringLiteral("S3cret-pass"), QStringLiteral("http://srv:80"));
+        const auto model
+            = account(QStringLiteral("u1"), QStringLiteral("S3cret-pass"), QStringLiteral("http://srv:80"));
         wait(db.insertUser(model));
         const QString key = *model.userInfo->recordid;
         QCOMPARE(key, QStringLiteral("u1http://srv:80"));
@@ -177,13 +198,14 @@ private Q_SLOTS:
         QCOMPARE(wait(db.getServerInfo()).first().serverurl, QStringLiteral("http://srv:80"));
 
         // The account's rows go with it, its guide rows stay.
-        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel>{channel(key, 1, QStringLiteral("7"))}));
+        wait(db.insertCommon(
+            QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel> { channel(key, 1, QStringLiteral("7")) }));
         Epg e;
         e.userid = key;
         e.channel = QStringLiteral("c");
         e.start = QDateTime(QDate(2024, 3, 1), QTime(20, 15));
         e.stop = e.start.addSecs(3600);
-        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg>{e}));
+        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg> { e }));
         EpgSource src;
         src.userid = key;
         wait(db.insertEpgSource(src));
@@ -192,7 +214,10 @@ private Q_SLOTS:
         QVERIFY(wait(db.getServerInfo()).isEmpty());
         QVERIFY(wait(db.getAllEpgSource()).isEmpty());
         QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), key, QStringLiteral("7"))), 0);
-        QCOMPARE(wait(db.db().run([](SqliteDb &s) { return s.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toInt(); })), 1);
+        QCOMPARE(wait(db.db().run([](SqliteDb &s) {
+            return s.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toInt();
+        })),
+            1);
     }
 
     void credentialsAreNeverStoredInClear()
@@ -219,10 +244,15 @@ private Q_SLOTS:
         const QString url = QStringLiteral("http://srv/xmltv.php?username=u&password=") + password;
         DbHelper db;
         wait(db.db().run([&](SqliteDb &s) {
-            s.execute(QStringLiteral("INSERT INTO USERS_INFO(recordid,username,password,isLogedin) VALUES('uhttp://srv','u',?,1)"), {password});
-            s.execute(QStringLiteral("INSERT INTO SERVER_INFO(recordid,serverurl) VALUES('uhttp://srv','http://srv')"));
-            s.execute(QStringLiteral("INSERT INTO EPG_SOURCE(isDefault,inBuilt,userid,sourceName,sourceUrl,lastUpdate) VALUES(1,1,'uhttp://srv','Inbuilt EPG Source',?,'Never')"),
-                      {url});
+            s.execute(QStringLiteral("INSERT INTO USERS_INFO(recordid,username,password,isLogedin) "
+                                     "VALUES('uhttp://srv','u',?,1)"),
+                { password });
+            s.execute(QStringLiteral(
+                "INSERT INTO SERVER_INFO(recordid,serverurl) VALUES('uhttp://srv','http://srv')"));
+            s.execute(QStringLiteral(
+                          "INSERT INTO EPG_SOURCE(isDefault,inBuilt,userid,sourceName,sourceUrl,lastUpdate) "
+                          "VALUES(1,1,'uhttp://srv','Inbuilt EPG Source',?,'Never')"),
+                { url });
         }));
         // Rows with empty and null text columns still load.
         auto users = wait(db.getUsersInfo());
@@ -256,7 +286,8 @@ private Q_SLOTS:
         } catch (const DbError &) {
             failed = true;
         }
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(failed);
     }
 
@@ -288,7 +319,8 @@ private Q_SLOTS:
         GlobalMethodsVarialbles::instance().userInfo = *model.userInfo;
         wait(db.updateMediaContent(QStringLiteral("6")));
         const auto u = wait(db.getUsersInfo()).first();
-        QCOMPARE(QStringList({u.liveUpdateInDays, u.movieUpdateInDays, u.seriesUpdateInDays}), QStringList({"6", "6", "6"}));
+        QCOMPARE(QStringList({ u.liveUpdateInDays, u.movieUpdateInDays, u.seriesUpdateInDays }),
+            QStringList({ "6", "6", "6" }));
         QCOMPARE(GlobalMethodsVarialbles::instance().userInfo.seriesUpdateInDays, QStringLiteral("6"));
     }
 
@@ -305,7 +337,8 @@ private Q_SLOTS:
         QCOMPARE(db.contentUpdateDays(), QStringLiteral("1 DAY"));
         QCOMPARE(db.dateTime(), QStringLiteral("12:00 AM"));
         db.setDateTime();
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d (AM|PM)$")).match(db.dateTime()).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d (AM|PM)$")).match(db.dateTime()).hasMatch());
         // The hour is the 24-hour one, the marker follows it ("16:05 PM").
         const int hour = db.dateTime().left(2).toInt();
         QCOMPARE(db.dateTime().right(2), hour >= 12 ? QStringLiteral("PM") : QStringLiteral("AM"));
@@ -331,7 +364,8 @@ private Q_SLOTS:
     void dateTexts()
     {
         const QDateTime t(QDate(2025, 3, 5), QTime(12, 0));
-        QCOMPARE(GlobalMethodsVarialbles::timeStamptoDate(t.toSecsSinceEpoch()), QStringLiteral("05-Mar-2025"));
+        QCOMPARE(
+            GlobalMethodsVarialbles::timeStamptoDate(t.toSecsSinceEpoch()), QStringLiteral("05-Mar-2025"));
         QCOMPARE(epgDateConvert(QDateTime(QDate(2024, 3, 1), QTime(20, 15))), QStringLiteral("20:15"));
     }
 };

@@ -1,9 +1,9 @@
 // The programme guide: reading XMLTV documents (zones, cut and broken documents, gzip, the XMLTV
 // samples), downloading and storing it, and the now-and-next lines. Runs in the Europe/Paris zone
 // (UTC+1, +2 in summer).
-#include "net/http_client.h"
 #include "catalogue_fixture.h"
 #include "guide/epg_downloader.h"
+#include "net/http_client.h"
 #include "util/clock.h"
 
 #include <QSignalSpy>
@@ -16,14 +16,16 @@ using namespace CatalogueFixture;
 
 namespace {
 
-struct Programme {
+struct Programme
+{
     QString channel, start, stop, title, desc;
 };
 
 QByteArray programmeXml(const Programme &p)
 {
-    return QStringLiteral("  <programme start=\"%1\" stop=\"%2\" channel=\"%3\">\n    <title lang=\"en\">%4</title>\n"
-                          "    <desc lang=\"en\">%5</desc>\n  </programme>\n")
+    return QStringLiteral(
+        "  <programme start=\"%1\" stop=\"%2\" channel=\"%3\">\n    <title lang=\"en\">%4</title>\n"
+        "    <desc lang=\"en\">%5</desc>\n  </programme>\n")
         .arg(p.start, p.stop, p.channel, p.title, p.desc)
         .toUtf8();
 }
@@ -43,12 +45,14 @@ QString localXmltv(const QTime &time, int dayOffset = 0)
     const int offset = t.offsetFromUtc();
     const QChar sign = offset < 0 ? QLatin1Char('-') : QLatin1Char('+');
     return t.toString(QStringLiteral("yyyyMMddHHmmss ")) + sign
-           + QStringLiteral("%1%2").arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0')).arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+        + QStringLiteral("%1%2")
+              .arg(qAbs(offset) / 3600, 2, 10, QLatin1Char('0'))
+              .arg(qAbs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
 }
 
 QByteArray gzip(const QByteArray &data)
 {
-    z_stream z{};
+    z_stream z {};
     deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -63,7 +67,9 @@ QByteArray gzip(const QByteArray &data)
 
 QList<QVariantMap> guideRows(const QString &key)
 {
-    return query(QStringLiteral("SELECT channel, start, stop, title, desc FROM EPG WHERE userid=? ORDER BY id"), {key});
+    return query(
+        QStringLiteral("SELECT channel, start, stop, title, desc FROM EPG WHERE userid=? ORDER BY id"),
+        { key });
 }
 
 QStringList field(const QList<QVariantMap> &rows, const QString &name)
@@ -74,7 +80,8 @@ QStringList field(const QList<QVariantMap> &rows, const QString &name)
     return out;
 }
 
-const QList<Programme> kPrevious{{"old", "20240301080000 +0000", "20240301090000 +0000", "Previous", "Kept"}};
+const QList<Programme> kPrevious { { "old", "20240301080000 +0000", "20240301090000 +0000", "Previous",
+    "Kept" } };
 
 int install(const QByteArray &doc)
 {
@@ -94,14 +101,11 @@ class TestEpg : public QObject
     void storePrevious()
     {
         QCOMPARE(install(document(kPrevious)), 1);
-        QCOMPARE(field(guideRows(m_key), "title"), QStringList{"Previous"});
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Previous" });
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-    }
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.errorString())); }
 
     void init()
     {
@@ -117,23 +121,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("UTC, winter") << "20240301201500 +0000" << "2024-03-01 21:15:00.000";
-        QTest::newRow("one hour east") << "20240301201500 +0100" << "2024-03-01 20:15:00.000";
-        QTest::newRow("six hours west") << "20240301201500 -0600" << "2024-03-02 03:15:00.000";
-        QTest::newRow("no zone") << "20240301201500" << "2024-03-01 21:15:00.000";
-        QTest::newRow("minutes only") << "202403012015" << "2024-03-01 21:15:00.000";
-        QTest::newRow("UTC, summer") << "20240715120000 +0000" << "2024-07-15 14:00:00.000";
-        QTest::newRow("before the spring switch") << "20240331003000 +0000" << "2024-03-31 01:30:00.000";
-        QTest::newRow("after the spring switch") << "20240331013000 +0000" << "2024-03-31 03:30:00.000";
-        QTest::newRow("last summer hour") << "20241027003000 +0000" << "2024-10-27 02:30:00.000";
-        QTest::newRow("first winter hour") << "20241027013000 +0000" << "2024-10-27 02:30:00.000";
+        QTest::newRow("UTC, winter") << "20240301201500 +0000"
+                                     << "2024-03-01 21:15:00.000";
+        QTest::newRow("one hour east") << "20240301201500 +0100"
+                                       << "2024-03-01 20:15:00.000";
+        QTest::newRow("six hours west") << "20240301201500 -0600"
+                                        << "2024-03-02 03:15:00.000";
+        QTest::newRow("no zone") << "20240301201500"
+                                 << "2024-03-01 21:15:00.000";
+        QTest::newRow("minutes only") << "202403012015"
+                                      << "2024-03-01 21:15:00.000";
+        QTest::newRow("UTC, summer") << "20240715120000 +0000"
+                                     << "2024-07-15 14:00:00.000";
+        QTest::newRow("before the spring switch") << "20240331003000 +0000"
+                                                  << "2024-03-31 01:30:00.000";
+        QTest::newRow("after the spring switch") << "20240331013000 +0000"
+                                                 << "2024-03-31 03:30:00.000";
+        QTest::newRow("last summer hour") << "20241027003000 +0000"
+                                          << "2024-10-27 02:30:00.000";
+        QTest::newRow("first winter hour") << "20241027013000 +0000"
+                                           << "2024-10-27 02:30:00.000";
     }
 
     void zones()
     {
         QFETCH(QString, start);
         QFETCH(QString, stored);
-        QCOMPARE(install(document({{"c", start, "20300101000000 +0000", "T", "D"}})), 1);
+        QCOMPARE(install(document({ { "c", start, "20300101000000 +0000", "T", "D" } })), 1);
         const auto rows = guideRows(m_key);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("start").toString(), stored);
@@ -147,13 +161,14 @@ private Q_SLOTS:
         tzset();
         const bool switched = QDateTime(QDate(2024, 3, 1), QTime(12, 0)).offsetFromUtc() == 0;
         if (switched) {
-            QCOMPARE(install(document({{"c", "20240301201500 +0000", "20240301211500 +0000", "T", "D"}})), 1);
-            QCOMPARE(guideRows(m_key).first().value("start").toString(), QStringLiteral("2024-03-01 20:15:00.000"));
+            QCOMPARE(
+                install(document({ { "c", "20240301201500 +0000", "20240301211500 +0000", "T", "D" } })), 1);
+            QCOMPARE(guideRows(m_key).first().value("start").toString(),
+                QStringLiteral("2024-03-01 20:15:00.000"));
         }
         qputenv("TZ", "Europe/Paris");
         tzset();
-        if (!switched)
-            QSKIP("this Qt keeps the zone it read at start");
+        if (!switched) QSKIP("this Qt keeps the zone it read at start");
     }
 
     // The XMLTV samples: what each installs (programmes without a stop are skipped).
@@ -165,26 +180,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstStart");
         QTest::addColumn<QString>("firstDesc");
 
-        QTest::newRow("full DTD example") << "ektotv-xmltv-example.xml" << 1
-                                          << QStringList{"Programme One", "Programme Three: YYYYMMDD", "Programme Four: YYYYMM", "Programme Five: YYYY"}
-                                          << "2022-03-31 20:00:00.000" << "This programme entry showcases all possible features of the DTD";
-        QTest::newRow("comment and +0300") << "ektotv-xmltv-comments.xml" << 1 << QStringList{"Breaking Bad"} << "2022-03-31 17:00:00.000" << "Breaking Bad";
-        QTest::newRow("unclosed title") << "ektotv-xmltv-broken.xml" << 0 << QStringList() << "" << "";
-        QTest::newRow("-0600 and a programme without children") << "epg-parser-basic.xml" << 1 << QStringList{"NOW on PBS", "<null>"}
-                                                                 << "2008-07-15 08:30:00.000"
-                                                                 << "Jordan's Queen Rania has made job creation a priority to help curb the staggering unemployment rates among youths in the Middle East.";
-        QTest::newRow("entities, BST") << "xmltv-project-amp.xml" << 1 << QStringList{"News"} << "2002-10-10 10:00:00.000" << "News";
-        QTest::newRow("channel first") << "xmltv-project-attrs.xml" << 1 << QStringList{"Attrib Rameau"} << "2001-08-29 01:05:00.000" << "Attrib Rameau";
-        QTest::newRow("same start keeps order") << "xmltv-project-clump.xml" << 1 << QStringList{"First in clump", "Second in clump"}
-                                                << "2002-04-20 19:25:00.000" << "b";
-        QTest::newRow("duplicates") << "xmltv-project-dups.xml" << 1 << QStringList{"B"} << "2001-12-28 12:31:01.000" << "B";
-        QTest::newRow("overlaps, zero lengths") << "xmltv-project-overlap.xml" << 1
-                                                << QStringList{"Zero length, should not overlap with one starting at same time", "One hour long",
-                                                               "Zero length in the middle", "G", "H", "I", "J", "K"}
-                                                << "2000-01-01 01:00:00.000" << "Zero length, should not overlap with one starting at same time";
-        QTest::newRow("no stop anywhere") << "xmltv-project-test.xml" << 0 << QStringList() << "" << "";
-        QTest::newRow("ISO-8859-1, no stop") << "xmltv-project-test_livre.xml" << 0 << QStringList() << "" << "";
-        QTest::newRow("whitespace, no stop") << "xmltv-project-whitespace.xml" << 0 << QStringList() << "" << "";
+        QTest::newRow("full DTD example")
+            << "ektotv-xmltv-example.xml" << 1
+            << QStringList { "Programme One", "Programme Three: YYYYMMDD", "Programme Four: YYYYMM",
+                   "Programme Five: YYYY" }
+            << "2022-03-31 20:00:00.000"
+            << "This programme entry showcases all possible features of the DTD";
+        QTest::newRow("comment and +0300")
+            << "ektotv-xmltv-comments.xml" << 1 << QStringList { "Breaking Bad" } << "2022-03-31 17:00:00.000"
+            << "Breaking Bad";
+        QTest::newRow("unclosed title") << "ektotv-xmltv-broken.xml" << 0 << QStringList() << ""
+                                        << "";
+        QTest::newRow("-0600 and a programme without children")
+            << "epg-parser-basic.xml" << 1 << QStringList { "NOW on PBS", "<null>" }
+            << "2008-07-15 08:30:00.000"
+            << "Jordan's Queen Rania has made job creation a priority to help curb the staggering "
+               "unemployment rates among youths in the Middle East.";
+        QTest::newRow("entities, BST")
+            << "xmltv-project-amp.xml" << 1 << QStringList { "News" } << "2002-10-10 10:00:00.000"
+            << "News";
+        QTest::newRow("channel first")
+            << "xmltv-project-attrs.xml" << 1 << QStringList { "Attrib Rameau" } << "2001-08-29 01:05:00.000"
+            << "Attrib Rameau";
+        QTest::newRow("same start keeps order")
+            << "xmltv-project-clump.xml" << 1 << QStringList { "First in clump", "Second in clump" }
+            << "2002-04-20 19:25:00.000"
+            << "b";
+        QTest::newRow("duplicates") << "xmltv-project-dups.xml" << 1 << QStringList { "B" }
+                                    << "2001-12-28 12:31:01.000"
+                                    << "B";
+        QTest::newRow("overlaps, zero lengths")
+            << "xmltv-project-overlap.xml" << 1
+            << QStringList { "Zero length, should not overlap with one starting at same time",
+                   "One hour long", "Zero length in the middle", "G", "H", "I", "J", "K" }
+            << "2000-01-01 01:00:00.000"
+            << "Zero length, should not overlap with one starting at same time";
+        QTest::newRow("no stop anywhere") << "xmltv-project-test.xml" << 0 << QStringList() << ""
+                                          << "";
+        QTest::newRow("ISO-8859-1, no stop") << "xmltv-project-test_livre.xml" << 0 << QStringList() << ""
+                                             << "";
+        QTest::newRow("whitespace, no stop") << "xmltv-project-whitespace.xml" << 0 << QStringList() << ""
+                                             << "";
     }
 
     void samples()
@@ -198,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(install(fileBytes(dataPath("xmltv/" + file))), result);
         const auto rows = guideRows(m_key);
         if (result == 0) {
-            QCOMPARE(field(rows, "title"), QStringList{"Previous"});
+            QCOMPARE(field(rows, "title"), QStringList { "Previous" });
             return;
         }
         QCOMPARE(field(rows, "title"), titles);
@@ -215,30 +251,36 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles"); // empty: the install fails
 
         const QByteArray head = "<?xml version=\"1.0\"?>\n<tv>\n";
-        const QByteArray a = programmeXml({"c", "20240301200000 +0000", "20240301210000 +0000", "A", "a"});
-        const QByteArray b = programmeXml({"c", "20240301210000 +0000", "20240301220000 +0000", "B", "b"});
-        const QByteArray c = programmeXml({"c", "20240301220000 +0000", "20240301230000 +0000", "C", "c"});
-        QTest::newRow("complete") << head + a + b + c + "</tv>" << QStringList{"A", "B", "C"};
-        QTest::newRow("cut inside a programme") << head + a + b + c.left(c.size() / 2) << QStringList{"A", "B"};
-        QTest::newRow("cut inside the end tag") << head + a + b + c.left(c.indexOf("</programme>") + 6) << QStringList{"A", "B"};
-        QTest::newRow("cut after the last programme") << head + a + b + c << QStringList{"A", "B", "C"};
-        QTest::newRow("broken before the last programme") << head + a + QByteArray(b).replace("</title>", "</titel>") + c + "</tv>" << QStringList();
+        const QByteArray a = programmeXml({ "c", "20240301200000 +0000", "20240301210000 +0000", "A", "a" });
+        const QByteArray b = programmeXml({ "c", "20240301210000 +0000", "20240301220000 +0000", "B", "b" });
+        const QByteArray c = programmeXml({ "c", "20240301220000 +0000", "20240301230000 +0000", "C", "c" });
+        QTest::newRow("complete") << head + a + b + c + "</tv>" << QStringList { "A", "B", "C" };
+        QTest::newRow("cut inside a programme")
+            << head + a + b + c.left(c.size() / 2) << QStringList { "A", "B" };
+        QTest::newRow("cut inside the end tag")
+            << head + a + b + c.left(c.indexOf("</programme>") + 6) << QStringList { "A", "B" };
+        QTest::newRow("cut after the last programme") << head + a + b + c << QStringList { "A", "B", "C" };
+        QTest::newRow("broken before the last programme")
+            << head + a + QByteArray(b).replace("</title>", "</titel>") + c + "</tv>" << QStringList();
         QTest::newRow("no end of programme at all") << head + a.left(a.size() - 20) << QStringList();
         QTest::newRow("no tv root") << "<?xml version=\"1.0\"?>\n<guide>\n" + a + "</guide>" << QStringList();
         QTest::newRow("programmes alone") << a + b << QStringList();
         QTest::newRow("empty") << QByteArray() << QStringList();
         QTest::newRow("not XML") << QByteArray("{\"user_info\":{\"auth\":0}}") << QStringList();
         QTest::newRow("tv without programmes") << head + "<channel id=\"c\"/></tv>" << QStringList();
-        QTest::newRow("unreadable attributes are skipped")
-            << head + a + "<programme stop=\"20240301220000\" channel=\"c\"><title>no start</title></programme>"
-                   + "<programme start=\"20240301210000\" channel=\"c\"><title>no stop</title></programme>"
-                   + "<programme start=\"20240301210000\" stop=\"20240301220000\"><title>no channel</title></programme>"
-                   + "<programme start=\"2024-03-01 21:00\" stop=\"20240301220000\" channel=\"c\"><title>bad start</title></programme>"
-                   + "<programme start=\"20240301210000 CEST\" stop=\"20240301220000\" channel=\"c\"><title>unknown zone</title></programme>"
-                   + c + "</tv>"
-            << QStringList{"A", "C"};
-        QTest::newRow("every programme unreadable") << head + "<programme channel=\"c\"><title>x</title></programme></tv>" << QStringList();
-        QTest::newRow("sorted by start") << head + c + a + b + "</tv>" << QStringList{"A", "B", "C"};
+        QTest::newRow("unreadable attributes are skipped") << head + a
+                + "<programme stop=\"20240301220000\" channel=\"c\"><title>no start</title></programme>"
+                + "<programme start=\"20240301210000\" channel=\"c\"><title>no stop</title></programme>"
+                + "<programme start=\"20240301210000\" stop=\"20240301220000\"><title>no "
+                  "channel</title></programme>"
+                + "<programme start=\"2024-03-01 21:00\" stop=\"20240301220000\" channel=\"c\"><title>bad "
+                  "start</title></programme>"
+                + "<programme start=\"20240301210000 CEST\" stop=\"20240301220000\" "
+                  "channel=\"c\"><title>unknown zone</title></programme>"
+                + c + "</tv>" << QStringList { "A", "C" };
+        QTest::newRow("every programme unreadable")
+            << head + "<programme channel=\"c\"><title>x</title></programme></tv>" << QStringList();
+        QTest::newRow("sorted by start") << head + c + a + b + "</tv>" << QStringList { "A", "B", "C" };
     }
 
     void documents()
@@ -247,7 +289,7 @@ private Q_SLOTS:
         QFETCH(QStringList, titles);
         storePrevious();
         QCOMPARE(install(doc), titles.isEmpty() ? 0 : 1);
-        QCOMPARE(field(guideRows(m_key), "title"), titles.isEmpty() ? QStringList{"Previous"} : titles);
+        QCOMPARE(field(guideRows(m_key), "title"), titles.isEmpty() ? QStringList { "Previous" } : titles);
         QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), titles.size());
     }
 
@@ -258,13 +300,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("desc");
 
-        QTest::newRow("title and desc") << QByteArray("<title>T</title><desc>D</desc>") << "T" << "D";
-        QTest::newRow("desc before a category") << QByteArray("<title>T</title><desc>D</desc><category>News</category>") << "T" << "D";
-        QTest::newRow("first of two titles") << QByteArray("<title lang=\"de\">Titel</title><title lang=\"en\">Title</title><desc>D</desc>") << "Titel" << "D";
-        QTest::newRow("only a title") << QByteArray("<title>Only</title>") << "Only" << "Only";
-        QTest::newRow("no title element") << QByteArray("<sub-title>S</sub-title><category>C</category>") << "S" << "C";
-        QTest::newRow("nested text joined") << QByteArray("<title>A <b>bold</b> move</title><desc>x &amp; y</desc>") << "A bold move" << "x & y";
-        QTest::newRow("no children") << QByteArray() << "<null>" << "<null>";
+        QTest::newRow("title and desc") << QByteArray("<title>T</title><desc>D</desc>") << "T"
+                                        << "D";
+        QTest::newRow("desc before a category")
+            << QByteArray("<title>T</title><desc>D</desc><category>News</category>") << "T"
+            << "D";
+        QTest::newRow("first of two titles")
+            << QByteArray("<title lang=\"de\">Titel</title><title lang=\"en\">Title</title><desc>D</desc>")
+            << "Titel"
+            << "D";
+        QTest::newRow("only a title") << QByteArray("<title>Only</title>") << "Only"
+                                      << "Only";
+        QTest::newRow("no title element")
+            << QByteArray("<sub-title>S</sub-title><category>C</category>") << "S"
+            << "C";
+        QTest::newRow("nested text joined")
+            << QByteArray("<title>A <b>bold</b> move</title><desc>x &amp; y</desc>") << "A bold move"
+            << "x & y";
+        QTest::newRow("no children") << QByteArray() << "<null>"
+                                     << "<null>";
     }
 
     void titleAndDescription()
@@ -272,21 +326,24 @@ private Q_SLOTS:
         QFETCH(QByteArray, children);
         QFETCH(QString, title);
         QFETCH(QString, desc);
-        const QByteArray doc = "<tv><programme start=\"20240301200000\" stop=\"20240301210000\" channel=\"c\">" + children + "</programme></tv>";
+        const QByteArray doc
+            = "<tv><programme start=\"20240301200000\" stop=\"20240301210000\" channel=\"c\">" + children
+            + "</programme></tv>";
         QCOMPARE(install(doc), 1);
         const auto rows = guideRows(m_key);
-        QCOMPARE(field(rows, "title"), QStringList{title});
-        QCOMPARE(field(rows, "desc"), QStringList{desc});
+        QCOMPARE(field(rows, "title"), QStringList { title });
+        QCOMPARE(field(rows, "desc"), QStringList { desc });
     }
 
     void gzipDocuments()
     {
-        const QByteArray doc = document({{"c", "20240301200000", "20240301210000", "Zipped", "z"},
-                                         {"c", "20240301210000", "20240301220000", "Zipped too", "z"}});
+        const QByteArray doc = document({ { "c", "20240301200000", "20240301210000", "Zipped", "z" },
+            { "c", "20240301210000", "20240301220000", "Zipped too", "z" } });
         QCOMPARE(install(gzip(doc)), 1);
-        QCOMPARE(field(guideRows(m_key), "title"), QStringList({"Zipped", "Zipped too"}));
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList({ "Zipped", "Zipped too" }));
         // A compressed download cut short: the programmes before the cut.
-        const QByteArray big = document(QList<Programme>(2000, {"c", "20240301200000", "20240301210000", "Many", "m"}));
+        const QByteArray big
+            = document(QList<Programme>(2000, { "c", "20240301200000", "20240301210000", "Many", "m" }));
         const QByteArray packed = gzip(big);
         QCOMPARE(install(packed.left(packed.size() / 2)), 1);
         const qint64 n = count("EPG");
@@ -296,11 +353,11 @@ private Q_SLOTS:
     // Each account has its own guide; replacing one leaves the other.
     void guidesPerAccount()
     {
-        QCOMPARE(install(document({{"c", "20240301200000", "20240301210000", "First account", ""}})), 1);
+        QCOMPARE(install(document({ { "c", "20240301200000", "20240301210000", "First account", "" } })), 1);
         const QString first = m_key;
         const QString second = activate(m_server.baseUrl(), QStringLiteral("demo2"));
-        QCOMPARE(install(document({{"c", "20240301200000", "20240301210000", "Second account", ""}})), 1);
-        QCOMPARE(install(document({{"c", "20240301200000", "20240301210000", "Second again", ""}})), 1);
+        QCOMPARE(install(document({ { "c", "20240301200000", "20240301210000", "Second account", "" } })), 1);
+        QCOMPARE(install(document({ { "c", "20240301200000", "20240301210000", "Second again", "" } })), 1);
         DbHelper db;
         QCOMPARE(wait(db.getAllEpg(first)).toList().first().title, OptText("First account"));
         QCOMPARE(wait(db.getAllEpg(second)).toList().first().title, OptText("Second again"));
@@ -323,7 +380,7 @@ private Q_SLOTS:
         Clock::setNow(QDateTime(QDate(2026, 12, 15), QTime(13, 30, 5)));
 
         QCOMPARE(wait(EpgDownloader::downloadEpg()), 1);
-        const qint64 stored = count("EPG", "userid=?", {m_key});
+        const qint64 stored = count("EPG", "userid=?", { m_key });
         QVERIFY(stored > 1000);
         QCOMPARE(wait(db.getAllEpg(m_key)).size(), stored);
         QCOMPARE(wait(db.getAllEpg(m_key)).toList().first().userid, m_key);
@@ -337,7 +394,7 @@ private Q_SLOTS:
         // The same guide compressed.
         GlobalMethodsVarialbles::instance().epgSourceUrl += QStringLiteral("&gzip=1");
         QCOMPARE(wait(EpgDownloader::downloadEpg()), 1);
-        QCOMPARE(count("EPG", "userid=?", {m_key}), stored);
+        QCOMPARE(count("EPG", "userid=?", { m_key }), stored);
     }
 
     // Failures of the download leave the stored guide as it was.
@@ -345,12 +402,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("user");
-        QTest::newRow("status 500") << "xmltv=500" << "demo";
-        QTest::newRow("empty body") << "xmltv=empty" << "demo";
-        QTest::newRow("connection closed in the middle") << "xmltv=cut" << "demo";
-        QTest::newRow("stalled past the time-out") << "xmltv=stall:20" << "demo";
-        QTest::newRow("wrong password") << "" << "nobody";
-        QTest::newRow("refused") << "refused" << "demo";
+        QTest::newRow("status 500") << "xmltv=500"
+                                    << "demo";
+        QTest::newRow("empty body") << "xmltv=empty"
+                                    << "demo";
+        QTest::newRow("connection closed in the middle") << "xmltv=cut"
+                                                         << "demo";
+        QTest::newRow("stalled past the time-out") << "xmltv=stall:20"
+                                                   << "demo";
+        QTest::newRow("wrong password") << ""
+                                        << "nobody";
+        QTest::newRow("refused") << "refused"
+                                 << "demo";
     }
 
     void downloadFailures()
@@ -361,27 +424,30 @@ private Q_SLOTS:
         std::unique_ptr<DemoServer> server;
         QString base = QStringLiteral("http://127.0.0.1:1");
         if (fault != QLatin1String("refused")) {
-            server = std::make_unique<DemoServer>(fault.isEmpty() ? QStringList() : QStringList{"--fault", fault});
+            server = std::make_unique<DemoServer>(
+                fault.isEmpty() ? QStringList() : QStringList { "--fault", fault });
             QVERIFY2(server->start(), qPrintable(server->errorString()));
             base = server->baseUrl();
         }
         Http::setTimeoutMs(1500);
-        GlobalMethodsVarialbles::instance().epgSourceUrl = base + "/xmltv.php?username=" + user + "&password=" + user;
+        GlobalMethodsVarialbles::instance().epgSourceUrl
+            = base + "/xmltv.php?username=" + user + "&password=" + user;
         QCOMPARE(wait(EpgDownloader::downloadEpg()), 0);
-        QCOMPARE(field(guideRows(m_key), "title"), QStringList{"Previous"});
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Previous" });
     }
 
     // A document that arrives whole but is cut as XML is repaired through the download too.
     void downloadCutDocument()
     {
-        const QByteArray doc = document({{"c", "20240301200000", "20240301210000", "A", "a"},
-                                         {"c", "20240301210000", "20240301220000", "B", "b"}});
-        const QString dir = replayDir("cut", {{"xmltv.xml", doc.left(doc.lastIndexOf("</desc>"))}});
-        DemoServer server({"--replay", dir});
+        const QByteArray doc = document({ { "c", "20240301200000", "20240301210000", "A", "a" },
+            { "c", "20240301210000", "20240301220000", "B", "b" } });
+        const QString dir = replayDir("cut", { { "xmltv.xml", doc.left(doc.lastIndexOf("</desc>")) } });
+        DemoServer server({ "--replay", dir });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
-        GlobalMethodsVarialbles::instance().epgSourceUrl = server.baseUrl() + "/xmltv.php?username=demo&password=demo";
+        GlobalMethodsVarialbles::instance().epgSourceUrl
+            = server.baseUrl() + "/xmltv.php?username=demo&password=demo";
         QCOMPARE(wait(EpgDownloader::downloadEpg()), 1);
-        QCOMPARE(field(guideRows(m_key), "title"), QStringList{"A"});
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "A" });
     }
 
     // Two downloads of the same guide at once share one request.
@@ -405,17 +471,27 @@ private Q_SLOTS:
         QTest::addColumn<double>("progress");
 
         const QString none = QStringLiteral("NO EPG FOUND");
-        QTest::newRow("first of three") << "news" << QTime(20, 30) << QStringList{"20:00/21:00 - First", "21:00/22:00 - Second", "22:30/23:00 - Third", none}
-                                        << QStringList{"d1", "d2", "d3", ""} << 0.5;
-        QTest::newRow("in the gap: nothing current") << "news" << QTime(22, 10) << QStringList(4, none) << QStringList(4, QString()) << 0.0;
-        QTest::newRow("at a boundary the ending one is current") << "news" << QTime(21, 0) << QStringList{"20:00/21:00 - First", "21:00/22:00 - Second", "22:30/23:00 - Third", none}
-                                                                 << QStringList{"d1", "d2", "d3", ""} << 1.0;
-        QTest::newRow("last one") << "news" << QTime(22, 45) << QStringList{"22:30/23:00 - Third", none, none, none} << QStringList{"d3", "", "", ""} << 0.5;
-        QTest::newRow("channel without a guide") << "nothing" << QTime(20, 30) << QStringList(4, none) << QStringList(4, QString()) << 0.0;
-        QTest::newRow("current programme without a title") << "untitled" << QTime(20, 30) << QStringList(4, none) << QStringList(4, QString()) << 0.0;
-        QTest::newRow("zero-length programme shown once") << "flash" << QTime(20, 30)
-                                                           << QStringList{"20:00/21:00 - Long", "21:00/21:00 - Flash", "21:00/22:00 - After", none}
-                                                           << QStringList{"", "", "", ""} << 0.5;
+        QTest::newRow("first of three")
+            << "news" << QTime(20, 30)
+            << QStringList { "20:00/21:00 - First", "21:00/22:00 - Second", "22:30/23:00 - Third", none }
+            << QStringList { "d1", "d2", "d3", "" } << 0.5;
+        QTest::newRow("in the gap: nothing current")
+            << "news" << QTime(22, 10) << QStringList(4, none) << QStringList(4, QString()) << 0.0;
+        QTest::newRow("at a boundary the ending one is current")
+            << "news" << QTime(21, 0)
+            << QStringList { "20:00/21:00 - First", "21:00/22:00 - Second", "22:30/23:00 - Third", none }
+            << QStringList { "d1", "d2", "d3", "" } << 1.0;
+        QTest::newRow("last one") << "news" << QTime(22, 45)
+                                  << QStringList { "22:30/23:00 - Third", none, none, none }
+                                  << QStringList { "d3", "", "", "" } << 0.5;
+        QTest::newRow("channel without a guide")
+            << "nothing" << QTime(20, 30) << QStringList(4, none) << QStringList(4, QString()) << 0.0;
+        QTest::newRow("current programme without a title")
+            << "untitled" << QTime(20, 30) << QStringList(4, none) << QStringList(4, QString()) << 0.0;
+        QTest::newRow("zero-length programme shown once")
+            << "flash" << QTime(20, 30)
+            << QStringList { "20:00/21:00 - Long", "21:00/21:00 - Flash", "21:00/22:00 - After", none }
+            << QStringList { "", "", "", "" } << 0.5;
     }
 
     void nowAndNext()
@@ -426,19 +502,19 @@ private Q_SLOTS:
         QFETCH(QStringList, descs);
         QFETCH(double, progress);
         const QByteArray doc = "<tv>"
-            + programmeXml({"news", localXmltv(QTime(20, 0)), localXmltv(QTime(21, 0)), "First", "d1"})
-            + programmeXml({"news", localXmltv(QTime(21, 0)), localXmltv(QTime(22, 0)), "Second", "d2"})
-            + programmeXml({"other", localXmltv(QTime(20, 0)), localXmltv(QTime(23, 0)), "Elsewhere", ""})
-            + programmeXml({"news", localXmltv(QTime(22, 30)), localXmltv(QTime(23, 0)), "Third", "d3"})
-            + "<programme start=\"" + localXmltv(QTime(20, 0)).toUtf8() + "\" stop=\"" + localXmltv(QTime(21, 0)).toUtf8()
-            + "\" channel=\"untitled\"><title></title></programme>"
-            + "<programme start=\"" + localXmltv(QTime(20, 0)).toUtf8() + "\" stop=\"" + localXmltv(QTime(21, 0)).toUtf8()
-            + "\" channel=\"flash\"><title>Long</title><desc></desc></programme>"
-            + "<programme start=\"" + localXmltv(QTime(21, 0)).toUtf8() + "\" stop=\"" + localXmltv(QTime(21, 0)).toUtf8()
-            + "\" channel=\"flash\"><title>Flash</title><desc></desc></programme>"
-            + "<programme start=\"" + localXmltv(QTime(21, 0)).toUtf8() + "\" stop=\"" + localXmltv(QTime(22, 0)).toUtf8()
-            + "\" channel=\"flash\"><title>After</title><desc></desc></programme>"
-            + "</tv>";
+            + programmeXml({ "news", localXmltv(QTime(20, 0)), localXmltv(QTime(21, 0)), "First", "d1" })
+            + programmeXml({ "news", localXmltv(QTime(21, 0)), localXmltv(QTime(22, 0)), "Second", "d2" })
+            + programmeXml({ "other", localXmltv(QTime(20, 0)), localXmltv(QTime(23, 0)), "Elsewhere", "" })
+            + programmeXml({ "news", localXmltv(QTime(22, 30)), localXmltv(QTime(23, 0)), "Third", "d3" })
+            + "<programme start=\"" + localXmltv(QTime(20, 0)).toUtf8() + "\" stop=\""
+            + localXmltv(QTime(21, 0)).toUtf8() + "\" channel=\"untitled\"><title></title></programme>"
+            + "<programme start=\"" + localXmltv(QTime(20, 0)).toUtf8() + "\" stop=\""
+            + localXmltv(QTime(21, 0)).toUtf8()
+            + "\" channel=\"flash\"><title>Long</title><desc></desc></programme>" + "<programme start=\""
+            + localXmltv(QTime(21, 0)).toUtf8() + "\" stop=\"" + localXmltv(QTime(21, 0)).toUtf8()
+            + "\" channel=\"flash\"><title>Flash</title><desc></desc></programme>" + "<programme start=\""
+            + localXmltv(QTime(21, 0)).toUtf8() + "\" stop=\"" + localXmltv(QTime(22, 0)).toUtf8()
+            + "\" channel=\"flash\"><title>After</title><desc></desc></programme>" + "</tv>";
         QCOMPARE(install(doc), 1);
         DbHelper db;
         wait(db.getAllEpg(m_key));
@@ -446,18 +522,20 @@ private Q_SLOTS:
         QSignalSpy spy(&db, &DbHelper::notified);
         db.setEpg(channel);
         QCOMPARE(spy.count(), 1);
-        QCOMPARE((QStringList{db.epgTitle1(), db.epgTitle2(), db.epgTitle3(), db.epgTitle4()}), lines);
-        QCOMPARE((QStringList{db.epgDesc1(), db.epgDesc2(), db.epgDesc3(), db.epgDesc4()}), descs);
+        QCOMPARE((QStringList { db.epgTitle1(), db.epgTitle2(), db.epgTitle3(), db.epgTitle4() }), lines);
+        QCOMPARE((QStringList { db.epgDesc1(), db.epgDesc2(), db.epgDesc3(), db.epgDesc4() }), descs);
         QCOMPARE(db.epgProgress(), progress);
     }
 
     // The coming programmes of the chosen channel: what has ended is left out, the running one first.
     void comingProgrammes()
     {
-        const QByteArray doc = "<tv>" + programmeXml({"news", localXmltv(QTime(20, 0)), localXmltv(QTime(21, 0)), "First", ""})
-            + programmeXml({"news", localXmltv(QTime(21, 0)), localXmltv(QTime(22, 0)), "Second", ""})
-            + programmeXml({"other", localXmltv(QTime(21, 0)), localXmltv(QTime(22, 0)), "Elsewhere", ""})
-            + programmeXml({"news", localXmltv(QTime(22, 30)), localXmltv(QTime(23, 0)), "Third", ""}) + "</tv>";
+        const QByteArray doc = "<tv>"
+            + programmeXml({ "news", localXmltv(QTime(20, 0)), localXmltv(QTime(21, 0)), "First", "" })
+            + programmeXml({ "news", localXmltv(QTime(21, 0)), localXmltv(QTime(22, 0)), "Second", "" })
+            + programmeXml({ "other", localXmltv(QTime(21, 0)), localXmltv(QTime(22, 0)), "Elsewhere", "" })
+            + programmeXml({ "news", localXmltv(QTime(22, 30)), localXmltv(QTime(23, 0)), "Third", "" })
+            + "</tv>";
         QCOMPARE(install(doc), 1);
         DbHelper db;
         wait(db.getAllEpg(m_key));
@@ -471,9 +549,9 @@ private Q_SLOTS:
             return out;
         };
         Clock::setNow(QDateTime(Clock::now().date(), QTime(21, 30)));
-        QCOMPARE(titles(), QStringList({"Second", "Third"}));
+        QCOMPARE(titles(), QStringList({ "Second", "Third" }));
         Clock::setNow(QDateTime(Clock::now().date(), QTime(20, 59, 59)));
-        QCOMPARE(titles(), QStringList({"First", "Second", "Third"}));
+        QCOMPARE(titles(), QStringList({ "First", "Second", "Third" }));
         Clock::setNow(QDateTime(Clock::now().date(), QTime(23, 1)));
         QCOMPARE(titles(), QStringList());
         db.epgId(QStringLiteral("unknown"));
@@ -484,7 +562,7 @@ private Q_SLOTS:
         QStringList next;
         for (const Epg &e : wait(DbHelper::getNextEpg(all, at.toMSecsSinceEpoch())))
             next << e.title.value_or(QString());
-        QCOMPARE(next, QStringList({"Second", "Elsewhere", "Third"}));
+        QCOMPARE(next, QStringList({ "Second", "Elsewhere", "Third" }));
     }
 };
 

@@ -1,7 +1,7 @@
 // The catalogue records: reading server objects (through both JSON readers), the stored form, and the
 // guide's time conversions. Runs in the Europe/Paris zone (UTC+1, +2 in summer).
-#include "catalogue_fixture.h"
 #include "catalogue/catalogue_json.h"
+#include "catalogue_fixture.h"
 #include "guide/epg_guide.h"
 
 #include <QJsonArray>
@@ -23,8 +23,7 @@ void compareReaders(const std::optional<Record> &viaQt, const CatalogueJson::Dec
     QVERIFY(viaSimd.ok);
     QCOMPARE(viaSimd.items.size(), viaQt ? 1 : 0);
     QCOMPARE(viaSimd.skipped, viaQt ? 0 : 1);
-    if (viaQt)
-        QCOMPARE(viaSimd.items.first().toMap().values(), viaQt->toMap().values());
+    if (viaQt) QCOMPARE(viaSimd.items.first().toMap().values(), viaQt->toMap().values());
 }
 
 QByteArray list(const QByteArray &item)
@@ -52,20 +51,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("categoryId");
         QTest::addColumn<QString>("streamIcon");
 
-        QTest::newRow("plain") << QByteArray(R"J({"num":1,"name":"Alpha (2001)","stream_id":10,"stream_icon":"http:\/\/x\/a.png","rating":"7.1","added":"1500000000","category_id":"5","container_extension":"mkv"})J")
-                               << true << qint64(1) << "Alpha (2001)" << qint64(10) << "7.1" << "5" << "http://x/a.png";
-        QTest::newRow("rating number") << QByteArray(R"({"num":2,"name":"B","stream_id":11,"rating":7.5})") << true << qint64(2) << "B" << qint64(11) << "7.5" << "" << "";
-        QTest::newRow("rating empty") << QByteArray(R"({"num":2,"name":"B","stream_id":11,"rating":""})") << true << qint64(2) << "B" << qint64(11) << "0" << "" << "";
-        QTest::newRow("rating null") << QByteArray(R"({"num":2,"name":"B","stream_id":11,"rating":null})") << true << qint64(2) << "B" << qint64(11) << "0" << "" << "";
-        QTest::newRow("rating absent") << QByteArray(R"({"num":2,"name":"B","stream_id":11})") << true << qint64(2) << "B" << qint64(11) << "0" << "" << "";
-        QTest::newRow("integers as text") << QByteArray(R"({"num":"12","name":"C","stream_id":" 77 ","category_id":"4"})") << true << qint64(12) << "C" << qint64(77) << "0" << "4" << "";
-        QTest::newRow("texts as numbers") << QByteArray(R"({"num":3,"name":2012,"stream_id":12,"category_id":3,"rating":8})") << true << qint64(3) << "2012" << qint64(12) << "8" << "3" << "";
-        QTest::newRow("icon and category null") << QByteArray(R"({"num":4,"name":"D","stream_id":13,"stream_icon":null,"category_id":null})") << true << qint64(4) << "D" << qint64(13) << "0" << "" << "";
-        QTest::newRow("name null") << QByteArray(R"({"num":5,"name":null,"stream_id":14})") << false << qint64(0) << "" << qint64(0) << "" << "" << "";
-        QTest::newRow("name absent") << QByteArray(R"({"num":5,"stream_id":14})") << false << qint64(0) << "" << qint64(0) << "" << "" << "";
-        QTest::newRow("stream id not a number") << QByteArray(R"({"num":5,"name":"E","stream_id":"abc"})") << false << qint64(0) << "" << qint64(0) << "" << "" << "";
-        QTest::newRow("stream id with a fraction") << QByteArray(R"({"num":5,"name":"E","stream_id":14.5})") << false << qint64(0) << "" << qint64(0) << "" << "" << "";
-        QTest::newRow("name an object") << QByteArray(R"({"num":5,"name":{"en":"E"},"stream_id":14})") << false << qint64(0) << "" << qint64(0) << "" << "" << "";
+        QTest::newRow("plain") << QByteArray(
+            R"J({"num":1,"name":"Alpha (2001)","stream_id":10,"stream_icon":"http:\/\/x\/a.png","rating":"7.1","added":"1500000000","category_id":"5","container_extension":"mkv"})J")
+                               << true << qint64(1) << "Alpha (2001)" << qint64(10) << "7.1"
+                               << "5"
+                               << "http://x/a.png";
+        QTest::newRow("rating number") << QByteArray(R"({"num":2,"name":"B","stream_id":11,"rating":7.5})")
+                                       << true << qint64(2) << "B" << qint64(11) << "7.5"
+                                       << ""
+                                       << "";
+        QTest::newRow("rating empty") << QByteArray(R"({"num":2,"name":"B","stream_id":11,"rating":""})")
+                                      << true << qint64(2) << "B" << qint64(11) << "0"
+                                      << ""
+                                      << "";
+        QTest::newRow("rating null") << QByteArray(R"({"num":2,"name":"B","stream_id":11,"rating":null})")
+                                     << true << qint64(2) << "B" << qint64(11) << "0"
+                                     << ""
+                                     << "";
+        QTest::newRow("rating absent") << QByteArray(R"({"num":2,"name":"B","stream_id":11})") << true
+                                       << qint64(2) << "B" << qint64(11) << "0"
+                                       << ""
+                                       << "";
+        QTest::newRow("integers as text")
+            << QByteArray(R"({"num":"12","name":"C","stream_id":" 77 ","category_id":"4"})") << true
+            << qint64(12) << "C" << qint64(77) << "0"
+            << "4"
+            << "";
+        QTest::newRow("texts as numbers")
+            << QByteArray(R"({"num":3,"name":2012,"stream_id":12,"category_id":3,"rating":8})") << true
+            << qint64(3) << "2012" << qint64(12) << "8"
+            << "3"
+            << "";
+        QTest::newRow("icon and category null")
+            << QByteArray(R"({"num":4,"name":"D","stream_id":13,"stream_icon":null,"category_id":null})")
+            << true << qint64(4) << "D" << qint64(13) << "0"
+            << ""
+            << "";
+        QTest::newRow("name null") << QByteArray(R"({"num":5,"name":null,"stream_id":14})") << false
+                                   << qint64(0) << "" << qint64(0) << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("name absent") << QByteArray(R"({"num":5,"stream_id":14})") << false << qint64(0) << ""
+                                     << qint64(0) << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("stream id not a number") << QByteArray(R"({"num":5,"name":"E","stream_id":"abc"})")
+                                                << false << qint64(0) << "" << qint64(0) << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("stream id with a fraction") << QByteArray(R"({"num":5,"name":"E","stream_id":14.5})")
+                                                   << false << qint64(0) << "" << qint64(0) << ""
+                                                   << ""
+                                                   << "";
+        QTest::newRow("name an object") << QByteArray(R"({"num":5,"name":{"en":"E"},"stream_id":14})")
+                                        << false << qint64(0) << "" << qint64(0) << ""
+                                        << ""
+                                        << "";
     }
 
     void movieFromServer()
@@ -75,8 +116,7 @@ private Q_SLOTS:
         const auto viaQt = MovieModel::fromJson(object(json), kUser);
         compareReaders(viaQt, CatalogueJson::movies(list(json), kUser));
         QCOMPARE(viaQt.has_value(), usable);
-        if (!usable)
-            return;
+        if (!usable) return;
         QFETCH(qint64, num);
         QFETCH(QString, name);
         QFETCH(qint64, streamId);
@@ -97,18 +137,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("usable");
-        QTest::addColumn<QStringList>("texts"); // cover, plot (or <none>), cast, director, genre, releaseDate, rating, categoryId
+        QTest::addColumn<QStringList>(
+            "texts"); // cover, plot (or <none>), cast, director, genre, releaseDate, rating, categoryId
 
         const QString none = QStringLiteral("<none>");
-        QTest::newRow("complete") << QByteArray(R"({"num":1,"name":"S","series_id":7,"cover":"c.jpg","plot":"p","cast":"a, b","director":"d","genre":"g","releaseDate":"2001-01-01","rating":"6","youtube_trailer":"yt","category_id":"9"})")
-                                  << true << QStringList{"c.jpg", "p", "a, b", "d", "g", "2001-01-01", "6", "9"};
-        QTest::newRow("details absent") << QByteArray(R"({"num":1,"name":"S","series_id":7})")
-                                        << true << QStringList{"", none, "N/A", "N/A", "N/A", "N/A", "0", ""};
-        QTest::newRow("details null") << QByteArray(R"({"num":1,"name":"S","series_id":7,"cover":null,"plot":null,"cast":null,"director":null,"genre":null,"releaseDate":null,"rating":null,"category_id":null})")
-                                      << true << QStringList{"", none, "N/A", "N/A", "N/A", "N/A", "0", ""};
-        QTest::newRow("series id as text") << QByteArray(R"({"num":"2","name":"S","series_id":"8","rating":4.5})")
-                                           << true << QStringList{"", none, "N/A", "N/A", "N/A", "N/A", "4.5", ""};
-        QTest::newRow("name null") << QByteArray(R"({"num":1,"name":null,"series_id":7})") << false << QStringList();
+        QTest::newRow("complete") << QByteArray(
+            R"({"num":1,"name":"S","series_id":7,"cover":"c.jpg","plot":"p","cast":"a, b","director":"d","genre":"g","releaseDate":"2001-01-01","rating":"6","youtube_trailer":"yt","category_id":"9"})")
+                                  << true
+                                  << QStringList { "c.jpg", "p", "a, b", "d", "g", "2001-01-01", "6", "9" };
+        QTest::newRow("details absent") << QByteArray(R"({"num":1,"name":"S","series_id":7})") << true
+                                        << QStringList { "", none, "N/A", "N/A", "N/A", "N/A", "0", "" };
+        QTest::newRow("details null") << QByteArray(
+            R"({"num":1,"name":"S","series_id":7,"cover":null,"plot":null,"cast":null,"director":null,"genre":null,"releaseDate":null,"rating":null,"category_id":null})")
+                                      << true
+                                      << QStringList { "", none, "N/A", "N/A", "N/A", "N/A", "0", "" };
+        QTest::newRow("series id as text")
+            << QByteArray(R"({"num":"2","name":"S","series_id":"8","rating":4.5})") << true
+            << QStringList { "", none, "N/A", "N/A", "N/A", "N/A", "4.5", "" };
+        QTest::newRow("name null") << QByteArray(R"({"num":1,"name":null,"series_id":7})") << false
+                                   << QStringList();
         QTest::newRow("no series id") << QByteArray(R"({"num":1,"name":"S"})") << false << QStringList();
     }
 
@@ -120,12 +167,11 @@ private Q_SLOTS:
         const auto viaQt = SeriesModel::fromJson(object(json), kUser);
         compareReaders(viaQt, CatalogueJson::series(list(json), kUser));
         QCOMPARE(viaQt.has_value(), usable);
-        if (!usable)
-            return;
+        if (!usable) return;
         const SeriesModel &s = *viaQt;
-        const QStringList got{s.cover.value_or("<none>"),      s.plot.value_or("<none>"),  s.cast.value_or("<none>"),
-                              s.director.value_or("<none>"),   s.genre.value_or("<none>"), s.releaseDate.value_or("<none>"),
-                              s.rating.value_or("<none>"),     s.categoryId.value_or("<none>")};
+        const QStringList got { s.cover.value_or("<none>"), s.plot.value_or("<none>"),
+            s.cast.value_or("<none>"), s.director.value_or("<none>"), s.genre.value_or("<none>"),
+            s.releaseDate.value_or("<none>"), s.rating.value_or("<none>"), s.categoryId.value_or("<none>") };
         QCOMPARE(got, texts);
         QCOMPARE(s.oldCategoryId, *s.categoryId);
         QCOMPARE(s.userid, kUser);
@@ -138,16 +184,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("usable");
         QTest::addColumn<QVariantList>("values"); // num, name, streamId, epgChannelId, tvArchive, categoryId
 
-        QTest::newRow("plain") << QByteArray(R"({"num":1,"name":"One","stream_id":5,"stream_icon":"i","epg_channel_id":"one.tv","tv_archive":1,"category_id":"2"})")
-                               << true << QVariantList{1, "One", 5, "one.tv", 1, "2"};
-        QTest::newRow("guide id null") << QByteArray(R"({"num":1,"name":"One","stream_id":5,"epg_channel_id":null})")
-                                       << true << QVariantList{1, "One", 5, "", QVariant(), ""};
-        QTest::newRow("name null is kept") << QByteArray(R"({"num":1,"name":null,"stream_id":5,"category_id":null})")
-                                           << true << QVariantList{1, QVariant(), 5, "", QVariant(), ""};
-        QTest::newRow("texts for integers") << QByteArray(R"({"num":"3","name":"Three","stream_id":"6","tv_archive":"0","category_id":12})")
-                                            << true << QVariantList{3, "Three", 6, "", 0, "12"};
+        QTest::newRow("plain") << QByteArray(
+            R"({"num":1,"name":"One","stream_id":5,"stream_icon":"i","epg_channel_id":"one.tv","tv_archive":1,"category_id":"2"})")
+                               << true << QVariantList { 1, "One", 5, "one.tv", 1, "2" };
+        QTest::newRow("guide id null")
+            << QByteArray(R"({"num":1,"name":"One","stream_id":5,"epg_channel_id":null})") << true
+            << QVariantList { 1, "One", 5, "", QVariant(), "" };
+        QTest::newRow("name null is kept")
+            << QByteArray(R"({"num":1,"name":null,"stream_id":5,"category_id":null})") << true
+            << QVariantList { 1, QVariant(), 5, "", QVariant(), "" };
+        QTest::newRow("texts for integers")
+            << QByteArray(R"({"num":"3","name":"Three","stream_id":"6","tv_archive":"0","category_id":12})")
+            << true << QVariantList { 3, "Three", 6, "", 0, "12" };
         QTest::newRow("no stream id") << QByteArray(R"({"num":1,"name":"One"})") << false << QVariantList();
-        QTest::newRow("stream id null") << QByteArray(R"({"num":1,"name":"One","stream_id":null})") << false << QVariantList();
+        QTest::newRow("stream id null")
+            << QByteArray(R"({"num":1,"name":"One","stream_id":null})") << false << QVariantList();
     }
 
     void channelFromServer()
@@ -158,16 +209,14 @@ private Q_SLOTS:
         const auto viaQt = LiveChannel::fromJson(object(json), kUser);
         compareReaders(viaQt, CatalogueJson::liveChannels(list(json), kUser));
         QCOMPARE(viaQt.has_value(), usable);
-        if (!usable)
-            return;
+        if (!usable) return;
         const ColumnMap m = viaQt->toMap();
-        const QVariantList got{m.value("num"), m.value("name"), m.value("streamId"), m.value("epgChannelId"),
-                               m.value("tvArchive"), m.value("categoryId")};
+        const QVariantList got { m.value("num"), m.value("name"), m.value("streamId"),
+            m.value("epgChannelId"), m.value("tvArchive"), m.value("categoryId") };
         QCOMPARE(got.size(), values.size());
         for (int i = 0; i < got.size(); ++i) {
             QCOMPARE(got.at(i).isValid(), values.at(i).isValid());
-            if (values.at(i).isValid())
-                QCOMPARE(got.at(i).toString(), values.at(i).toString());
+            if (values.at(i).isValid()) QCOMPARE(got.at(i).toString(), values.at(i).toString());
         }
         QCOMPARE(viaQt->oldCategoryId, *viaQt->categoryId);
     }
@@ -191,11 +240,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("image");
 
-        QTest::newRow("complete") << QByteArray(R"({"id":"501","season":2,"title":"Pilot","container_extension":"mkv","info":{"movie_image":"p.jpg"}})")
-                                  << qint64(501) << qint64(2) << "Pilot" << "p.jpg";
-        QTest::newRow("nothing") << QByteArray("{}") << qint64(0) << qint64(0) << "" << "";
-        QTest::newRow("info an empty list") << QByteArray(R"({"id":"7","season":"3","info":[]})") << qint64(7) << qint64(3) << "" << "";
-        QTest::newRow("image null") << QByteArray(R"({"id":7,"info":{"movie_image":null}})") << qint64(7) << qint64(0) << "" << "";
+        QTest::newRow("complete") << QByteArray(
+            R"({"id":"501","season":2,"title":"Pilot","container_extension":"mkv","info":{"movie_image":"p.jpg"}})")
+                                  << qint64(501) << qint64(2) << "Pilot"
+                                  << "p.jpg";
+        QTest::newRow("nothing") << QByteArray("{}") << qint64(0) << qint64(0) << ""
+                                 << "";
+        QTest::newRow("info an empty list")
+            << QByteArray(R"({"id":"7","season":"3","info":[]})") << qint64(7) << qint64(3) << ""
+            << "";
+        QTest::newRow("image null") << QByteArray(R"({"id":7,"info":{"movie_image":null}})") << qint64(7)
+                                    << qint64(0) << ""
+                                    << "";
     }
 
     void episodeFromServer()
@@ -224,11 +280,14 @@ private Q_SLOTS:
 
         QTest::newRow("empty list") << QByteArray("[]") << true << 0 << 0;
         QTest::newRow("not JSON") << QByteArray("<html>Service unavailable</html>") << false << 0 << 0;
-        QTest::newRow("cut in the middle") << QByteArray("[{\"num\":1,\"name\":\"A\",\"stream_id\":1},{\"num\":2,\"na") << false << 0 << 0;
+        QTest::newRow("cut in the middle")
+            << QByteArray("[{\"num\":1,\"name\":\"A\",\"stream_id\":1},{\"num\":2,\"na") << false << 0 << 0;
         QTest::newRow("an object") << QByteArray(R"({"user_info":{"auth":0}})") << false << 0 << 0;
         QTest::newRow("empty body") << QByteArray("") << false << 0 << 0;
-        QTest::newRow("items of other kinds") << QByteArray(R"([5,"x",null,[],{"num":1,"name":"A","stream_id":1}])") << true << 1 << 4;
-        QTest::newRow("PHP escapes") << QByteArray(R"([{"num":1,"name":"Caf\u00e9 \/ Bar","stream_id":1}])") << true << 1 << 0;
+        QTest::newRow("items of other kinds")
+            << QByteArray(R"([5,"x",null,[],{"num":1,"name":"A","stream_id":1}])") << true << 1 << 4;
+        QTest::newRow("PHP escapes") << QByteArray(R"([{"num":1,"name":"Caf\u00e9 \/ Bar","stream_id":1}])")
+                                     << true << 1 << 0;
     }
 
     void listReplies()
@@ -251,8 +310,10 @@ private Q_SLOTS:
         freshDatabase(QStringLiteral("storedForm"));
         DbHelper db;
 
-        LiveChannel c = *LiveChannel::fromJson(object(R"({"num":1,"name":"One","stream_id":5,"epg_channel_id":null,"category_id":"2"})"), kUser);
-        MovieModel m = *MovieModel::fromJson(object(R"({"num":1,"name":"M","stream_id":9,"rating":7.5})"), kUser);
+        LiveChannel c = *LiveChannel::fromJson(
+            object(R"({"num":1,"name":"One","stream_id":5,"epg_channel_id":null,"category_id":"2"})"), kUser);
+        MovieModel m
+            = *MovieModel::fromJson(object(R"({"num":1,"name":"M","stream_id":9,"rating":7.5})"), kUser);
         m.recentlyWatched = 1234.5;
         m.movielength = 5400000;
         SeriesModel s = *SeriesModel::fromJson(object(R"({"num":1,"name":"S","series_id":7})"), kUser);
@@ -260,9 +321,13 @@ private Q_SLOTS:
         s.sesasonId = 2;
         s.episodeName = QStringLiteral("Pilot");
         s.recentwatched = 10.25;
-        Episode e = Episode::fromJson(object(R"({"id":"501","season":2,"title":"Pilot","container_extension":"mp4","info":{"movie_image":null}})"), 7, kUser);
+        Episode e = Episode::fromJson(
+            object(
+                R"({"id":"501","season":2,"title":"Pilot","container_extension":"mp4","info":{"movie_image":null}})"),
+            7, kUser);
         e.episodeLength = 2.5;
-        CategoryRecord cat = CategoryRecord::fromJson(object(R"({"category_id":"2","category_name":"News","parent_id":0})"));
+        CategoryRecord cat
+            = CategoryRecord::fromJson(object(R"({"category_id":"2","category_name":"News","parent_id":0})"));
         cat.userid = kUser;
         Epg g;
         g.userid = kUser;
@@ -271,20 +336,34 @@ private Q_SLOTS:
         g.stop = QDateTime(QDate(2024, 3, 1), QTime(21, 0));
         g.title = QStringLiteral("News");
 
-        QCOMPARE(c.toMap().keys(), QStringList({"id", "userid", "num", "name", "streamId", "streamIcon", "epgChannelId", "tvArchive", "categoryId", "oldCategoryId", "isFav", "isLocked", "recentlyWatchedId"}));
-        QCOMPARE(m.toMap().keys(), QStringList({"id", "userid", "num", "name", "streamId", "streamIcon", "rating", "added", "categoryId", "oldCategoryId", "containerExtension", "isFav", "isLocked", "recentlyWatchedId", "recentlyWatched", "movielength"}));
-        QCOMPARE(s.toMap().keys(), QStringList({"id", "userid", "num", "name", "seriesId", "cover", "plot", "cast", "director", "genre", "releaseDate", "rating", "youtubeTrailer", "categoryId", "oldCategoryId", "isFav", "isLocked", "episodeId", "sesasonId", "episodeName", "recentwatched", "episodelength", "recentlyWatchedId"}));
-        QCOMPARE(e.toMap().keys(), QStringList({"id", "seriesId", "episodeId", "userid", "season", "title", "containerExtention", "movieImage", "recentWatched", "episodeLength"}));
-        QCOMPARE(cat.toMap().keys(), QStringList({"id", "userid", "categoryId", "categoryName", "parentId", "isLocked", "totalChannel"}));
-        QCOMPARE(g.toMap().keys(), QStringList({"id", "userid", "channel", "start", "stop", "desc", "title"}));
+        QCOMPARE(c.toMap().keys(),
+            QStringList({ "id", "userid", "num", "name", "streamId", "streamIcon", "epgChannelId",
+                "tvArchive", "categoryId", "oldCategoryId", "isFav", "isLocked", "recentlyWatchedId" }));
+        QCOMPARE(m.toMap().keys(),
+            QStringList({ "id", "userid", "num", "name", "streamId", "streamIcon", "rating", "added",
+                "categoryId", "oldCategoryId", "containerExtension", "isFav", "isLocked", "recentlyWatchedId",
+                "recentlyWatched", "movielength" }));
+        QCOMPARE(s.toMap().keys(),
+            QStringList({ "id", "userid", "num", "name", "seriesId", "cover", "plot", "cast", "director",
+                "genre", "releaseDate", "rating", "youtubeTrailer", "categoryId", "oldCategoryId", "isFav",
+                "isLocked", "episodeId", "sesasonId", "episodeName", "recentwatched", "episodelength",
+                "recentlyWatchedId" }));
+        QCOMPARE(e.toMap().keys(),
+            QStringList({ "id", "seriesId", "episodeId", "userid", "season", "title", "containerExtention",
+                "movieImage", "recentWatched", "episodeLength" }));
+        QCOMPARE(cat.toMap().keys(),
+            QStringList(
+                { "id", "userid", "categoryId", "categoryName", "parentId", "isLocked", "totalChannel" }));
+        QCOMPARE(
+            g.toMap().keys(), QStringList({ "id", "userid", "channel", "start", "stop", "desc", "title" }));
         QVERIFY(!m.toMap().value("id").isValid());
 
-        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel>{c}));
-        wait(db.insertCommon(QStringLiteral("MOVIES"), QList<MovieModel>{m}));
-        wait(db.insertCommon(QStringLiteral("SERIES"), QList<SeriesModel>{s}));
-        wait(db.insertCommon(QStringLiteral("EPISODE"), QList<Episode>{e}));
-        wait(db.insertCommon(QStringLiteral("MOVIES_CATEGORY"), QList<CategoryRecord>{cat}));
-        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg>{g}));
+        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel> { c }));
+        wait(db.insertCommon(QStringLiteral("MOVIES"), QList<MovieModel> { m }));
+        wait(db.insertCommon(QStringLiteral("SERIES"), QList<SeriesModel> { s }));
+        wait(db.insertCommon(QStringLiteral("EPISODE"), QList<Episode> { e }));
+        wait(db.insertCommon(QStringLiteral("MOVIES_CATEGORY"), QList<CategoryRecord> { cat }));
+        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg> { g }));
 
         auto back = [](auto record, const QString &table) {
             using R = decltype(record);
@@ -299,7 +378,7 @@ private Q_SLOTS:
         back(c, QStringLiteral("LIVE_CHANNEL"));
         back(m, QStringLiteral("MOVIES"));
         back(s, QStringLiteral("SERIES"));
-        back(MovieCategory{cat}, QStringLiteral("MOVIES_CATEGORY"));
+        back(MovieCategory { cat }, QStringLiteral("MOVIES_CATEGORY"));
 
         // The guide's stored time form, and its way back.
         const auto epgRow = query(QStringLiteral("SELECT * FROM EPG")).first();
@@ -309,7 +388,8 @@ private Q_SLOTS:
         QCOMPARE(read.stop, g.stop);
         // A stored NULL channel guide id reads as "".
         exec(QStringLiteral("UPDATE LIVE_CHANNEL SET epgChannelId=NULL"));
-        QCOMPARE(stored<LiveChannel>(QStringLiteral("LIVE_CHANNEL"), kUser).first().epgChannelId, OptText(QString()));
+        QCOMPARE(stored<LiveChannel>(QStringLiteral("LIVE_CHANNEL"), kUser).first().epgChannelId,
+            OptText(QString()));
     }
 
     // A row without a required value (or an unreadable guide time) cannot be converted.
@@ -318,14 +398,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("update");
 
-        QTest::newRow("channel without isFav") << "LIVE_CHANNEL" << "isFav=NULL";
-        QTest::newRow("channel without oldCategoryId") << "LIVE_CHANNEL" << "oldCategoryId=NULL";
-        QTest::newRow("movie without name") << "MOVIES" << "name=NULL";
-        QTest::newRow("movie without categoryId") << "MOVIES" << "categoryId=NULL";
-        QTest::newRow("series without seriesId") << "SERIES" << "seriesId=NULL";
-        QTest::newRow("category without totalChannel") << "MOVIES_CATEGORY" << "totalChannel=NULL";
-        QTest::newRow("guide row with an unreadable start") << "EPG" << "start='tomorrow'";
-        QTest::newRow("guide row without stop") << "EPG" << "stop=NULL";
+        QTest::newRow("channel without isFav") << "LIVE_CHANNEL"
+                                               << "isFav=NULL";
+        QTest::newRow("channel without oldCategoryId") << "LIVE_CHANNEL"
+                                                       << "oldCategoryId=NULL";
+        QTest::newRow("movie without name") << "MOVIES"
+                                            << "name=NULL";
+        QTest::newRow("movie without categoryId") << "MOVIES"
+                                                  << "categoryId=NULL";
+        QTest::newRow("series without seriesId") << "SERIES"
+                                                 << "seriesId=NULL";
+        QTest::newRow("category without totalChannel") << "MOVIES_CATEGORY"
+                                                       << "totalChannel=NULL";
+        QTest::newRow("guide row with an unreadable start") << "EPG"
+                                                            << "start='tomorrow'";
+        QTest::newRow("guide row without stop") << "EPG"
+                                                << "stop=NULL";
     }
 
     void rowsThatCannotBeRead()
@@ -334,18 +422,24 @@ private Q_SLOTS:
         QFETCH(QString, update);
         freshDatabase(QStringLiteral("unreadable-") + QTest::currentDataTag());
         DbHelper db;
-        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel>{*LiveChannel::fromJson(object(R"({"num":1,"name":"A","stream_id":1})"), kUser)}));
-        wait(db.insertCommon(QStringLiteral("MOVIES"), QList<MovieModel>{*MovieModel::fromJson(object(R"({"num":1,"name":"A","stream_id":1})"), kUser)}));
-        wait(db.insertCommon(QStringLiteral("SERIES"), QList<SeriesModel>{*SeriesModel::fromJson(object(R"({"num":1,"name":"A","series_id":1})"), kUser)}));
+        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"),
+            QList<LiveChannel> {
+                *LiveChannel::fromJson(object(R"({"num":1,"name":"A","stream_id":1})"), kUser) }));
+        wait(db.insertCommon(QStringLiteral("MOVIES"),
+            QList<MovieModel> {
+                *MovieModel::fromJson(object(R"({"num":1,"name":"A","stream_id":1})"), kUser) }));
+        wait(db.insertCommon(QStringLiteral("SERIES"),
+            QList<SeriesModel> {
+                *SeriesModel::fromJson(object(R"({"num":1,"name":"A","series_id":1})"), kUser) }));
         CategoryRecord cat = CategoryRecord::fromJson(object(R"({"category_id":"1","category_name":"A"})"));
         cat.userid = kUser;
-        wait(db.insertCommon(QStringLiteral("MOVIES_CATEGORY"), QList<CategoryRecord>{cat}));
+        wait(db.insertCommon(QStringLiteral("MOVIES_CATEGORY"), QList<CategoryRecord> { cat }));
         Epg g;
         g.userid = kUser;
         g.channel = QStringLiteral("a");
         g.start = QDateTime(QDate(2024, 3, 1), QTime(20, 0));
         g.stop = g.start.addSecs(3600);
-        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg>{g}));
+        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg> { g }));
         exec(QStringLiteral("UPDATE %1 SET %2").arg(table, update));
 
         auto fails = [&](auto task) {
@@ -357,7 +451,7 @@ private Q_SLOTS:
             return false;
         };
         if (table == QLatin1String("EPG")) {
-            db.epgRows = EpgGuide::fromList({g});
+            db.epgRows = EpgGuide::fromList({ g });
             QVERIFY(fails(db.getAllEpg(kUser)));
             QCOMPARE(db.epgRows.size(), 1); // the guide held before stays
         } else if (table == QLatin1String("LIVE_CHANNEL")) {
@@ -373,7 +467,8 @@ private Q_SLOTS:
 
     void catchupReading()
     {
-        const Catchup a = Catchup::fromJson(object(R"({"id":"1","epg_id":7,"title":"VGl0bGU=","start":"2024-03-01 20:00:00","end":"2024-03-01 21:00:00","now_playing":"0","has_archive":"1","start_timestamp":1709319600})"));
+        const Catchup a = Catchup::fromJson(object(
+            R"({"id":"1","epg_id":7,"title":"VGl0bGU=","start":"2024-03-01 20:00:00","end":"2024-03-01 21:00:00","now_playing":"0","has_archive":"1","start_timestamp":1709319600})"));
         QCOMPARE(a.nowPlaying, OptInt(0));
         QCOMPARE(a.hasArchive, OptInt(1));
         QCOMPARE(a.epgEntryId, OptText(QStringLiteral("7")));
@@ -389,22 +484,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc"); // ISO form, "" when unreadable
 
-        QTest::newRow("UTC suffix") << "20240301201500 +0000" << "2024-03-01T20:15:00Z";
-        QTest::newRow("one hour east") << "20240301201500 +0100" << "2024-03-01T19:15:00Z";
-        QTest::newRow("six hours west") << "20080715003000 -0600" << "2008-07-15T06:30:00Z";
-        QTest::newRow("no zone means UTC") << "20240301201500" << "2024-03-01T20:15:00Z";
-        QTest::newRow("minutes only") << "200204201725" << "2002-04-20T17:25:00Z";
-        QTest::newRow("zone with colon") << "20240301201500 +05:30" << "2024-03-01T14:45:00Z";
-        QTest::newRow("British Summer Time") << "20010829000500 BST" << "2001-08-28T23:05:00Z";
-        QTest::newRow("GMT") << "20240301201500 GMT" << "2024-03-01T20:15:00Z";
-        QTest::newRow("leap day") << "20240229120000 +0000" << "2024-02-29T12:00:00Z";
-        QTest::newRow("ten digits") << "2024030120" << "";
-        QTest::newRow("month 13") << "20241301201500 +0000" << "";
-        QTest::newRow("30 February") << "20240230120000 +0000" << "";
-        QTest::newRow("unknown zone") << "20240301201500 XYZ" << "";
-        QTest::newRow("text after the zone") << "20240301201500 +0100 x" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("letters") << "tomorrow" << "";
+        QTest::newRow("UTC suffix") << "20240301201500 +0000"
+                                    << "2024-03-01T20:15:00Z";
+        QTest::newRow("one hour east") << "20240301201500 +0100"
+                                       << "2024-03-01T19:15:00Z";
+        QTest::newRow("six hours west") << "20080715003000 -0600"
+                                        << "2008-07-15T06:30:00Z";
+        QTest::newRow("no zone means UTC") << "20240301201500"
+                                           << "2024-03-01T20:15:00Z";
+        QTest::newRow("minutes only") << "200204201725"
+                                      << "2002-04-20T17:25:00Z";
+        QTest::newRow("zone with colon") << "20240301201500 +05:30"
+                                         << "2024-03-01T14:45:00Z";
+        QTest::newRow("British Summer Time") << "20010829000500 BST"
+                                             << "2001-08-28T23:05:00Z";
+        QTest::newRow("GMT") << "20240301201500 GMT"
+                             << "2024-03-01T20:15:00Z";
+        QTest::newRow("leap day") << "20240229120000 +0000"
+                                  << "2024-02-29T12:00:00Z";
+        QTest::newRow("ten digits") << "2024030120"
+                                    << "";
+        QTest::newRow("month 13") << "20241301201500 +0000"
+                                  << "";
+        QTest::newRow("30 February") << "20240230120000 +0000"
+                                     << "";
+        QTest::newRow("unknown zone") << "20240301201500 XYZ"
+                                      << "";
+        QTest::newRow("text after the zone") << "20240301201500 +0100 x"
+                                             << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letters") << "tomorrow"
+                                 << "";
     }
 
     void xmltvTimes()
@@ -414,8 +525,7 @@ private Q_SLOTS:
         const QByteArray bytes = text.toUtf8();
         const auto ms = GuideTime::parseXmltv(std::string_view(bytes.constData(), size_t(bytes.size())));
         QCOMPARE(ms.has_value(), !utc.isEmpty());
-        if (ms)
-            QCOMPARE(QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC).toString(Qt::ISODate), utc);
+        if (ms) QCOMPARE(QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC).toString(Qt::ISODate), utc);
     }
 
     // The fast local conversions agree with Qt's at every quarter hour of a year, including both
@@ -425,7 +535,8 @@ private Q_SLOTS:
         GuideTime::LocalZone zone;
         const qint64 begin = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
         for (qint64 t = begin; t < begin + 366LL * 86400000; t += 15 * 60000 + 7) {
-            const QString expected = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            const QString expected = QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
             const QString text = zone.formatText(t);
             if (text != expected)
                 QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(t).arg(text, expected)));
@@ -433,11 +544,16 @@ private Q_SLOTS:
             const auto back = zone.parse(std::string_view(utf8.constData(), size_t(utf8.size())));
             const qint64 viaQt = Epg::parseTime(text).toMSecsSinceEpoch();
             if (!back || *back != viaQt)
-                QFAIL(qPrintable(QStringLiteral("%1 read back as %2 instead of %3").arg(text).arg(back.value_or(-1)).arg(viaQt)));
+                QFAIL(qPrintable(QStringLiteral("%1 read back as %2 instead of %3")
+                                     .arg(text)
+                                     .arg(back.value_or(-1))
+                                     .arg(viaQt)));
         }
         // Other stored forms go through the lenient reader; rubbish does not read.
-        QCOMPARE(zone.parse("2024-03-01T20:15:00"), std::optional<qint64>(QDateTime(QDate(2024, 3, 1), QTime(20, 15)).toMSecsSinceEpoch()));
-        QCOMPARE(zone.parse("2024-03-01 20:15"), std::optional<qint64>(QDateTime(QDate(2024, 3, 1), QTime(20, 15)).toMSecsSinceEpoch()));
+        QCOMPARE(zone.parse("2024-03-01T20:15:00"),
+            std::optional<qint64>(QDateTime(QDate(2024, 3, 1), QTime(20, 15)).toMSecsSinceEpoch()));
+        QCOMPARE(zone.parse("2024-03-01 20:15"),
+            std::optional<qint64>(QDateTime(QDate(2024, 3, 1), QTime(20, 15)).toMSecsSinceEpoch()));
         QVERIFY(!zone.parse("2024-02-30 20:15:00.000"));
         QVERIFY(!zone.parse(""));
     }

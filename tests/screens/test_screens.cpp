@@ -1,19 +1,19 @@
 // The screen steps without a window: start-up routing, the login checks and flows, opening and
 // deleting stored accounts, and the dashboard's update rule, clock and account texts. Every login
 // goes to a demo server; navigation and the loader are seen through the Navigator's requests.
-#include "session/account_login.h"
-#include "net/http_client.h"
 #include "demo_server.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
+#include "net/http_client.h"
 #include "platform/prefs.h"
 #include "platform/url_opener.h"
+#include "screens/common/navigator.h"
+#include "screens/common/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/login/login_screen.h"
-#include "screens/common/navigator.h"
 #include "screens/splash/splash_screen.h"
-#include "screens/common/theme.h"
 #include "screens/userlist/user_list_screen.h"
+#include "session/account_login.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
 #include "util/clock.h"
 #include "util/last_update.h"
@@ -29,9 +29,9 @@
 
 namespace {
 
-const QStringList kPrefKeys = {QStringLiteral("SORTLIVE"),    QStringLiteral("SORTMOVIE"),  QStringLiteral("SORTSERIES"),
-                               QStringLiteral("SORTCATCHUP"), QStringLiteral("PARENTALPIN"), QStringLiteral("DATAUPDATE"),
-                               QStringLiteral("TIMEFORMAT")};
+const QStringList kPrefKeys = { QStringLiteral("SORTLIVE"), QStringLiteral("SORTMOVIE"),
+    QStringLiteral("SORTSERIES"), QStringLiteral("SORTCATCHUP"), QStringLiteral("PARENTALPIN"),
+    QStringLiteral("DATAUPDATE"), QStringLiteral("TIMEFORMAT") };
 
 // An address where nothing listens.
 QString deadServer()
@@ -46,10 +46,9 @@ QString deadServer()
 QByteArray fileBytes(const QString &path)
 {
     QByteArray all;
-    for (const QString &p : {path, path + QStringLiteral("-wal")}) {
+    for (const QString &p : { path, path + QStringLiteral("-wal") }) {
         QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
+        if (f.open(QIODevice::ReadOnly)) all += f.readAll();
     }
     return all;
 }
@@ -97,12 +96,9 @@ class TestScreens : public QObject
     // "up", "down" (nothing listens), "500" or "stall".
     QString serverFor(const QString &where) const
     {
-        if (where == QLatin1String("down"))
-            return deadServer();
-        if (where == QLatin1String("500"))
-            return m_server500->baseUrl();
-        if (where == QLatin1String("stall"))
-            return m_serverStall->baseUrl();
+        if (where == QLatin1String("down")) return deadServer();
+        if (where == QLatin1String("500")) return m_server500->baseUrl();
+        if (where == QLatin1String("stall")) return m_serverStall->baseUrl();
         return server();
     }
 
@@ -125,10 +121,7 @@ class TestScreens : public QObject
             out << args.at(0).toString();
         return out;
     }
-    static QStringList pages(const QSignalSpy &spy)
-    {
-        return messages(spy);
-    }
+    static QStringList pages(const QSignalSpy &spy) { return messages(spy); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -137,18 +130,21 @@ private Q_SLOTS:
         Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
         m_server = std::make_unique<DemoServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-        m_server500 = std::make_unique<DemoServer>(QStringList{QStringLiteral("--fault"), QStringLiteral("login=500")});
+        m_server500 = std::make_unique<DemoServer>(
+            QStringList { QStringLiteral("--fault"), QStringLiteral("login=500") });
         QVERIFY2(m_server500->start(), qPrintable(m_server500->errorString()));
-        m_serverStall = std::make_unique<DemoServer>(QStringList{QStringLiteral("--fault"), QStringLiteral("login=stall")});
+        m_serverStall = std::make_unique<DemoServer>(
+            QStringList { QStringLiteral("--fault"), QStringLiteral("login=stall") });
         QVERIFY2(m_serverStall->start(), qPrintable(m_serverStall->errorString()));
     }
 
     void init()
     {
         // A fresh database for every test and every row of a table.
-        DbHelper::setDatabasePath(m_dir.filePath(QStringLiteral("%1-%2.db")
-                                                     .arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                                          QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))));
+        DbHelper::setDatabasePath(m_dir.filePath(
+            QStringLiteral("%1-%2.db")
+                .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                    QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))));
         Http::setTimeoutMs(Http::kDefaultTimeoutMs);
         Clock::setNow({});
         auto &g = GlobalMethodsVarialbles::instance();
@@ -217,16 +213,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("due");
         const QDateTime now(QDate(2025, 6, 10), QTime(12, 0));
         const auto ago = [&](qint64 minutes) { return LastUpdate::format(now.addSecs(-minutes * 60)); };
-        QTest::newRow("never downloaded") << "" << "24" << true;
+        QTest::newRow("never downloaded") << ""
+                                          << "24" << true;
         QTest::newRow("24 h 59 min") << ago(24 * 60 + 59) << "24" << false;
         QTest::newRow("25 h") << ago(25 * 60) << "24" << true;
         QTest::newRow("6 h 59 min, interval 6") << ago(6 * 60 + 59) << "6" << false;
         QTest::newRow("7 h, interval 6") << ago(7 * 60) << "6" << true;
         QTest::newRow("2 h in the future") << ago(-2 * 60) << "24" << false;
         QTest::newRow("a year in the future") << ago(-365 * 24 * 60) << "24" << false;
-        QTest::newRow("six-digit text, 30 h") << now.addSecs(-30 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz123"))
-                                              << "24" << true;
-        QTest::newRow("unreadable text") << "yesterday" << "24" << true;
+        QTest::newRow("six-digit text, 30 h")
+            << now.addSecs(-30 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz123")) << "24" << true;
+        QTest::newRow("unreadable text") << "yesterday"
+                                         << "24" << true;
         QTest::newRow("unreadable interval, 20 h") << ago(20 * 60) << "daily" << false;
     }
     void updateIntervalRule()
@@ -253,11 +251,11 @@ private Q_SLOTS:
         QVERIFY(routed.wait(10000));
 
         QCOMPARE(routed.at(0).at(0).toInt(), int(SplashScreen::NoAccount));
-        QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kLogin});
+        QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kLogin });
         Prefs &p = Prefs::instance();
         for (const QString &key : kPrefKeys)
             QVERIFY2(p.containsKey(key), qPrintable(key));
-        for (const char *key : {"SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP"})
+        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP" })
             QCOMPARE(p.getInt(QLatin1String(key)), std::optional<int>(0));
         QCOMPARE(p.getString(QStringLiteral("PARENTALPIN")), std::optional<QString>(QString()));
         QCOMPARE(p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("1 DAY")));
@@ -276,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(g.liveSortValue, 2);
         QCOMPARE(g.seriesSortValue, 3);
         QCOMPARE(g.timeFormatPattern, QStringLiteral("hh"));
-        QCOMPARE(p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("6 HOURS")));
+        QCOMPARE(
+            p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("6 HOURS")));
         QCOMPARE(g.prefs, &p);
         p.setInt(QStringLiteral("SORTLIVE"), 0);
         p.setInt(QStringLiteral("SORTSERIES"), 0);
@@ -285,12 +284,12 @@ private Q_SLOTS:
 
     void storedAccountsNoneMarkedGoToUserListWithoutRequest()
     {
-        store({storedAccount(QStringLiteral("demo"), server(), 0)});
+        store({ storedAccount(QStringLiteral("demo"), server(), 0) });
         const QString before = m_server->log();
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         SplashScreen splash;
         QCOMPARE(wait(splash.route()), int(SplashScreen::NoUsableAccount));
-        QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kUserList});
+        QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kUserList });
         QCOMPARE(m_server->log(), before);
     }
 
@@ -298,12 +297,12 @@ private Q_SLOTS:
     {
         UserModel m = storedAccount(QStringLiteral("demo"), server(), 1);
         m.serverInfo.reset();
-        store({m});
+        store({ m });
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         QSignalSpy shown(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
         SplashScreen splash;
         QCOMPARE(wait(splash.route()), int(SplashScreen::NoUsableAccount));
-        QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kUserList});
+        QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kUserList });
         QVERIFY(shown.isEmpty());
     }
 
@@ -315,16 +314,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message"); // "" = passes to the dashboard
-        QTest::newRow("valid") << "demo" << "demo" << "up" << "";
-        QTest::newRow("wrong password") << "demo" << "changed" << "up" << "Invalid Username or Password";
-        QTest::newRow("expired") << "expired" << "expired" << "up" << "Your account has been expired";
-        QTest::newRow("disabled") << "disabled" << "disabled" << "up" << "Your account has been suspended";
+        QTest::newRow("valid") << "demo"
+                               << "demo"
+                               << "up"
+                               << "";
+        QTest::newRow("wrong password") << "demo"
+                                        << "changed"
+                                        << "up"
+                                        << "Invalid Username or Password";
+        QTest::newRow("expired") << "expired"
+                                 << "expired"
+                                 << "up"
+                                 << "Your account has been expired";
+        QTest::newRow("disabled") << "disabled"
+                                  << "disabled"
+                                  << "up"
+                                  << "Your account has been suspended";
         // "Suspended" is not the start-up check's word: the server's own message is shown.
-        QTest::newRow("suspended") << "suspended" << "suspended" << "up" << "Welcome to the Zentora demo server";
-        QTest::newRow("auth zero") << "authzero" << "authzero" << "up" << "Invalid Username or Password";
-        QTest::newRow("status 500") << "demo" << "demo" << "500" << "LOGIN FAILED!!!";
-        QTest::newRow("server down") << "demo" << "demo" << "down" << "LOGIN FAILED!!!";
-        QTest::newRow("time-out") << "demo" << "demo" << "stall" << "LOGIN FAILED!!!";
+        QTest::newRow("suspended") << "suspended"
+                                   << "suspended"
+                                   << "up"
+                                   << "Welcome to the Zentora demo server";
+        QTest::newRow("auth zero") << "authzero"
+                                   << "authzero"
+                                   << "up"
+                                   << "Invalid Username or Password";
+        QTest::newRow("status 500") << "demo"
+                                    << "demo"
+                                    << "500"
+                                    << "LOGIN FAILED!!!";
+        QTest::newRow("server down") << "demo"
+                                     << "demo"
+                                     << "down"
+                                     << "LOGIN FAILED!!!";
+        QTest::newRow("time-out") << "demo"
+                                  << "demo"
+                                  << "stall"
+                                  << "LOGIN FAILED!!!";
     }
     void startupCheck()
     {
@@ -336,7 +362,7 @@ private Q_SLOTS:
         const QString address = serverFor(where);
         UserModel account = storedAccount(user, address, 1);
         account.userInfo->password = password;
-        store({account, storedAccount(QStringLiteral("unlimited"), server(), 0)});
+        store({ account, storedAccount(QStringLiteral("unlimited"), server(), 0) });
         const QList<UserInfo> before = storedUsers();
 
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
@@ -346,13 +372,14 @@ private Q_SLOTS:
 
         if (message.isEmpty()) {
             QCOMPARE(code, int(SplashScreen::Valid));
-            QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kDashboard});
+            QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kDashboard });
             QVERIFY(shown.isEmpty());
-            QCOMPARE(GlobalMethodsVarialbles::instance().serverInfo.serverurl, std::optional<QString>(address));
+            QCOMPARE(
+                GlobalMethodsVarialbles::instance().serverInfo.serverurl, std::optional<QString>(address));
         } else {
             QCOMPARE(code, int(SplashScreen::NoUsableAccount));
-            QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kUserList});
-            QCOMPARE(messages(shown), QStringList{message});
+            QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kUserList });
+            QCOMPARE(messages(shown), QStringList { message });
         }
         const QList<UserInfo> after = storedUsers();
         QCOMPARE(after.size(), before.size());
@@ -366,19 +393,22 @@ private Q_SLOTS:
 
     void firstOfTwoMarkedAccountsIsChecked()
     {
-        store({storedAccount(QStringLiteral("expired"), server(), 1), storedAccount(QStringLiteral("demo"), server(), 1)});
+        store({ storedAccount(QStringLiteral("expired"), server(), 1),
+            storedAccount(QStringLiteral("demo"), server(), 1) });
         QSignalSpy shown(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
         SplashScreen splash;
         QCOMPARE(wait(splash.route()), int(SplashScreen::NoUsableAccount));
-        QCOMPARE(messages(shown), QStringList{QStringLiteral("Your account has been expired")});
-        QCOMPARE(GlobalMethodsVarialbles::instance().userInfo.username, std::optional<QString>(QStringLiteral("expired")));
+        QCOMPARE(messages(shown), QStringList { QStringLiteral("Your account has been expired") });
+        QCOMPARE(GlobalMethodsVarialbles::instance().userInfo.username,
+            std::optional<QString>(QStringLiteral("expired")));
     }
 
     void firstDefaultGuideSourceBecomesTheDefault()
     {
-        store({storedAccount(QStringLiteral("demo"), server(), 1)});
+        store({ storedAccount(QStringLiteral("demo"), server(), 1) });
         DbHelper db;
-        for (const auto &[user, isDefault] : {std::pair{"other", 0}, std::pair{"someone", 1}, std::pair{"demo", 1}}) {
+        for (const auto &[user, isDefault] :
+            { std::pair { "other", 0 }, std::pair { "someone", 1 }, std::pair { "demo", 1 } }) {
             EpgSource s;
             s.userid = QString::fromLatin1(user) + server();
             s.isDefault = isDefault;
@@ -402,15 +432,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("message"); // "" = the checks pass
-        QTest::newRow("all empty") << "" << "" << "" << "Please enter username";
-        QTest::newRow("user blank") << "   " << "p" << "http://h" << "Please enter username";
-        QTest::newRow("password blank") << "u" << " " << "http://h" << "Please enter password";
-        QTest::newRow("address empty") << "u" << "p" << "" << "Please enter URL";
-        QTest::newRow("address blank") << "u" << "p" << "   " << "Please enter URL";
-        QTest::newRow("no scheme") << "u" << "p" << "h.example:8080" << "Please enter valid URL";
-        QTest::newRow("leading spaces") << "u" << "p" << "  http://h" << "Please enter valid URL";
-        QTest::newRow("https") << "u" << "p" << "https://h" << "";
-        QTest::newRow("spaces around user") << " u " << "p" << "http://h " << "";
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << ""
+                                   << "Please enter username";
+        QTest::newRow("user blank") << "   "
+                                    << "p"
+                                    << "http://h"
+                                    << "Please enter username";
+        QTest::newRow("password blank") << "u"
+                                        << " "
+                                        << "http://h"
+                                        << "Please enter password";
+        QTest::newRow("address empty") << "u"
+                                       << "p"
+                                       << ""
+                                       << "Please enter URL";
+        QTest::newRow("address blank") << "u"
+                                       << "p"
+                                       << "   "
+                                       << "Please enter URL";
+        QTest::newRow("no scheme") << "u"
+                                   << "p"
+                                   << "h.example:8080"
+                                   << "Please enter valid URL";
+        QTest::newRow("leading spaces") << "u"
+                                        << "p"
+                                        << "  http://h"
+                                        << "Please enter valid URL";
+        QTest::newRow("https") << "u"
+                               << "p"
+                               << "https://h"
+                               << "";
+        QTest::newRow("spaces around user") << " u "
+                                            << "p"
+                                            << "http://h "
+                                            << "";
     }
     void loginFieldChecks()
     {
@@ -427,7 +484,7 @@ private Q_SLOTS:
         QSignalSpy loader(&Navigator::instance(), &Navigator::loaderShownChanged);
         LoginScreen login;
         QVERIFY(!login.login(QStringLiteral("demo"), QStringLiteral("demo"), QStringLiteral(" ") + server()));
-        QCOMPARE(messages(shown), QStringList{QStringLiteral("Please enter valid URL")});
+        QCOMPARE(messages(shown), QStringList { QStringLiteral("Please enter valid URL") });
         QVERIFY(loader.isEmpty());
         QVERIFY(GlobalMethodsVarialbles::instance().serverUrl.isEmpty());
     }
@@ -439,17 +496,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "demo" << "wrong" << "up" << "Invalid Username or Password";
-        QTest::newRow("unknown user") << "nobody" << "x" << "up" << "Invalid Username or Password";
-        QTest::newRow("expired") << "expired" << "expired" << "up" << "Your account has been expired";
-        QTest::newRow("suspended") << "suspended" << "suspended" << "up" << "Your account has been suspended";
+        QTest::newRow("wrong password") << "demo"
+                                        << "wrong"
+                                        << "up"
+                                        << "Invalid Username or Password";
+        QTest::newRow("unknown user") << "nobody"
+                                      << "x"
+                                      << "up"
+                                      << "Invalid Username or Password";
+        QTest::newRow("expired") << "expired"
+                                 << "expired"
+                                 << "up"
+                                 << "Your account has been expired";
+        QTest::newRow("suspended") << "suspended"
+                                   << "suspended"
+                                   << "up"
+                                   << "Your account has been suspended";
         // Only the start-up check knows "Disabled"; here the server's own words are shown.
-        QTest::newRow("disabled") << "disabled" << "disabled" << "up" << "Welcome to the Zentora demo server";
-        QTest::newRow("auth zero") << "authzero" << "authzero" << "up" << "Invalid Username or Password";
+        QTest::newRow("disabled") << "disabled"
+                                  << "disabled"
+                                  << "up"
+                                  << "Welcome to the Zentora demo server";
+        QTest::newRow("auth zero") << "authzero"
+                                   << "authzero"
+                                   << "up"
+                                   << "Invalid Username or Password";
         // The error page is no JSON: the new login reports it as failed rather than as a network error.
-        QTest::newRow("status 500") << "demo" << "demo" << "500" << "Login failed...";
-        QTest::newRow("server down") << "demo" << "demo" << "down" << "Login failed...";
-        QTest::newRow("time-out") << "demo" << "demo" << "stall" << "Login failed...";
+        QTest::newRow("status 500") << "demo"
+                                    << "demo"
+                                    << "500"
+                                    << "Login failed...";
+        QTest::newRow("server down") << "demo"
+                                     << "demo"
+                                     << "down"
+                                     << "Login failed...";
+        QTest::newRow("time-out") << "demo"
+                                  << "demo"
+                                  << "stall"
+                                  << "Login failed...";
     }
     void newLoginRefused()
     {
@@ -458,7 +542,7 @@ private Q_SLOTS:
         QFETCH(QString, where);
         QFETCH(QString, message);
         Http::setTimeoutMs(1500);
-        store({storedAccount(QStringLiteral("unlimited"), server(), 1)});
+        store({ storedAccount(QStringLiteral("unlimited"), server(), 1) });
 
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         QSignalSpy shown(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
@@ -473,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
 
         QCOMPARE(finished.at(0).at(0).toBool(), false);
-        QCOMPARE(messages(shown), QStringList{message});
+        QCOMPARE(messages(shown), QStringList { message });
         QVERIFY(!Navigator::instance().loaderShown());
         QCOMPARE(loader.size(), 2);
         QVERIFY(pages.isEmpty());
@@ -485,15 +569,16 @@ private Q_SLOTS:
 
     void successfulLoginStoresTheAccountAndOpensTheDashboard()
     {
-        store({storedAccount(QStringLiteral("unlimited"), server(), 1)});
+        store({ storedAccount(QStringLiteral("unlimited"), server(), 1) });
         Prefs::instance().setString(QStringLiteral("DATAUPDATE"), QStringLiteral("6 HOURS"));
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         LoginScreen login;
         QSignalSpy finished(&login, &LoginScreen::loginFinished);
-        QVERIFY(login.login(QStringLiteral(" demo "), QStringLiteral("demo "), server() + QStringLiteral("  ")));
+        QVERIFY(
+            login.login(QStringLiteral(" demo "), QStringLiteral("demo "), server() + QStringLiteral("  ")));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
-        QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kDashboard});
+        QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kDashboard });
         QVERIFY(!Navigator::instance().loaderShown());
 
         const QString key = QStringLiteral("demo") + server();
@@ -505,7 +590,8 @@ private Q_SLOTS:
         QCOMPARE(users.at(0).isLogedin, 0); // the other account's mark is cleared
         QCOMPARE(users.at(1).recordid, std::optional<QString>(key));
         QCOMPARE(users.at(1).isLogedin, 1);
-        QCOMPARE(Prefs::instance().getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("1 DAY")));
+        QCOMPARE(Prefs::instance().getString(QStringLiteral("DATAUPDATE")),
+            std::optional<QString>(QStringLiteral("1 DAY")));
 
         // At rest the password column and the guide address are protected; no query carries it in clear.
         const QByteArray bytes = fileBytes(DbHelper::databasePath());
@@ -513,7 +599,7 @@ private Q_SLOTS:
         DbHelper db;
         const QVariant column = wait([&]() -> QCoro::Task<QVariant> {
             co_return co_await db.db().run([key](SqliteDb &s) {
-                return s.scalar(QStringLiteral("SELECT password FROM USERS_INFO WHERE recordid=?"), {key});
+                return s.scalar(QStringLiteral("SELECT password FROM USERS_INFO WHERE recordid=?"), { key });
             });
         }());
         QVERIFY(!column.toString().isEmpty());
@@ -541,7 +627,8 @@ private Q_SLOTS:
 
     void userListShowsAccountsWithTheirMark()
     {
-        store({storedAccount(QStringLiteral("demo"), server(), 0), storedAccount(QStringLiteral("unlimited"), server(), 1)});
+        store({ storedAccount(QStringLiteral("demo"), server(), 0),
+            storedAccount(QStringLiteral("unlimited"), server(), 1) });
         UserListScreen list;
         wait(list.load());
         QCOMPARE(list.count(), 2);
@@ -557,17 +644,18 @@ private Q_SLOTS:
 
     void openingAStoredAccountMakesItActive()
     {
-        store({storedAccount(QStringLiteral("demo"), server(), 1), storedAccount(QStringLiteral("unlimited"), server(), 0)});
+        store({ storedAccount(QStringLiteral("demo"), server(), 1),
+            storedAccount(QStringLiteral("unlimited"), server(), 0) });
         {
             DbHelper db;
-            wait(db.writeLastUpdate(QStringLiteral("movieLastUpdate"), QStringLiteral("2025-01-01 10:00:00.000"),
-                                    QStringLiteral("unlimited") + server()));
+            wait(db.writeLastUpdate(QStringLiteral("movieLastUpdate"),
+                QStringLiteral("2025-01-01 10:00:00.000"), QStringLiteral("unlimited") + server()));
         }
         UserListScreen list;
         wait(list.load());
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         QVERIFY(wait(list.open(1)));
-        QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kDashboard});
+        QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kDashboard });
         QVERIFY(!Navigator::instance().loaderShown());
 
         const auto &g = GlobalMethodsVarialbles::instance();
@@ -594,16 +682,15 @@ private Q_SLOTS:
         QFETCH(int, how);
         QFETCH(QString, message);
         UserModel account = storedAccount(user, how == 1 ? deadServer() : server(), 0);
-        if (how == 2)
-            account.serverInfo.reset();
-        store({storedAccount(QStringLiteral("unlimited"), server(), 1), account});
+        if (how == 2) account.serverInfo.reset();
+        store({ storedAccount(QStringLiteral("unlimited"), server(), 1), account });
 
         UserListScreen list;
         wait(list.load());
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         QSignalSpy shown(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
         QVERIFY(!wait(list.open(1)));
-        QCOMPARE(messages(shown), QStringList{message});
+        QCOMPARE(messages(shown), QStringList { message });
         QVERIFY(pages.isEmpty());
         QVERIFY(!Navigator::instance().loaderShown());
         const QList<UserInfo> users = storedUsers();
@@ -613,7 +700,8 @@ private Q_SLOTS:
 
     void deletingAccountsEndsOnTheLoginScreen()
     {
-        store({storedAccount(QStringLiteral("demo"), server(), 1), storedAccount(QStringLiteral("unlimited"), server(), 0)});
+        store({ storedAccount(QStringLiteral("demo"), server(), 1),
+            storedAccount(QStringLiteral("unlimited"), server(), 0) });
         UserListScreen list;
         wait(list.load());
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
@@ -630,7 +718,7 @@ private Q_SLOTS:
         list.deleteUser(0);
         QCOMPARE(list.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(deleted.size(), 2, 5000);
-        QCOMPARE(TestScreens::pages(pages), QStringList{Navigator::kLogin});
+        QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kLogin });
         // The login screen that follows must not offer the list of accounts just emptied.
         QVERIFY(storedUsers().isEmpty());
     }
@@ -645,9 +733,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expiry");
         QTest::addColumn<QString>("trialText");
         const qint64 t = QDateTime(QDate(2025, 3, 5), QTime(12, 0)).toSecsSinceEpoch();
-        QTest::newRow("dated, not trial") << QString::number(t) << "0" << "05-Mar-2025" << "NO";
-        QTest::newRow("no expiry, trial") << QString() << "1" << "Unlimited" << "YES";
-        QTest::newRow("trial absent") << QString::number(t) << QString() << "05-Mar-2025" << "YES";
+        QTest::newRow("dated, not trial") << QString::number(t) << "0"
+                                          << "05-Mar-2025"
+                                          << "NO";
+        QTest::newRow("no expiry, trial") << QString() << "1"
+                                          << "Unlimited"
+                                          << "YES";
+        QTest::newRow("trial absent") << QString::number(t) << QString() << "05-Mar-2025"
+                                      << "YES";
     }
     void accountTexts()
     {
@@ -688,7 +781,9 @@ private Q_SLOTS:
         dashboard.setClockTarget(&shared);
         QCOMPARE(notified.size(), 1);
         QVERIFY(shared.dateTime() != QStringLiteral("12:00 AM"));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d (AM|PM)$")).match(shared.dateTime()).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d (AM|PM)$"))
+                    .match(shared.dateTime())
+                    .hasMatch());
         QTRY_VERIFY_WITH_TIMEOUT(notified.size() >= 3, 3500);
     }
 
@@ -702,7 +797,7 @@ private Q_SLOTS:
         DashboardScreen dashboard;
         dashboard.openMakerPage();
         UrlOpener::setOpener({});
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://zentora.app"))});
+        QCOMPARE(opened, QList<QUrl> { QUrl(QStringLiteral("https://zentora.app")) });
         QCOMPARE(dashboard.makerAddress(), QStringLiteral("https://zentora.app"));
     }
 
@@ -726,7 +821,7 @@ private Q_SLOTS:
         auto &g = GlobalMethodsVarialbles::instance();
         // No server behind the account: a download fails at once.
         const UserModel account = storedAccount(QStringLiteral("demo"), deadServer(), 1);
-        store({account});
+        store({ account });
         g.userInfo = *account.userInfo;
         g.serverInfo = *account.serverInfo;
         g.serverUrl = *account.serverInfo->serverurl;
@@ -754,11 +849,11 @@ private Q_SLOTS:
     void failedDownloadKeepsTheDashboard()
     {
         Http::setTimeoutMs(3000);
-        DemoServer faulty({QStringLiteral("--fault"), QStringLiteral("get_live_streams=500"), QStringLiteral("--fault"),
-                           QStringLiteral("get_vod_streams=500")});
+        DemoServer faulty({ QStringLiteral("--fault"), QStringLiteral("get_live_streams=500"),
+            QStringLiteral("--fault"), QStringLiteral("get_vod_streams=500") });
         QVERIFY2(faulty.start(), qPrintable(faulty.errorString()));
         const UserModel account = storedAccount(QStringLiteral("demo"), faulty.baseUrl(), 1);
-        store({account});
+        store({ account });
         auto &g = GlobalMethodsVarialbles::instance();
         g.userInfo = *account.userInfo;
         g.serverInfo = *account.serverInfo;
@@ -773,7 +868,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(finished.at(0).at(1).toBool(), false);
         QCOMPARE(loader.size(), 2);
-        QCOMPARE(messages(shown), QStringList{QStringLiteral("Internal server error!!!")});
+        QCOMPARE(messages(shown), QStringList { QStringLiteral("Internal server error!!!") });
         QVERIFY(opened.isEmpty());
         QVERIFY(!Navigator::instance().loaderShown());
         QVERIFY(g.userInfo.liveLastUpdates.isEmpty());
@@ -783,7 +878,7 @@ private Q_SLOTS:
     void downloadRecordsTheTimeAndOpensTheSection()
     {
         const UserModel account = storedAccount(QStringLiteral("demo"), server(), 1);
-        store({account});
+        store({ account });
         auto &g = GlobalMethodsVarialbles::instance();
         g.userInfo = *account.userInfo;
         g.serverInfo = *account.serverInfo;
@@ -798,13 +893,15 @@ private Q_SLOTS:
         QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("catchup"));
         QVERIFY(!Navigator::instance().loaderShown());
         // A live download started from catch-up renews the live-TV time.
-        QCOMPARE(g.userInfo.liveLastUpdates, QStringLiteral("%1 10:30:15.250").arg(now.date().toString(Qt::ISODate)));
+        QCOMPARE(g.userInfo.liveLastUpdates,
+            QStringLiteral("%1 10:30:15.250").arg(now.date().toString(Qt::ISODate)));
         QTRY_COMPARE_WITH_TIMEOUT(storedUsers().at(0).liveLastUpdates, g.userInfo.liveLastUpdates, 5000);
         QVERIFY(g.userInfo.movieLastUpdate.isEmpty());
         // The catalogue is stored for the account.
         const int channels = wait([&]() -> QCoro::Task<int> {
             co_return co_await g.dashboardDb->db().run([key = *account.userInfo->recordid](SqliteDb &s) {
-                return s.scalar(QStringLiteral("SELECT COUNT(*) FROM LIVE_CHANNEL WHERE userid=?"), {key}).toInt();
+                return s.scalar(QStringLiteral("SELECT COUNT(*) FROM LIVE_CHANNEL WHERE userid=?"), { key })
+                    .toInt();
             });
         }());
         QVERIFY(channels > 0);

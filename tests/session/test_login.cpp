@@ -1,20 +1,20 @@
 // Checking an account with its server: the decision table of the three flows, the faults a real
 // server shows, the success steps of a new login and of opening a stored account, and that the
 // password never reaches the debug output or the database file in clear.
-#include "session/account_login.h"
+#include "demo_server.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
-#include "util/redact.h"
-#include "demo_server.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "platform/prefs.h"
+#include "session/account_login.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
+#include "util/redact.h"
 #include "wait.h"
 
 #include <QCoro/QCoroTask>
-#include <QLoggingCategory>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,17 +29,15 @@ QtMessageHandler g_next = nullptr;
 void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     g_log << msg;
-    if (g_next)
-        g_next(type, ctx, msg);
+    if (g_next) g_next(type, ctx, msg);
 }
 
 QByteArray fileBytes(const QString &path)
 {
     QByteArray all;
-    for (const QString &p : {path, path + QStringLiteral("-wal")}) {
+    for (const QString &p : { path, path + QStringLiteral("-wal") }) {
         QFile f(p);
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
+        if (f.open(QIODevice::ReadOnly)) all += f.readAll();
     }
     return all;
 }
@@ -55,7 +53,8 @@ HttpResponse reply(int status, const QByteArray &body, const QString &error = {}
 
 QByteArray userInfo(const QByteArray &fields)
 {
-    return "{\"user_info\":{" + fields + "},\"server_info\":{\"url\":\"x\",\"port\":\"80\",\"timestamp_now\":1}}";
+    return "{\"user_info\":{" + fields
+        + "},\"server_info\":{\"url\":\"x\",\"port\":\"80\",\"timestamp_now\":1}}";
 }
 
 } // namespace
@@ -99,39 +98,51 @@ private Q_SLOTS:
         const auto json500 = reply(500, userInfo("\"auth\":1,\"status\":\"Active\""));
         const auto authZeroSpaced = reply(200, userInfo("\"auth\": 0,\"status\":\"Active\""));
         const auto expired = reply(200, userInfo("\"auth\":1,\"status\":\"Expired\""));
-        const auto suspended = reply(200, userInfo("\"auth\":1,\"status\":\"Suspended\",\"message\":\"Call us\""));
-        const auto disabled = reply(200, userInfo("\"auth\":1,\"status\":\"Disabled\",\"message\":\"Account off\""));
+        const auto suspended
+            = reply(200, userInfo("\"auth\":1,\"status\":\"Suspended\",\"message\":\"Call us\""));
+        const auto disabled
+            = reply(200, userInfo("\"auth\":1,\"status\":\"Disabled\",\"message\":\"Account off\""));
         const auto banned = reply(200, userInfo("\"auth\":1,\"status\":\"Banned\",\"message\":\"Go away\""));
         const auto noMessage = reply(200, userInfo("\"auth\":1,\"status\":\"Banned\""));
         // Real servers: numbers as texts and "N/A" counts; an unreadable auth counts as not 0.
-        const auto loose = reply(200, userInfo("\"auth\":\"1\",\"status\":\"Active\",\"active_cons\":\"N/A\",\"max_connections\":3,\"exp_date\":null"));
+        const auto loose = reply(200,
+            userInfo("\"auth\":\"1\",\"status\":\"Active\",\"active_cons\":\"N/"
+                     "A\",\"max_connections\":3,\"exp_date\":null"));
         const auto badAuth = reply(200, userInfo("\"auth\":\"yes\",\"status\":\"Active\""));
 
-        struct Row { const char *name; int flow; HttpResponse answer; QString message; };
+        struct Row
+        {
+            const char *name;
+            int flow;
+            HttpResponse answer;
+            QString message;
+        };
         const QList<Row> rows = {
-            {"ok new", n, active, {}}, {"ok startup", s, active, {}}, {"ok open", o, active, {}},
-            {"no connection new", n, noConnection, "Login failed..."},
-            {"no connection startup", s, noConnection, "LOGIN FAILED!!!"},
-            {"no connection open", o, noConnection, "Login failed..."},
-            {"not json new", n, html, "Login failed..."},
-            {"not json startup", s, html, "LOGIN FAILED!!!"},
-            {"auth zero text", n, authZero, "Invalid Username or Password"},
-            {"auth zero text before status", s, authZeroIn500, "Invalid Username or Password"},
-            {"status 500 new", n, json500, "Network error..."},
-            {"status 500 startup", s, json500, "LOGIN FAILED!!!"},
-            {"status 500 open", o, json500, "Login failed..."},
-            {"auth 0 value", o, authZeroSpaced, "Your account has been expired"},
-            {"expired", n, expired, "Your account has been expired"},
-            {"expired startup", s, expired, "Your account has been expired"},
-            {"suspended new", n, suspended, "Your account has been suspended"},
-            {"suspended open", o, suspended, "Your account has been suspended"},
-            {"suspended startup", s, suspended, "Call us"},
-            {"disabled startup", s, disabled, "Your account has been suspended"},
-            {"disabled new", n, disabled, "Account off"},
-            {"other status", o, banned, "Go away"},
-            {"other status without message", n, noMessage, "Login failed..."},
-            {"loose types", n, loose, {}},
-            {"unreadable auth", n, badAuth, {}},
+            { "ok new", n, active, {} },
+            { "ok startup", s, active, {} },
+            { "ok open", o, active, {} },
+            { "no connection new", n, noConnection, "Login failed..." },
+            { "no connection startup", s, noConnection, "LOGIN FAILED!!!" },
+            { "no connection open", o, noConnection, "Login failed..." },
+            { "not json new", n, html, "Login failed..." },
+            { "not json startup", s, html, "LOGIN FAILED!!!" },
+            { "auth zero text", n, authZero, "Invalid Username or Password" },
+            { "auth zero text before status", s, authZeroIn500, "Invalid Username or Password" },
+            { "status 500 new", n, json500, "Network error..." },
+            { "status 500 startup", s, json500, "LOGIN FAILED!!!" },
+            { "status 500 open", o, json500, "Login failed..." },
+            { "auth 0 value", o, authZeroSpaced, "Your account has been expired" },
+            { "expired", n, expired, "Your account has been expired" },
+            { "expired startup", s, expired, "Your account has been expired" },
+            { "suspended new", n, suspended, "Your account has been suspended" },
+            { "suspended open", o, suspended, "Your account has been suspended" },
+            { "suspended startup", s, suspended, "Call us" },
+            { "disabled startup", s, disabled, "Your account has been suspended" },
+            { "disabled new", n, disabled, "Account off" },
+            { "other status", o, banned, "Go away" },
+            { "other status without message", n, noMessage, "Login failed..." },
+            { "loose types", n, loose, {} },
+            { "unreadable auth", n, badAuth, {} },
         };
         for (const Row &r : rows)
             QTest::newRow(r.name) << r.flow << r.answer << r.message;
@@ -157,24 +168,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("startup");
         QTest::addColumn<QString>("open");
         const QString ok;
-        QTest::newRow("demo") << QStringList() << "demo" << "demo" << ok << ok << ok;
-        QTest::newRow("wrong password") << QStringList() << "demo" << "nope" << "Invalid Username or Password"
-                                        << "Invalid Username or Password" << "Invalid Username or Password";
-        QTest::newRow("expired") << QStringList() << "expired" << "expired" << "Your account has been expired"
-                                 << "Your account has been expired" << "Your account has been expired";
-        QTest::newRow("suspended") << QStringList() << "suspended" << "suspended" << "Your account has been suspended"
-                                   << "" << "Your account has been suspended";
-        QTest::newRow("authzero") << QStringList() << "authzero" << "authzero" << "Invalid Username or Password"
-                                  << "Invalid Username or Password" << "Invalid Username or Password";
-        QTest::newRow("unlimited") << QStringList() << "unlimited" << "unlimited" << ok << ok << ok;
-        QTest::newRow("status 500") << QStringList{"--fault", "login=500"} << "demo" << "demo" << "Login failed..."
-                                    << "LOGIN FAILED!!!" << "Login failed...";
-        QTest::newRow("not json") << QStringList{"--fault", "login=notjson"} << "demo" << "demo" << "Login failed..."
-                                  << "LOGIN FAILED!!!" << "Login failed...";
-        QTest::newRow("cut body") << QStringList{"--fault", "login=cut"} << "demo" << "demo" << "Login failed..."
-                                  << "LOGIN FAILED!!!" << "Login failed...";
-        QTest::newRow("stalled") << QStringList{"--fault", "login=stall:30"} << "demo" << "demo" << "Login failed..."
-                                 << "LOGIN FAILED!!!" << "Login failed...";
+        QTest::newRow("demo") << QStringList() << "demo"
+                              << "demo" << ok << ok << ok;
+        QTest::newRow("wrong password") << QStringList() << "demo"
+                                        << "nope"
+                                        << "Invalid Username or Password"
+                                        << "Invalid Username or Password"
+                                        << "Invalid Username or Password";
+        QTest::newRow("expired") << QStringList() << "expired"
+                                 << "expired"
+                                 << "Your account has been expired"
+                                 << "Your account has been expired"
+                                 << "Your account has been expired";
+        QTest::newRow("suspended") << QStringList() << "suspended"
+                                   << "suspended"
+                                   << "Your account has been suspended"
+                                   << ""
+                                   << "Your account has been suspended";
+        QTest::newRow("authzero") << QStringList() << "authzero"
+                                  << "authzero"
+                                  << "Invalid Username or Password"
+                                  << "Invalid Username or Password"
+                                  << "Invalid Username or Password";
+        QTest::newRow("unlimited") << QStringList() << "unlimited"
+                                   << "unlimited" << ok << ok << ok;
+        QTest::newRow("status 500") << QStringList { "--fault", "login=500" } << "demo"
+                                    << "demo"
+                                    << "Login failed..."
+                                    << "LOGIN FAILED!!!"
+                                    << "Login failed...";
+        QTest::newRow("not json") << QStringList { "--fault", "login=notjson" } << "demo"
+                                  << "demo"
+                                  << "Login failed..."
+                                  << "LOGIN FAILED!!!"
+                                  << "Login failed...";
+        QTest::newRow("cut body") << QStringList { "--fault", "login=cut" } << "demo"
+                                  << "demo"
+                                  << "Login failed..."
+                                  << "LOGIN FAILED!!!"
+                                  << "Login failed...";
+        QTest::newRow("stalled") << QStringList { "--fault", "login=stall:30" } << "demo"
+                                 << "demo"
+                                 << "Login failed..."
+                                 << "LOGIN FAILED!!!"
+                                 << "Login failed...";
     }
 
     void againstTheServer()
@@ -193,7 +230,8 @@ private Q_SLOTS:
             base = own->baseUrl();
             Http::setTimeoutMs(1500);
         }
-        const QList<std::pair<Flow, QString>> flows = {{Flow::NewLogin, newLogin}, {Flow::StartupCheck, startup}, {Flow::OpenStored, open}};
+        const QList<std::pair<Flow, QString>> flows
+            = { { Flow::NewLogin, newLogin }, { Flow::StartupCheck, startup }, { Flow::OpenStored, open } };
         for (const auto &[flow, expected] : flows) {
             const auto result = wait(AccountLogin::check(flow, base, user, pass));
             if (user == QLatin1String("suspended") && flow == Flow::StartupCheck) {
@@ -212,14 +250,17 @@ private Q_SLOTS:
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
         probe.close();
-        QCOMPARE(wait(AccountLogin::check(Flow::NewLogin, base, QStringLiteral("demo"), QStringLiteral("demo"))).message,
-                 QStringLiteral("Login failed..."));
+        QCOMPARE(
+            wait(AccountLogin::check(Flow::NewLogin, base, QStringLiteral("demo"), QStringLiteral("demo")))
+                .message,
+            QStringLiteral("Login failed..."));
     }
 
     void newLoginStoresTheAccount()
     {
         DbHelper db;
-        const auto result = wait(AccountLogin::newLogin(db, QStringLiteral(" ") + server(), QStringLiteral(" demo "), QStringLiteral("demo")));
+        const auto result = wait(AccountLogin::newLogin(
+            db, QStringLiteral(" ") + server(), QStringLiteral(" demo "), QStringLiteral("demo")));
         QVERIFY2(result.ok, qPrintable(result.message));
         const QString key = QStringLiteral("demo") + server();
         const auto users = wait(db.getUsersInfo());
@@ -235,7 +276,8 @@ private Q_SLOTS:
         QCOMPARE(sources.first().sourceName, QStringLiteral("Inbuilt EPG Source"));
         QCOMPARE(sources.first().isDefault, 1);
         QCOMPARE(sources.first().inBuilt, 1);
-        QCOMPARE(sources.first().sourceUrl, server() + QStringLiteral("/xmltv.php?username=demo&password=demo"));
+        QCOMPARE(
+            sources.first().sourceUrl, server() + QStringLiteral("/xmltv.php?username=demo&password=demo"));
         const auto &g = GlobalMethodsVarialbles::instance();
         QCOMPARE(g.userInfo.recordid, key);
         QCOMPARE(g.serverInfo.serverurl, server());
@@ -246,8 +288,11 @@ private Q_SLOTS:
     void sameAccountTwiceLeavesOne()
     {
         DbHelper db;
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited"))).ok);
+        QVERIFY(
+            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+        QVERIFY(wait(
+            AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
+                    .ok);
         const QString key = QStringLiteral("demo") + server();
         LiveChannel c;
         c.userid = key;
@@ -256,10 +301,11 @@ private Q_SLOTS:
         e.userid = key;
         e.start = QDateTime::currentDateTime();
         e.stop = e.start.addSecs(60);
-        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel>{c}));
-        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg>{e}));
+        wait(db.insertCommon(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel> { c }));
+        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg> { e }));
 
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+        QVERIFY(
+            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
         const auto users = wait(db.getUsersInfo());
         QCOMPARE(users.size(), 2);
         // Only the new account is marked as logged in.
@@ -267,19 +313,27 @@ private Q_SLOTS:
             QCOMPARE(u.isLogedin, u.recordid == key ? 1 : 0);
         QCOMPARE(wait(db.countRow(QStringLiteral("LIVE_CHANNEL"), key, QStringLiteral("1"))), 0);
         QCOMPARE(wait(db.getAllEpgSource()).size(), 2);
-        QCOMPARE(wait(db.db().run([](SqliteDb &s) { return s.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toInt(); })), 1);
+        QCOMPARE(wait(db.db().run([](SqliteDb &s) {
+            return s.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toInt();
+        })),
+            1);
         // Typed with a trailing slash, the same server is another account.
-        QVERIFY(wait(AccountLogin::newLogin(db, server() + QLatin1Char('/'), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+        QVERIFY(wait(AccountLogin::newLogin(
+                         db, server() + QLatin1Char('/'), QStringLiteral("demo"), QStringLiteral("demo")))
+                    .ok);
         QCOMPARE(wait(db.getUsersInfo()).size(), 3);
     }
 
     void failuresChangeNothingStored()
     {
         DbHelper db;
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+        QVERIFY(
+            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
         const auto before = wait(db.getUsersInfo());
-        for (const auto &[user, pass] : {std::pair{"demo", "wrong"}, {"expired", "expired"}, {"suspended", "suspended"}}) {
-            const auto r = wait(AccountLogin::newLogin(db, server(), QString::fromLatin1(user), QString::fromLatin1(pass)));
+        for (const auto &[user, pass] :
+            { std::pair { "demo", "wrong" }, { "expired", "expired" }, { "suspended", "suspended" } }) {
+            const auto r = wait(
+                AccountLogin::newLogin(db, server(), QString::fromLatin1(user), QString::fromLatin1(pass)));
             QVERIFY(!r.ok);
         }
         const auto after = wait(db.getUsersInfo());
@@ -291,11 +345,15 @@ private Q_SLOTS:
     void openingAStoredAccount()
     {
         DbHelper db;
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited"))).ok);
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+        QVERIFY(wait(
+            AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
+                    .ok);
+        QVERIFY(
+            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
         auto users = wait(db.getUsersInfo());
         const auto servers = wait(db.getServerInfo());
-        UserInfo unlimited = users.first().username == QStringLiteral("unlimited") ? users.first() : users.last();
+        UserInfo unlimited
+            = users.first().username == QStringLiteral("unlimited") ? users.first() : users.last();
         unlimited.liveLastUpdates = QStringLiteral("2024-01-01 10:00:00.000");
         UserModel m;
         m.userInfo = unlimited;
@@ -336,7 +394,9 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("zentora.*.debug=true"));
         DbHelper db;
         QVERIFY(!wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), secret)).ok);
-        QVERIFY(wait(AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited"))).ok);
+        QVERIFY(wait(
+            AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
+                    .ok);
         db.db().drain();
         qInstallMessageHandler(g_next);
         QVERIFY(!g_log.isEmpty());
@@ -350,13 +410,19 @@ private Q_SLOTS:
     void credentialsWithSpecialCharactersAreEncoded()
     {
         QCOMPARE(PlayerApi::apiText(QStringLiteral("http://h:1"), QStringLiteral("u1"), QStringLiteral("p1")),
-                 QStringLiteral("http://h:1/player_api.php?username=u1&password=p1"));
-        const QUrl url = PlayerApi::loginUrl(QStringLiteral("http://h:1"), QStringLiteral("a&b"), QStringLiteral("p#?/ %+é"));
-        QCOMPARE(url.query(QUrl::FullyEncoded), QStringLiteral("username=a%26b&password=p%23%3F%2F%20%25%2B%C3%A9"));
-        QCOMPARE(PlayerApi::liveStreamUrl(PlayerApi::liveBase(QStringLiteral("http://h"), QStringLiteral("u"), QStringLiteral("p")), 12),
-                 QStringLiteral("http://h/live/u/p/12.ts"));
-        QCOMPARE(Redact::text(QStringLiteral("GET http://h/live/u/p4ss/12.ts and http://h/player_api.php?username=u&password=p4ss&action=x")),
-                 QStringLiteral("GET http://h/live/u/***/12.ts and http://h/player_api.php?username=u&password=***&action=x"));
+            QStringLiteral("http://h:1/player_api.php?username=u1&password=p1"));
+        const QUrl url = PlayerApi::loginUrl(
+            QStringLiteral("http://h:1"), QStringLiteral("a&b"), QStringLiteral("p#?/ %+é"));
+        QCOMPARE(url.query(QUrl::FullyEncoded),
+            QStringLiteral("username=a%26b&password=p%23%3F%2F%20%25%2B%C3%A9"));
+        QCOMPARE(PlayerApi::liveStreamUrl(PlayerApi::liveBase(QStringLiteral("http://h"), QStringLiteral("u"),
+                                              QStringLiteral("p")),
+                     12),
+            QStringLiteral("http://h/live/u/p/12.ts"));
+        QCOMPARE(Redact::text(QStringLiteral("GET http://h/live/u/p4ss/12.ts and "
+                                             "http://h/player_api.php?username=u&password=p4ss&action=x")),
+            QStringLiteral("GET http://h/live/u/***/12.ts and "
+                           "http://h/player_api.php?username=u&password=***&action=x"));
     }
 };
 

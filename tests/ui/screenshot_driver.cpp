@@ -4,8 +4,8 @@
 // server, in a fresh isolated home, and writes a PNG of each screen into DIR:
 // splash, login (empty, a check message, a refused password, the loader), dashboard, account dialog,
 // user list, delete dialog and entry screen.
-#include "session/global_methods_variables.h"
 #include "screens/common/navigator.h"
+#include "session/global_methods_variables.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 
@@ -32,9 +32,11 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
 
     QCommandLineParser args;
-    args.addOption({QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url")});
-    args.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"), QStringLiteral("1280x720")});
-    args.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
+    args.addOption(
+        { QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url") });
+    args.addOption({ QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"),
+        QStringLiteral("1280x720") });
+    args.addOption({ QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir") });
     args.addHelpOption();
     args.process(app);
     const QString server = args.value(QStringLiteral("server"));
@@ -51,15 +53,15 @@ int main(int argc, char **argv)
     UiHarness ui;
     const auto save = [&](const QString &name) {
         UiHarness::settle(700);
-        const QString file = out.filePath(prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
+        const QString file = out.filePath(
+            prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
         if (!ui.grab().save(file))
             fail(QStringLiteral("could not write ") + file);
         else
             qInfo("wrote %s", qPrintable(file));
     };
     const auto expectPage = [&](const QString &page) {
-        if (!ui.waitForPage(page))
-            fail(QStringLiteral("expected %1, on %2").arg(page, ui.currentPage()));
+        if (!ui.waitForPage(page)) fail(QStringLiteral("expected %1, on %2").arg(page, ui.currentPage()));
     };
     const auto expectMessage = [&](const QString &text) {
         if (!ui.waitForMessage(text))

@@ -1,12 +1,12 @@
 // The shipped window against a demo server: start-up routes, the login screen by keyboard alone,
 // the dashboard with its clock, account dialog and a section download, the user list with its
 // delete dialog, and the root's loader, message bar, back key and full screen.
-#include "net/http_client.h"
 #include "demo_server.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
+#include "net/http_client.h"
 #include "platform/prefs.h"
 #include "screens/common/navigator.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 #include "util/last_update.h"
@@ -96,17 +96,15 @@ private Q_SLOTS:
     void init()
     {
         // A fresh database for every test and every row of a table.
-        DbHelper::setDatabasePath(m_dir.filePath(QStringLiteral("%1-%2.db")
-                                                     .arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                                          QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))));
+        DbHelper::setDatabasePath(m_dir.filePath(
+            QStringLiteral("%1-%2.db")
+                .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                    QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')))));
         Http::setTimeoutMs(Http::kDefaultTimeoutMs);
         Navigator::instance().closeLoader();
     }
 
-    void cleanup()
-    {
-        ui.unload();
-    }
+    void cleanup() { ui.unload(); }
 
     void firstRunOpensTheLoginScreen_data()
     {
@@ -119,19 +117,22 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(int, formWidth);
-        for (const char *key : {"SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN", "DATAUPDATE", "TIMEFORMAT"})
+        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN",
+                 "DATAUPDATE", "TIMEFORMAT" })
             Prefs::instance().remove(QLatin1String(key));
         QVERIFY(ui.load(size));
         QCOMPARE(ui.window()->title(), QStringLiteral("Zentora"));
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
         QCOMPARE(ui.depth(), 1);
-        for (const char *key : {"SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN", "DATAUPDATE", "TIMEFORMAT"})
+        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN",
+                 "DATAUPDATE", "TIMEFORMAT" })
             QVERIFY2(Prefs::instance().containsKey(QLatin1String(key)), key);
         QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
         QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
         QCOMPARE(ui.item(QStringLiteral("userNameField"))->width(), qreal(formWidth));
         QCOMPARE(ui.item(QStringLiteral("loginButton"))->width(), qreal(formWidth));
-        QCOMPARE(ui.item(QStringLiteral("loginButton"))->property("label").toString(), QStringLiteral("LOGIN"));
+        QCOMPARE(
+            ui.item(QStringLiteral("loginButton"))->property("label").toString(), QStringLiteral("LOGIN"));
     }
 
     // The whole first visit by keyboard alone: the field order, a check message, a refused and an
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
         QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
-        for (const char *next : {"passwordField", "serverField", "loginButton"}) {
+        for (const char *next : { "passwordField", "serverField", "loginButton" }) {
             ui.key(Qt::Key_Tab);
             QCOMPARE(ui.focusedName(), QLatin1String(next));
         }
@@ -203,7 +204,7 @@ private Q_SLOTS:
 
     void liveTvTileDownloadsUnderTheLoader()
     {
-        store({account(QStringLiteral("demo"), server(), 1)});
+        store({ account(QStringLiteral("demo"), server(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QSignalSpy loader(&Navigator::instance(), &Navigator::loaderShownChanged);
@@ -221,27 +222,31 @@ private Q_SLOTS:
         QTest::addColumn<bool>("serverUp");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("message");
-        QTest::newRow("server up") << true << "dashboardScreen" << "";
-        QTest::newRow("server down") << false << "userListScreen" << "LOGIN FAILED!!!";
+        QTest::newRow("server up") << true << "dashboardScreen"
+                                   << "";
+        QTest::newRow("server down") << false << "userListScreen"
+                                     << "LOGIN FAILED!!!";
     }
     void restartRoutes()
     {
         QFETCH(bool, serverUp);
         QFETCH(QString, page);
         QFETCH(QString, message);
-        store({account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1)});
+        store({ account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(page));
         QCOMPARE(ui.message(), message);
         if (!serverUp) {
             // The account that failed its check still carries the logged-in mark.
-            QTRY_VERIFY(ui.item(QStringLiteral("loggedInMark")) && ui.item(QStringLiteral("loggedInMark"))->isVisible());
+            QTRY_VERIFY(ui.item(QStringLiteral("loggedInMark"))
+                && ui.item(QStringLiteral("loggedInMark"))->isVisible());
         }
     }
 
     void deletingEveryAccountLeadsToTheLoginScreen()
     {
-        store({account(QStringLiteral("demo"), server(), 0), account(QStringLiteral("unlimited"), server(), 0)});
+        store({ account(QStringLiteral("demo"), server(), 0),
+            account(QStringLiteral("unlimited"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         QQuickItem *list = ui.item(QStringLiteral("userList"));
@@ -250,19 +255,19 @@ private Q_SLOTS:
         // The bin asks first; Escape keeps the account.
         ui.click(QStringLiteral("deleteUserButton"));
         QTRY_VERIFY(ui.popupOpen(QStringLiteral("deleteUserDialog")));
-        QCOMPARE(ui.find(QStringLiteral("deleteUserDialog"))->property("title").toString(), QStringLiteral("DELETE USER"));
+        QCOMPARE(ui.find(QStringLiteral("deleteUserDialog"))->property("title").toString(),
+            QStringLiteral("DELETE USER"));
         ui.key(Qt::Key_Escape);
         QTRY_VERIFY(!ui.popupOpen(QStringLiteral("deleteUserDialog")));
         QCOMPARE(list->property("count").toInt(), 2);
 
-        for (int remaining : {1, 0}) {
+        for (int remaining : { 1, 0 }) {
             ui.click(QStringLiteral("deleteUserButton"));
             QTRY_VERIFY(ui.popupOpen(QStringLiteral("deleteUserDialog")));
             ui.settle(300);
             ui.click(QStringLiteral("confirmDeleteButton"));
             QTRY_VERIFY(!ui.popupOpen(QStringLiteral("deleteUserDialog")));
-            if (remaining > 0)
-                QTRY_COMPARE(list->property("count").toInt(), remaining);
+            if (remaining > 0) QTRY_COMPARE(list->property("count").toInt(), remaining);
             ui.settle(300); // the removed row's delegate goes
         }
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
@@ -272,7 +277,7 @@ private Q_SLOTS:
 
     void escapeGoesBackAndOpensNothingBelowTheFirstScreen()
     {
-        store({account(QStringLiteral("demo"), server(), 0)});
+        store({ account(QStringLiteral("demo"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         ui.click(QStringLiteral("addUserButton"));
@@ -353,7 +358,8 @@ private Q_SLOTS:
         QNetworkAccessManager plain;
         QHash<int, QByteArray> expected;
         for (int id = 1; id <= 20; ++id) {
-            QNetworkReply *r = plain.get(QNetworkRequest(QUrl(server() + QStringLiteral("/images/channel/%1.png").arg(id))));
+            QNetworkReply *r = plain.get(
+                QNetworkRequest(QUrl(server() + QStringLiteral("/images/channel/%1.png").arg(id))));
             QTRY_VERIFY_WITH_TIMEOUT(r->isFinished(), 15000);
             expected.insert(id, r->readAll());
             QVERIFY(!expected.value(id).isEmpty());
@@ -364,17 +370,17 @@ private Q_SLOTS:
             for (int id = 1; id <= 20; ++id) {
                 QNetworkRequest request(QUrl(server() + QStringLiteral("/images/channel/%1.png").arg(id)));
                 request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
-                replies.append({id, nam->get(request)});
+                replies.append({ id, nam->get(request) });
             }
         }
         QStringList wrong;
         for (const auto &[id, reply] : replies) {
             QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
-            if (reply->readAll() != expected.value(id))
-                wrong << QString::number(id);
+            if (reply->readAll() != expected.value(id)) wrong << QString::number(id);
             reply->deleteLater();
         }
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("pictures answered wrongly: ") + wrong.join(QLatin1Char(' '))));
+        QVERIFY2(wrong.isEmpty(),
+            qPrintable(QStringLiteral("pictures answered wrongly: ") + wrong.join(QLatin1Char(' '))));
     }
 };
 

@@ -1,10 +1,10 @@
 #include "ui_harness.h"
 
-#include "util/redact.h"
-#include "state/database_helper.h"
 #include "engine/player_engine.h"
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
+#include "state/database_helper.h"
+#include "util/redact.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -16,13 +16,10 @@
 namespace {
 void collect(QObject *root, const QString &name, QList<QObject *> &hits)
 {
-    if (!root)
-        return;
-    if (root->objectName() == name && !hits.contains(root))
-        hits << root;
+    if (!root) return;
+    if (root->objectName() == name && !hits.contains(root)) hits << root;
     for (QObject *child : root->findChildren<QObject *>(name))
-        if (!hits.contains(child))
-            hits << child;
+        if (!hits.contains(child)) hits << child;
     // Popup contents and list delegates hang below other items than their QObject parents.
     if (auto *item = qobject_cast<QQuickItem *>(root)) {
         for (QQuickItem *child : item->childItems())
@@ -35,8 +32,7 @@ QObject *pick(const QList<QObject *> &hits)
 {
     for (QObject *hit : hits) {
         auto *item = qobject_cast<QQuickItem *>(hit);
-        if (item && item->isVisible() && item->window())
-            return hit;
+        if (item && item->isVisible() && item->window()) return hit;
     }
     return hits.value(0);
 }
@@ -97,15 +93,13 @@ bool UiHarness::load(QSize size)
     m_window->setPosition(0, 0);
     m_window->show();
     m_window->requestActivate();
-    if (!QTest::qWaitForWindowExposed(m_window))
-        return false;
+    if (!QTest::qWaitForWindowExposed(m_window)) return false;
     return QTest::qWaitFor([&] { return m_window->size() == size; }, 5000);
 }
 
 void UiHarness::unload()
 {
-    if (!m_window)
-        return;
+    if (!m_window) return;
     m_window->close();
     delete m_window.data();
     // Deferred deletions of the old screens run before the next window opens.
@@ -115,8 +109,7 @@ void UiHarness::unload()
 
 QObject *UiHarness::find(const QString &objectName) const
 {
-    if (!m_window)
-        return nullptr;
+    if (!m_window) return nullptr;
     QList<QObject *> hits;
     collect(m_window, objectName, hits);
     collect(m_window->contentItem(), objectName, hits);
@@ -131,8 +124,7 @@ QQuickItem *UiHarness::item(const QString &objectName) const
 QString UiHarness::currentPage() const
 {
     QObject *stack = find(QStringLiteral("navigationStack"));
-    if (!stack)
-        return {};
+    if (!stack) return {};
     auto *current = stack->property("currentItem").value<QQuickItem *>();
     return current ? current->objectName() : QString();
 }
@@ -148,16 +140,14 @@ bool UiHarness::waitForPage(const QString &objectName, int timeoutMs) const
     QObject *stack = find(QStringLiteral("navigationStack"));
     const bool reached = QTest::qWaitFor(
         [&] { return currentPage() == objectName && stack && !stack->property("busy").toBool(); }, timeoutMs);
-    if (reached)
-        settle(150);
+    if (reached) settle(150);
     return reached;
 }
 
 QString UiHarness::message() const
 {
     QObject *bar = find(QStringLiteral("snackBar"));
-    if (!bar || !bar->property("shown").toBool())
-        return {};
+    if (!bar || !bar->property("shown").toBool()) return {};
     return bar->property("text").toString();
 }
 

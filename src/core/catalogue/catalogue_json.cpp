@@ -20,13 +20,14 @@ using simdjson::dom::element_type;
 class SimdFields final : public JsonFields
 {
 public:
-    explicit SimdFields(simdjson::dom::object o) : m_o(o) { }
+    explicit SimdFields(simdjson::dom::object o)
+        : m_o(o)
+    { }
 
     std::optional<QString> text(const char *key) const override
     {
         element v;
-        if (m_o.at_key(key).get(v) != simdjson::SUCCESS)
-            return std::nullopt;
+        if (m_o.at_key(key).get(v) != simdjson::SUCCESS) return std::nullopt;
         switch (v.type()) {
         case element_type::STRING: {
             const std::string_view s = v.get_string().value_unsafe();
@@ -48,19 +49,18 @@ public:
     std::optional<qint64> integer(const char *key) const override
     {
         element v;
-        if (m_o.at_key(key).get(v) != simdjson::SUCCESS)
-            return std::nullopt;
+        if (m_o.at_key(key).get(v) != simdjson::SUCCESS) return std::nullopt;
         switch (v.type()) {
         case element_type::INT64:
             return v.get_int64().value_unsafe();
         case element_type::UINT64: {
             const uint64_t u = v.get_uint64().value_unsafe();
-            return u <= uint64_t(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(u)) : std::nullopt;
+            return u <= uint64_t(std::numeric_limits<qint64>::max()) ? std::optional<qint64>(qint64(u))
+                                                                     : std::nullopt;
         }
         case element_type::DOUBLE: {
             const double d = v.get_double().value_unsafe();
-            if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18)
-                return qint64(d);
+            if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18) return qint64(d);
             return std::nullopt;
         }
         case element_type::STRING: {
@@ -81,19 +81,19 @@ private:
 // Reads the items [from, to) of a list, handing every object to `read`; items it cannot use are counted.
 template<typename Record, typename Read>
 void readItems(const std::vector<element> &items, size_t from, size_t to, const char *what, Read &read,
-               CatalogueJson::Decoded<Record> &out)
+    CatalogueJson::Decoded<Record> &out)
 {
     out.items.reserve(qsizetype(to - from));
     for (size_t index = from; index < to; ++index) {
         simdjson::dom::object o;
         std::optional<Record> r;
-        if (items[index].get_object().get(o) == simdjson::SUCCESS)
-            r = read(SimdFields(o));
+        if (items[index].get_object().get(o) == simdjson::SUCCESS) r = read(SimdFields(o));
         if (r) {
             out.items.append(std::move(*r));
         } else if (++out.skipped <= 5) {
             // One line per item would flood the output for a badly broken list: the first few, then a total.
-            qCDebug(lcCatalogue) << what << "item" << index << "skipped: not an object, no usable id or no name";
+            qCDebug(lcCatalogue) << what << "item" << index
+                                 << "skipped: not an object, no usable id or no name";
         }
     }
 }
@@ -109,7 +109,8 @@ CatalogueJson::Decoded<Record> decodeList(QByteArray body, const char *what, Rea
     // With the padding simdjson reads past the end in place, instead of copying the whole body first.
     const qsizetype size = body.size();
     body.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    if (const auto error = parser.parse(body.constData(), size_t(size), false).get(doc); error != simdjson::SUCCESS) {
+    if (const auto error = parser.parse(body.constData(), size_t(size), false).get(doc);
+        error != simdjson::SUCCESS) {
         qCDebug(lcCatalogue) << what << "reply is not JSON:" << simdjson::error_message(error);
         return out;
     }
@@ -139,8 +140,7 @@ CatalogueJson::Decoded<Record> decodeList(QByteArray body, const char *what, Rea
             out.items.append(std::move(r));
         out.skipped += second.skipped;
     }
-    if (out.skipped > 5)
-        qCDebug(lcCatalogue) << what << out.skipped << "items skipped in all";
+    if (out.skipped > 5) qCDebug(lcCatalogue) << what << out.skipped << "items skipped in all";
     return out;
 }
 
@@ -151,25 +151,25 @@ namespace CatalogueJson {
 Decoded<LiveChannel> liveChannels(QByteArray body, const QString &userid)
 {
     return decodeList<LiveChannel>(std::move(body), "get_live_streams",
-                                   [&](const JsonFields &o) { return LiveChannel::fromJson(o, userid); });
+        [&](const JsonFields &o) { return LiveChannel::fromJson(o, userid); });
 }
 
 Decoded<MovieModel> movies(QByteArray body, const QString &userid)
 {
     return decodeList<MovieModel>(std::move(body), "get_vod_streams",
-                                  [&](const JsonFields &o) { return MovieModel::fromJson(o, userid); });
+        [&](const JsonFields &o) { return MovieModel::fromJson(o, userid); });
 }
 
 Decoded<SeriesModel> series(QByteArray body, const QString &userid)
 {
-    return decodeList<SeriesModel>(std::move(body), "get_series",
-                                   [&](const JsonFields &o) { return SeriesModel::fromJson(o, userid); });
+    return decodeList<SeriesModel>(
+        std::move(body), "get_series", [&](const JsonFields &o) { return SeriesModel::fromJson(o, userid); });
 }
 
 Decoded<CategoryRecord> categories(QByteArray body)
 {
     return decodeList<CategoryRecord>(std::move(body), "categories",
-                                      [](const JsonFields &o) { return std::optional(CategoryRecord::fromJson(o)); });
+        [](const JsonFields &o) { return std::optional(CategoryRecord::fromJson(o)); });
 }
 
 } // namespace CatalogueJson

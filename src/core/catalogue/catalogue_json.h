@@ -17,11 +17,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcCatalogue)
 // debug line and the rest of the list is kept; only a body that is not JSON, or not a list, fails.
 namespace CatalogueJson {
 
-template<typename Record>
-struct Decoded {
-    bool ok = false;       // the body was a JSON list
-    QList<Record> items;   // the usable items, in reply order
-    int skipped = 0;       // items left out
+template<typename Record> struct Decoded
+{
+    bool ok = false; // the body was a JSON list
+    QList<Record> items; // the usable items, in reply order
+    int skipped = 0; // items left out
 };
 
 // The body is taken whole (pass it moved): it is padded in place for the parser.

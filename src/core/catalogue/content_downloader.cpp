@@ -1,13 +1,13 @@
 #include "catalogue/content_downloader.h"
 
+#include "catalogue/catalogue_json.h"
+#include "guide/epg_downloader.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
-#include "util/redact.h"
-#include "util/off_thread.h"
-#include "catalogue/catalogue_json.h"
-#include "state/database_helper.h"
-#include "guide/epg_downloader.h"
 #include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "util/off_thread.h"
+#include "util/redact.h"
 
 #include <QBuffer>
 #include <QFuture>
@@ -25,7 +25,8 @@ namespace {
 constexpr int kAddedCount = 30;
 
 // What makes the three kinds differ; the download itself is one design.
-struct LiveKind {
+struct LiveKind
+{
     using Item = LiveChannel;
     using Category = LiveCategory;
     static constexpr const char *itemsAction = "get_live_streams";
@@ -49,7 +50,8 @@ struct LiveKind {
     }
 };
 
-struct MovieKind {
+struct MovieKind
+{
     using Item = MovieModel;
     using Category = MovieCategory;
     static constexpr const char *itemsAction = "get_vod_streams";
@@ -75,7 +77,8 @@ struct MovieKind {
     }
 };
 
-struct SeriesKind {
+struct SeriesKind
+{
     using Item = SeriesModel;
     using Category = SeriesCategory;
     static constexpr const char *itemsAction = "get_series";
@@ -105,13 +108,13 @@ struct SeriesKind {
 };
 
 // The fresh rows of an item list, with what the category step and the clean-up need from them.
-template<typename K>
-struct BuiltItems {
+template<typename K> struct BuiltItems
+{
     bool ok = false;
-    QList<typename K::Item> rows;     // fresh items, then their "ADDED" copies
-    std::vector<qsizetype> order;     // the order in which to write them; empty: as listed
-    QList<qint64> staleCopyIds;       // "RECENT" and "FAV" rows whose item is gone
-    QHash<QString, int> perCategory;  // fresh items per category id
+    QList<typename K::Item> rows; // fresh items, then their "ADDED" copies
+    std::vector<qsizetype> order; // the order in which to write them; empty: as listed
+    QList<qint64> staleCopyIds; // "RECENT" and "FAV" rows whose item is gone
+    QHash<QString, int> perCategory; // fresh items per category id
     int all = 0;
     int added = 0;
 };
@@ -120,21 +123,19 @@ struct BuiltItems {
 // the newest items copied as "ADDED". Runs on a background worker.
 template<typename K>
 BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typename K::Item> &copies,
-                         const QSet<QString> &lockedCategories)
+    const QSet<QString> &lockedCategories)
 {
     using Item = typename K::Item;
     BuiltItems<K> out;
     auto decoded = K::decode(std::move(body), key);
-    if (!decoded.ok)
-        return out;
+    if (!decoded.ok) return out;
     out.ok = true;
 
     // The first "FAV" row of each item, in stored order.
     QHash<qint64, const Item *> favourites;
     for (const Item &c : copies) {
         const auto id = K::identity(c);
-        if (id && K::category(c) == DbHelper::kFav && !favourites.contains(*id))
-            favourites.insert(*id, &c);
+        if (id && K::category(c) == DbHelper::kFav && !favourites.contains(*id)) favourites.insert(*id, &c);
     }
 
     QList<Item> &rows = decoded.items;
@@ -144,13 +145,11 @@ BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typena
         const qint64 id = *K::identity(item);
         present.insert(id);
         if (!favourites.isEmpty()) {
-            if (const Item *fav = favourites.value(id))
-                K::takeOver(item, *fav);
+            if (const Item *fav = favourites.value(id)) K::takeOver(item, *fav);
         }
         const QString category = K::category(item);
         // A category locked by the parental control keeps its new items locked too.
-        if (!lockedCategories.isEmpty() && lockedCategories.contains(category))
-            item.isLocked = 1;
+        if (!lockedCategories.isEmpty() && lockedCategories.contains(category)) item.isLocked = 1;
         out.perCategory[category] += 1;
         if (category != DbHelper::kFav && category != DbHelper::kRecent && category != DbHelper::kAdded)
             ++out.all;
@@ -164,7 +163,8 @@ BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typena
             byId.reserve(size_t(rows.size()));
             for (qsizetype i = 0; i < rows.size(); ++i)
                 byId.emplace_back(*K::identity(rows.at(i)), i);
-            std::stable_sort(byId.begin(), byId.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+            std::stable_sort(
+                byId.begin(), byId.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
             std::vector<qsizetype> &order = out.order;
             order.reserve(byId.size() + kAddedCount);
             for (const auto &entry : byId)
@@ -183,7 +183,7 @@ BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typena
     // A copy row lives as long as its item is in the catalogue. Items are matched by the server's id:
     // the running number "num" is given afresh by the server in every reply, so it names another item
     // after any change of the list and cannot tell whether a favourite's item still exists.
-    for (const QString &kind : {DbHelper::kRecent, DbHelper::kFav}) {
+    for (const QString &kind : { DbHelper::kRecent, DbHelper::kFav }) {
         for (const Item &c : copies) {
             const auto id = K::identity(c);
             if (K::category(c) == kind && c.id && (!id || !present.contains(*id)))
@@ -195,7 +195,8 @@ BuiltItems<K> buildItems(QByteArray body, const QString &key, const QList<typena
 }
 
 template<typename Category>
-Category pseudoCategory(const QString &key, const QString &id, const QString &name, int count, const QSet<QString> &locked)
+Category pseudoCategory(
+    const QString &key, const QString &id, const QString &name, int count, const QSet<QString> &locked)
 {
     Category c;
     c.userid = key;
@@ -208,7 +209,8 @@ Category pseudoCategory(const QString &key, const QString &id, const QString &na
     return c;
 }
 
-struct Counts {
+struct Counts
+{
     QHash<QString, int> perCategory;
     int all = 0, recent = 0, fav = 0, added = 0;
 };
@@ -216,33 +218,35 @@ struct Counts {
 // The category rows: pseudo categories in front, the server's categories that have items, "UNCATEGORIES"
 // last. Runs on a background worker.
 template<typename K>
-std::optional<QList<typename K::Category>> buildCategories(QByteArray body, const QString &key, const Counts &counts,
-                                                           const QSet<QString> &locked)
+std::optional<QList<typename K::Category>> buildCategories(
+    QByteArray body, const QString &key, const Counts &counts, const QSet<QString> &locked)
 {
     using Category = typename K::Category;
     const auto decoded = CatalogueJson::categories(std::move(body));
-    if (!decoded.ok)
-        return std::nullopt;
+    if (!decoded.ok) return std::nullopt;
     QList<Category> out;
     out.append(pseudoCategory<Category>(key, DbHelper::kAll, DbHelper::kAll, counts.all, locked));
-    out.append(pseudoCategory<Category>(key, DbHelper::kRecent, QStringLiteral("CONTINUE WATCHING"), counts.recent, locked));
-    out.append(pseudoCategory<Category>(key, DbHelper::kFav, QStringLiteral("FAVOURITES"), counts.fav, locked));
+    out.append(pseudoCategory<Category>(
+        key, DbHelper::kRecent, QStringLiteral("CONTINUE WATCHING"), counts.recent, locked));
+    out.append(
+        pseudoCategory<Category>(key, DbHelper::kFav, QStringLiteral("FAVOURITES"), counts.fav, locked));
     if constexpr (K::addedCopies)
-        out.append(pseudoCategory<Category>(key, DbHelper::kAdded, QStringLiteral("RECENTLY ADDED"), counts.added, locked));
+        out.append(pseudoCategory<Category>(
+            key, DbHelper::kAdded, QStringLiteral("RECENTLY ADDED"), counts.added, locked));
     for (const CategoryRecord &r : decoded.items) {
-        // A category without an id has no items (theirs would be "UNCATEGORIES"); one without items is left out.
-        if (!r.categoryId)
-            continue;
+        // A category without an id has no items (theirs would be "UNCATEGORIES"); one without items is left
+        // out.
+        if (!r.categoryId) continue;
         const int count = counts.perCategory.value(*r.categoryId);
-        if (count == 0)
-            continue;
-        Category c{r};
+        if (count == 0) continue;
+        Category c { r };
         c.userid = key;
         c.totalChannel = count;
         c.isLocked = locked.contains(*r.categoryId) ? 1 : 0;
         out.append(c);
     }
-    out.append(pseudoCategory<Category>(key, QString(), QStringLiteral("UNCATEGORIES"), counts.perCategory.value(QString()), locked));
+    out.append(pseudoCategory<Category>(
+        key, QString(), QStringLiteral("UNCATEGORIES"), counts.perCategory.value(QString()), locked));
     return out;
 }
 
@@ -260,17 +264,16 @@ HttpResponse fetch(const QUrl &url)
 
 bool answered(const HttpResponse &reply, const char *action)
 {
-    if (reply.ok() && !reply.body.isEmpty())
-        return true;
+    if (reply.ok() && !reply.body.isEmpty()) return true;
     if (!reply.error.isEmpty())
         qCDebug(lcCatalogue).noquote() << action << "request failed:" << Redact::text(reply.error);
     else
-        qCDebug(lcCatalogue) << action << "answered with status" << reply.status << (reply.body.isEmpty() ? "and no body" : "");
+        qCDebug(lcCatalogue) << action << "answered with status" << reply.status
+                             << (reply.body.isEmpty() ? "and no body" : "");
     return false;
 }
 
-template<typename K>
-QCoro::Task<int> download(DbHelper &db)
+template<typename K> QCoro::Task<int> download(DbHelper &db)
 {
     using Item = typename K::Item;
     using Category = typename K::Category;
@@ -285,49 +288,47 @@ QCoro::Task<int> download(DbHelper &db)
         const QList<Category> storedCategories = co_await db.readCatalogue<Category>(K::categoryTable, key);
         QSet<QString> locked;
         for (const Category &c : storedCategories) {
-            if (c.isLocked == 1 && c.categoryId)
-                locked.insert(*c.categoryId);
+            if (c.isLocked == 1 && c.categoryId) locked.insert(*c.categoryId);
         }
 
         // 2. and 3. The items, fetched, decoded and built on a background worker.
         const QUrl itemsUrl = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::itemsAction));
         auto fetchItems = [itemsUrl, key, copies, locked] {
             HttpResponse reply = fetch(itemsUrl);
-            if (!answered(reply, K::itemsAction))
-                return BuiltItems<K>();
+            if (!answered(reply, K::itemsAction)) return BuiltItems<K>();
             QByteArray body = reply.utf8();
             reply.body.clear(); // the decoder gets the only reference
             return buildItems<K>(std::move(body), key, copies, locked);
         };
         BuiltItems<K> built = co_await offThread(std::move(fetchItems));
-        if (!built.ok)
-            co_return 0;
+        if (!built.ok) co_return 0;
         Counts counts;
         counts.perCategory = std::move(built.perCategory);
         counts.all = built.all;
         counts.added = built.added;
-        co_await db.replaceItems(K::itemTable, key, std::move(built.rows), std::move(built.staleCopyIds), std::move(built.order));
+        co_await db.replaceItems(
+            K::itemTable, key, std::move(built.rows), std::move(built.staleCopyIds), std::move(built.order));
 
         // 4. and 5. The categories, counted after the clean-up of the copies.
-        const QUrl categoriesUrl = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::categoriesAction));
+        const QUrl categoriesUrl
+            = PlayerApi::actionUrl(server, user, pass, QLatin1String(K::categoriesAction));
         auto fetchCategories = [categoriesUrl] {
             HttpResponse reply = fetch(categoriesUrl);
             return answered(reply, K::categoriesAction) ? std::optional(reply.utf8()) : std::nullopt;
         };
         const std::optional<QByteArray> categories = co_await offThread(std::move(fetchCategories));
-        if (!categories)
-            co_return 0;
+        if (!categories) co_return 0;
         counts.recent = co_await db.countRow(K::itemTable, key, DbHelper::kRecent);
         counts.fav = co_await db.countRow(K::itemTable, key, DbHelper::kFav);
         auto buildCategoryRows = [body = *categories, key, counts, locked]() mutable {
             return buildCategories<K>(std::move(body), key, counts, locked);
         };
         auto rows = co_await offThread(std::move(buildCategoryRows));
-        if (!rows)
-            co_return 0;
+        if (!rows) co_return 0;
         co_await db.replaceCategories(K::categoryTable, key, std::move(*rows));
     } catch (const std::exception &e) {
-        qCDebug(lcCatalogue).noquote() << K::itemsAction << "download failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCDebug(lcCatalogue).noquote()
+            << K::itemsAction << "download failed:" << Redact::text(QString::fromUtf8(e.what()));
         co_return 0;
     } catch (...) {
         // Whatever it was, the run ends with its answer: a joined caller must never wait forever.
@@ -345,12 +346,10 @@ QCoro::Task<int> download(DbHelper &db)
 
 // A download of a kind started while one of that kind runs joins it and answers its result: two runs
 // would interleave their deletes and inserts of the same rows.
-template<typename K>
-QCoro::Task<int> joinOrRun(DbHelper &db)
+template<typename K> QCoro::Task<int> joinOrRun(DbHelper &db)
 {
     static std::optional<QFuture<int>> running;
-    if (running)
-        co_return co_await *running;
+    if (running) co_return co_await *running;
     QPromise<int> promise;
     promise.start();
     running = promise.future();

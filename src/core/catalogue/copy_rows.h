@@ -8,9 +8,9 @@
 // catalogue change the same number names another title, and a heart or a resume position would move to
 // it.
 
-#include "state/database_helper.h"
-#include "records/model.h"
 #include "db/sqlite_db.h"
+#include "records/model.h"
+#include "state/database_helper.h"
 
 #include <QList>
 #include <QLoggingCategory>

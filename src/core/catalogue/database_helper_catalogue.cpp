@@ -1,6 +1,6 @@
 // The catalogue's list loaders and the replacement of a kind's rows by a download.
-#include "state/database_helper.h"
 #include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 #include <QStringEncoder>
 #include <QThreadPool>
@@ -11,16 +11,13 @@ namespace {
 
 // A list of 100,000 records takes tens of milliseconds to free; the previous list of a loader is handed
 // to a pool thread for that, so the user-interface thread never stalls on it.
-template<typename Record>
-void releaseElsewhere(QList<Record> &&old)
+template<typename Record> void releaseElsewhere(QList<Record> &&old)
 {
-    if (old.size() < 5000)
-        return;
+    if (old.size() < 5000) return;
     QThreadPool::globalInstance()->start([list = std::move(old)]() mutable { list = QList<Record>(); });
 }
 
-template<typename Record>
-void assignList(QList<Record> &field, QList<Record> fresh)
+template<typename Record> void assignList(QList<Record> &field, QList<Record> fresh)
 {
     QList<Record> old = std::exchange(field, std::move(fresh));
     releaseElsewhere(std::move(old));
@@ -36,11 +33,9 @@ QString activeAccount()
 template<typename Category>
 std::pair<int, QString> openingCategory(const QList<Category> &list, int selectedIndex)
 {
-    if (selectedIndex == 2)
-        return {2, DbHelper::kFav};
-    if (list.size() > 1 && list.at(1).totalChannel >= 1)
-        return {1, DbHelper::kRecent};
-    return {0, DbHelper::kAll};
+    if (selectedIndex == 2) return { 2, DbHelper::kFav };
+    if (list.size() > 1 && list.at(1).totalChannel >= 1) return { 1, DbHelper::kRecent };
+    return { 0, DbHelper::kAll };
 }
 
 void bindAndStep(SqlStatement &st, const QVariantList &values)
@@ -52,11 +47,9 @@ void bindAndStep(SqlStatement &st, const QVariantList &values)
 // Rows of one record type name the same columns, the very same texts: compared by address first.
 bool sameKeys(const QStringList &a, const QStringList &b)
 {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).constData() != b.at(i).constData() && a.at(i) != b.at(i))
-            return false;
+        if (a.at(i).constData() != b.at(i).constData() && a.at(i) != b.at(i)) return false;
     }
     return true;
 }
@@ -66,10 +59,13 @@ bool sameKeys(const QStringList &a, const QStringList &b)
 class RowInserter
 {
 public:
-    RowInserter(SqliteDb &db, const QString &table, const QStringList &keys) : m_db(db.handle()), m_buffers(size_t(keys.size()))
+    RowInserter(SqliteDb &db, const QString &table, const QStringList &keys)
+        : m_db(db.handle())
+        , m_buffers(size_t(keys.size()))
     {
         const QByteArray sql = QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                   .arg(table, keys.join(QLatin1Char(',')), QStringLiteral("?,").repeated(keys.size()).chopped(1))
+                                   .arg(table, keys.join(QLatin1Char(',')),
+                                       QStringLiteral("?,").repeated(keys.size()).chopped(1))
                                    .toUtf8();
         check(sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &m_stmt, nullptr));
     }
@@ -116,40 +112,43 @@ private:
     void text(int i, QStringView s)
     {
         QByteArray &buffer = m_buffers[size_t(i)];
-        if (buffer.size() < s.size() * 3)
-            buffer.resize(s.size() * 3);
+        if (buffer.size() < s.size() * 3) buffer.resize(s.size() * 3);
         const char *end = m_encoder.appendToBuffer(buffer.data(), s);
         // Valid until the next bind of this column, which comes after the step.
-        check(sqlite3_bind_text(m_stmt, i + 1, buffer.constData(), int(end - buffer.constData()), SQLITE_STATIC));
+        check(sqlite3_bind_text(
+            m_stmt, i + 1, buffer.constData(), int(end - buffer.constData()), SQLITE_STATIC));
     }
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
     std::vector<QByteArray> m_buffers;
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QStringEncoder m_encoder { QStringEncoder::Utf8, QStringEncoder::Flag::Stateless };
 };
 
 } // namespace
 
-std::vector<SqlRow> DbHelper::queryCatalogue(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
+std::vector<SqlRow> DbHelper::queryCatalogue(
+    SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
 {
     // Stored order is row order; ORDER BY keeps it whatever index a later version adds.
     if (copiesOnly)
-        return db.query(QStringLiteral("SELECT * FROM %1 WHERE userid=? AND categoryId IN (?,?) ORDER BY id").arg(table),
-                        {accountKey, kFav, kRecent});
-    return db.query(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(table), {accountKey});
+        return db.query(
+            QStringLiteral("SELECT * FROM %1 WHERE userid=? AND categoryId IN (?,?) ORDER BY id").arg(table),
+            { accountKey, kFav, kRecent });
+    return db.query(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(table), { accountKey });
 }
 
 QCoro::Task<QList<LiveCategory>> DbHelper::getAllLiveCategory(QString accountKey)
 {
-    QList<LiveCategory> list = co_await readCatalogue<LiveCategory>(QStringLiteral("LIVE_CATEGORY"), accountKey);
+    QList<LiveCategory> list
+        = co_await readCatalogue<LiveCategory>(QStringLiteral("LIVE_CATEGORY"), accountKey);
     liveCategories = list;
     if (!list.isEmpty()) {
         if (m_liveSelectedCatIndex == 2) {
             m_selectChannelCatWise = kFav;
         } else {
-            const auto recent = std::find_if(list.cbegin(), list.cend(),
-                                             [](const LiveCategory &c) { return c.categoryId == kRecent; });
+            const auto recent = std::find_if(
+                list.cbegin(), list.cend(), [](const LiveCategory &c) { return c.categoryId == kRecent; });
             if (m_liveSelectedCatIndex == 0 && recent != list.cend() && recent->totalChannel >= 1) {
                 m_liveSelectedCatIndex = 1;
                 m_selectChannelCatWise = kRecent;
@@ -173,10 +172,12 @@ QCoro::Task<QList<LiveChannel>> DbHelper::getAllChannels(QString accountKey)
 
 QCoro::Task<QList<MovieCategory>> DbHelper::getAllCategoriesMovie()
 {
-    QList<MovieCategory> list = co_await readCatalogue<MovieCategory>(QStringLiteral("MOVIES_CATEGORY"), activeAccount());
+    QList<MovieCategory> list
+        = co_await readCatalogue<MovieCategory>(QStringLiteral("MOVIES_CATEGORY"), activeAccount());
     movieCategories = list;
     if (!list.isEmpty())
-        std::tie(m_movieSelectedCatIndex, m_selectMovieCategory) = openingCategory(list, m_movieSelectedCatIndex);
+        std::tie(m_movieSelectedCatIndex, m_selectMovieCategory)
+            = openingCategory(list, m_movieSelectedCatIndex);
     co_return list;
 }
 
@@ -190,10 +191,12 @@ QCoro::Task<QList<MovieModel>> DbHelper::getAllMovies()
 
 QCoro::Task<QList<SeriesCategory>> DbHelper::getAllCategoriesSeries()
 {
-    QList<SeriesCategory> list = co_await readCatalogue<SeriesCategory>(QStringLiteral("SERIES_CATEGORY"), activeAccount());
+    QList<SeriesCategory> list
+        = co_await readCatalogue<SeriesCategory>(QStringLiteral("SERIES_CATEGORY"), activeAccount());
     seriesCategories = list;
     if (!list.isEmpty())
-        std::tie(m_seriesSelectedCatIndex, m_selectSeriesCategory) = openingCategory(list, m_seriesSelectedCatIndex);
+        std::tie(m_seriesSelectedCatIndex, m_selectSeriesCategory)
+            = openingCategory(list, m_seriesSelectedCatIndex);
     co_return list;
 }
 
@@ -205,17 +208,20 @@ QCoro::Task<QList<SeriesModel>> DbHelper::getAllSeries()
     co_return list;
 }
 
-QCoro::Task<void> DbHelper::replaceRows(QString table, QString accountKey, bool keepCopies, RowEmitter rows,
-                                        QList<qint64> deleteIds)
+QCoro::Task<void> DbHelper::replaceRows(
+    QString table, QString accountKey, bool keepCopies, RowEmitter rows, QList<qint64> deleteIds)
 {
     auto job = db().run([table, accountKey, keepCopies, rows = std::move(rows), deleteIds](SqliteDb &db) {
         SqlTransaction tx(db);
         if (keepCopies) {
             // A row whose category is NULL is no copy either: it goes with the others.
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=? AND (categoryId IS NULL OR categoryId NOT IN (?,?))").arg(table),
-                       {accountKey, kFav, kRecent});
+            db.execute(
+                QStringLiteral(
+                    "DELETE FROM %1 WHERE userid=? AND (categoryId IS NULL OR categoryId NOT IN (?,?))")
+                    .arg(table),
+                { accountKey, kFav, kRecent });
         } else {
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(table), {accountKey});
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(table), { accountKey });
         }
         std::unique_ptr<RowInserter> insert;
         QStringList keys;
@@ -228,9 +234,10 @@ QCoro::Task<void> DbHelper::replaceRows(QString table, QString accountKey, bool 
         });
         insert.reset();
         if (!deleteIds.isEmpty()) {
-            SqlStatement del(db.handle(), QStringLiteral("DELETE FROM %1 WHERE id=? AND userid=?").arg(table));
+            SqlStatement del(
+                db.handle(), QStringLiteral("DELETE FROM %1 WHERE id=? AND userid=?").arg(table));
             for (const qint64 id : deleteIds)
-                bindAndStep(del, {qlonglong(id), accountKey});
+                bindAndStep(del, { qlonglong(id), accountKey });
         }
         tx.commit();
     });

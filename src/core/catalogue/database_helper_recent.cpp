@@ -1,9 +1,9 @@
 // Recently watched: "RECENT" copies of what was played, at most kRecentLimit per kind and account, newest
 // (highest recentlyWatchedId) first; movies keep their resume position on every row of the movie, series
 // the last episode watched, and each watched episode its own EPISODE row.
-#include "util/values.h"
 #include "catalogue/copy_rows.h"
 #include "state/database_helper.h"
+#include "util/values.h"
 
 #include <algorithm>
 

@@ -31,7 +31,9 @@ QObject *threadContext()
 
 } // namespace zentora::detail
 
-DbConnection::DbConnection(QString path, Opener onOpen) : m_path(std::move(path)), m_onOpen(std::move(onOpen))
+DbConnection::DbConnection(QString path, Opener onOpen)
+    : m_path(std::move(path))
+    , m_onOpen(std::move(onOpen))
 {
     m_thread.setObjectName(QStringLiteral("db-worker"));
     m_worker = new QObject;
@@ -63,8 +65,7 @@ SqliteDb &DbConnection::database()
 {
     if (!m_db) {
         auto db = std::make_unique<SqliteDb>(m_path);
-        if (m_onOpen)
-            m_onOpen(*db);
+        if (m_onOpen) m_onOpen(*db);
         m_db = std::move(db);
     }
     return *m_db;

@@ -20,8 +20,8 @@ namespace zentora::detail {
 // Returns a QObject that lives in the calling thread, used to resume coroutines there.
 QObject *threadContext();
 
-template<typename T>
-struct JobState {
+template<typename T> struct JobState
+{
     std::mutex mutex;
     bool done = false;
     std::optional<T> value;
@@ -40,7 +40,8 @@ struct JobState {
             ctx = context;
         }
         if (h && ctx)
-            QMetaObject::invokeMethod(ctx.data(), [h] { h.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                ctx.data(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
 };
 
@@ -49,12 +50,13 @@ struct JobState {
 // A statement batch queued on a connection's worker. It is queued when created, so batches run in the
 // order they were issued whether or not anyone waits for them; co_await gives the result (or rethrows)
 // back on the awaiting thread.
-template<typename T>
-class DbJob
+template<typename T> class DbJob
 {
 public:
     using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
-    explicit DbJob(std::shared_ptr<zentora::detail::JobState<Value>> state) : m_state(std::move(state)) { }
+    explicit DbJob(std::shared_ptr<zentora::detail::JobState<Value>> state)
+        : m_state(std::move(state))
+    { }
 
     bool await_ready()
     {
@@ -64,18 +66,15 @@ public:
     bool await_suspend(std::coroutine_handle<> h)
     {
         std::lock_guard lock(m_state->mutex);
-        if (m_state->done)
-            return false;
+        if (m_state->done) return false;
         m_state->waiter = h;
         m_state->context = zentora::detail::threadContext();
         return true;
     }
     T await_resume()
     {
-        if (m_state->error)
-            std::rethrow_exception(m_state->error);
-        if constexpr (!std::is_void_v<T>)
-            return std::move(*m_state->value);
+        if (m_state->error) std::rethrow_exception(m_state->error);
+        if constexpr (!std::is_void_v<T>) return std::move(*m_state->value);
     }
 
 private:
@@ -93,8 +92,7 @@ public:
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
-    template<typename F>
-    auto run(F fn) -> DbJob<std::invoke_result_t<F, SqliteDb &>>
+    template<typename F> auto run(F fn) -> DbJob<std::invoke_result_t<F, SqliteDb &>>
     {
         using R = std::invoke_result_t<F, SqliteDb &>;
         using V = typename DbJob<R>::Value;

@@ -15,7 +15,8 @@ QVariantMap SqlRow::toVariantMap() const
     return map;
 }
 
-SqlStatement::SqlStatement(sqlite3 *db, const QString &sql) : m_db(db)
+SqlStatement::SqlStatement(sqlite3 *db, const QString &sql)
+    : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     check(sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr), "prepare");
@@ -29,7 +30,9 @@ SqlStatement::~SqlStatement()
 void SqlStatement::check(int rc, const char *what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw DbError(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(m_db))).toStdString());
+        throw DbError(QStringLiteral("%1 failed: %2")
+                          .arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(m_db)))
+                          .toStdString());
 }
 
 void SqlStatement::bindText(int index, const QString &text)
@@ -70,7 +73,8 @@ void SqlStatement::bind(int index, const QVariant &value)
         break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        check(sqlite3_bind_blob(m_stmt, index + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT), "bind");
+        check(sqlite3_bind_blob(m_stmt, index + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT),
+            "bind");
         break;
     }
     default:
@@ -124,21 +128,23 @@ QVariant SqlStatement::column(int i) const
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(m_stmt, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
-                                          sqlite3_column_bytes(m_stmt, i)));
+        return QVariant(QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
+        return QVariant(QByteArray(
+            static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
     default:
         return QVariant();
     }
 }
 
-SqliteDb::SqliteDb(const QString &path) : m_path(path)
+SqliteDb::SqliteDb(const QString &path)
+    : m_path(path)
 {
     // A connection belongs to one worker thread (DbConnection), so SQLite's own per-call locking is not
     // needed: it took a quarter of the time of reading a million guide rows.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
@@ -206,7 +212,8 @@ qint64 SqliteDb::lastInsertId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
-SqlTransaction::SqlTransaction(SqliteDb &db) : m_db(db)
+SqlTransaction::SqlTransaction(SqliteDb &db)
+    : m_db(db)
 {
     m_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
@@ -216,8 +223,7 @@ SqlTransaction::~SqlTransaction()
     if (!m_done) {
         try {
             m_db.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 

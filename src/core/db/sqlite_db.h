@@ -26,9 +26,9 @@ class SqlRow
 public:
     SqlRow() = default;
     SqlRow(std::shared_ptr<const QStringList> names, QVariantList values)
-        : m_names(std::move(names)), m_values(std::move(values))
-    {
-    }
+        : m_names(std::move(names))
+        , m_values(std::move(values))
+    { }
     static SqlRow fromMap(const QVariantMap &map);
 
     [[nodiscard]] bool contains(const QString &column) const { return indexOf(column) >= 0; }
@@ -43,7 +43,10 @@ public:
     [[nodiscard]] QVariantMap toVariantMap() const;
 
 private:
-    [[nodiscard]] int indexOf(const QString &column) const { return m_names ? int(m_names->indexOf(column)) : -1; }
+    [[nodiscard]] int indexOf(const QString &column) const
+    {
+        return m_names ? int(m_names->indexOf(column)) : -1;
+    }
     std::shared_ptr<const QStringList> m_names;
     QVariantList m_values;
 };

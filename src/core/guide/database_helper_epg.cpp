@@ -1,8 +1,8 @@
 // The stored programme guide: reading it into memory, replacing it, and the now-and-next lines.
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "util/clock.h"
 #include "util/off_thread.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 
 #include <sqlite3.h>
 
@@ -19,7 +19,8 @@ qint64 wholeSeconds(qint64 ms)
 class RawStatement
 {
 public:
-    RawStatement(SqliteDb &db, const char *sql) : m_db(db.handle())
+    RawStatement(SqliteDb &db, const char *sql)
+        : m_db(db.handle())
     {
         check(sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr));
     }
@@ -33,7 +34,10 @@ public:
             throw DbError(std::string("guide statement failed: ") + sqlite3_errmsg(m_db));
     }
     // Texts are bound without a copy: they must stay valid until the next step.
-    void bind(int i, std::string_view text) { check(sqlite3_bind_text(m_stmt, i, text.data(), int(text.size()), SQLITE_STATIC)); }
+    void bind(int i, std::string_view text)
+    {
+        check(sqlite3_bind_text(m_stmt, i, text.data(), int(text.size()), SQLITE_STATIC));
+    }
     void bind(int i, std::optional<std::string_view> text)
     {
         if (text)
@@ -52,8 +56,7 @@ public:
     {
         // NULL reads as a null pointer (an empty text is never one).
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-        if (!p)
-            return std::nullopt;
+        if (!p) return std::nullopt;
         return std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i)));
     }
     [[nodiscard]] qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
@@ -67,8 +70,9 @@ EpgGuide readGuide(SqliteDb &db, const QString &accountKey)
 {
     // The row numbers bound the count: enough room from the start saves growing a million-entry guide.
     const auto span = db.query(QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM EPG"));
-    const qint64 estimate = span.empty() ? 0 : span.front().value(QStringLiteral("last")).toLongLong()
-                                                   - span.front().value(QStringLiteral("first")).toLongLong() + 1;
+    const qint64 estimate = span.empty() ? 0
+                                         : span.front().value(QStringLiteral("last")).toLongLong()
+            - span.front().value(QStringLiteral("first")).toLongLong() + 1;
     // "+userid": read in row order (stored order) by a scan, never row by row through an index that an
     // earlier version may have left in the file.
     RawStatement st(db, "SELECT id, channel, start, stop, title, desc FROM EPG WHERE +userid=? ORDER BY id");
@@ -80,9 +84,9 @@ EpgGuide readGuide(SqliteDb &db, const QString &accountKey)
     while (st.step()) {
         const auto start = zone.parse(st.text(2).value_or(std::string_view()));
         const auto stop = zone.parse(st.text(3).value_or(std::string_view()));
-        if (!start || !stop)
-            throw ConversionError("a guide row has an unreadable time");
-        builder.add(st.text(1).value_or(std::string_view()), *start, *stop, st.text(4), st.text(5), st.integer(0));
+        if (!start || !stop) throw ConversionError("a guide row has an unreadable time");
+        builder.add(
+            st.text(1).value_or(std::string_view()), *start, *stop, st.text(4), st.text(5), st.integer(0));
     }
     return builder.finish();
 }
@@ -110,8 +114,7 @@ void writeGuide(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
     GuideTime::LocalZone zone;
     char start[23], stop[23];
     auto text = [&](quint32 id) -> std::optional<std::string_view> {
-        if (id == StringPool::kNull)
-            return std::nullopt;
+        if (id == StringPool::kNull) return std::nullopt;
         return d.texts.view(id);
     };
     for (size_t i = 0; i < d.start.size(); ++i) {
@@ -131,8 +134,8 @@ void writeGuide(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 QString programmeLine(const EpgGuide &guide, qsizetype i)
 {
     return epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.startMs(i), Qt::LocalTime)) + QLatin1Char('/')
-           + epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.stopMs(i), Qt::LocalTime)) + QStringLiteral(" - ")
-           + guide.title(i).value_or(QString());
+        + epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.stopMs(i), Qt::LocalTime))
+        + QStringLiteral(" - ") + guide.title(i).value_or(QString());
 }
 
 } // namespace
@@ -173,14 +176,14 @@ void DbHelper::setEpg(const QString &channelId)
     }
 
     const qint64 length = wholeSeconds(guide.stopMs(*current) - guide.startMs(*current));
-    const double progress = length > 0 ? double(wholeSeconds(Clock::nowMs() - guide.startMs(*current))) / double(length) : 0.0;
-    QList<qsizetype> shown{*current};
+    const double progress
+        = length > 0 ? double(wholeSeconds(Clock::nowMs() - guide.startMs(*current))) / double(length) : 0.0;
+    QList<qsizetype> shown { *current };
     for (int line = 0; line < 4; ++line) {
         const qsizetype k = shown.at(line);
         titles[line] = programmeLine(guide, k);
         descs[line] = guide.desc(k).value_or(QString());
-        if (line == 3)
-            break;
+        if (line == 3) break;
         // The next line: the first programme of the channel starting when this one ends or later. One
         // already shown (a zero-length programme at that moment) is not shown twice.
         const qint64 from = guide.stopMs(k);
@@ -191,8 +194,7 @@ void DbHelper::setEpg(const QString &channelId)
                 break;
             }
         }
-        if (!next)
-            break;
+        if (!next) break;
         shown.append(*next);
     }
     setEpgLines(titles, descs, progress);
@@ -204,8 +206,7 @@ QList<Epg> DbHelper::epgList() const
     const qint64 now = wholeSeconds(Clock::nowMs());
     QList<Epg> out;
     for (const quint32 k : guide.entriesOf(epgId())) {
-        if (wholeSeconds(guide.stopMs(k)) >= now)
-            out.append(guide.at(k));
+        if (wholeSeconds(guide.stopMs(k)) >= now) out.append(guide.at(k));
     }
     return out;
 }
@@ -215,8 +216,7 @@ QCoro::Task<QList<Epg>> DbHelper::getNextEpg(QList<Epg> list, qint64 timeMs)
     auto search = [list = std::move(list), timeMs] {
         QList<Epg> out;
         for (const Epg &e : list) {
-            if (e.start.toMSecsSinceEpoch() >= timeMs)
-                out.append(e);
+            if (e.start.toMSecsSinceEpoch() >= timeMs) out.append(e);
         }
         return out;
     };

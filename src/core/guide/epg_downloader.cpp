@@ -2,11 +2,11 @@
 
 #include "net/http_client.h"
 #include "net/player_api.h"
-#include "util/redact.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "util/clock.h"
 #include "util/off_thread.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
+#include "util/redact.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -37,7 +37,8 @@ constexpr std::string_view kProgrammeEnd = "</programme>";
 class GuideBytes
 {
 public:
-    explicit GuideBytes(QIODevice &device) : m_device(device)
+    explicit GuideBytes(QIODevice &device)
+        : m_device(device)
     {
         const QByteArray magic = device.peek(2);
         m_gzip = magic.size() == 2 && uchar(magic[0]) == 0x1f && uchar(magic[1]) == 0x8b;
@@ -50,8 +51,7 @@ public:
     }
     ~GuideBytes()
     {
-        if (m_gzip)
-            inflateEnd(&m_z);
+        if (m_gzip) inflateEnd(&m_z);
     }
     GuideBytes(const GuideBytes &) = delete;
     GuideBytes &operator=(const GuideBytes &) = delete;
@@ -60,10 +60,8 @@ public:
     // breaks: the XML reader then sees a cut document.
     qint64 read(char *out, qint64 size)
     {
-        if (!m_gzip)
-            return std::max<qint64>(0, m_device.read(out, size));
-        if (m_ended)
-            return 0;
+        if (!m_gzip) return std::max<qint64>(0, m_device.read(out, size));
+        if (m_ended) return 0;
         m_z.next_out = reinterpret_cast<Bytef *>(out);
         m_z.avail_out = uInt(size);
         while (m_z.avail_out > 0) {
@@ -97,7 +95,7 @@ private:
     QIODevice &m_device;
     bool m_gzip = false;
     bool m_ended = false;
-    z_stream m_z{};
+    z_stream m_z {};
     QByteArray m_in;
 };
 
@@ -107,8 +105,7 @@ class EndTagScanner
 public:
     void feed(const char *data, size_t size)
     {
-        if (m_found || size == 0)
-            return;
+        if (m_found || size == 0) return;
         std::string joined = m_carry;
         const size_t head = std::min(size, kProgrammeEnd.size() - 1);
         joined.append(data, head);
@@ -129,8 +126,11 @@ private:
 
 enum class ChildKind { Title, Desc, Other };
 
-struct ParseState {
-    explicit ParseState(const QString &userid) : builder(userid) { }
+struct ParseState
+{
+    explicit ParseState(const QString &userid)
+        : builder(userid)
+    { }
 
     XML_Parser parser = nullptr;
     EpgGuideBuilder builder;
@@ -144,7 +144,7 @@ struct ParseState {
     std::string channel;
     int children = 0;
     ChildKind childKind = ChildKind::Other;
-    std::string text;  // text of the direct child being read
+    std::string text; // text of the direct child being read
     std::string first, last, title, desc;
     bool hasTitle = false, hasDesc = false;
 
@@ -164,8 +164,7 @@ void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts)
         return;
     }
     if (s.programmeDepth < 0) {
-        if (std::strcmp(name, "programme") != 0)
-            return;
+        if (std::strcmp(name, "programme") != 0) return;
         s.programmeDepth = s.depth;
         const char *start = nullptr, *stop = nullptr, *channel = nullptr;
         for (int i = 0; atts[i]; i += 2) {
@@ -192,8 +191,8 @@ void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts)
     if (s.depth == s.programmeDepth + 1) {
         ++s.children;
         s.childKind = std::strcmp(name, "title") == 0 ? ChildKind::Title
-                      : std::strcmp(name, "desc") == 0 ? ChildKind::Desc
-                                                        : ChildKind::Other;
+            : std::strcmp(name, "desc") == 0          ? ChildKind::Desc
+                                                      : ChildKind::Other;
         s.text.clear();
     }
 }
@@ -210,8 +209,7 @@ void XMLCALL onEnd(void *user, const XML_Char *)
     auto &s = *static_cast<ParseState *>(user);
     if (s.programmeDepth >= 0) {
         if (s.depth == s.programmeDepth + 1) {
-            if (s.children == 1)
-                s.first = s.text;
+            if (s.children == 1) s.first = s.text;
             if (s.childKind == ChildKind::Title && !s.hasTitle) {
                 s.title = s.text;
                 s.hasTitle = true;
@@ -251,17 +249,18 @@ QString accountKeyNow()
 QCoro::Task<int> store(EpgDownloader::Parsed parsed, QString key)
 {
     auto &g = GlobalMethodsVarialbles::instance();
-    if (parsed.skipped > 0)
-        qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
+    if (parsed.skipped > 0) qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
     if (parsed.outcome != EpgDownloader::Parsed::Installable) {
         qCDebug(lcEpg) << "guide not installed:"
-                       << (parsed.outcome == EpgDownloader::Parsed::NoProgramme ? "no programme" : "unreadable document");
+                       << (parsed.outcome == EpgDownloader::Parsed::NoProgramme ? "no programme"
+                                                                                : "unreadable document");
         co_return 0;
     }
     try {
         DbHelper own;
         co_await own.replaceGuide(key, parsed.guide);
-        co_await own.updateEpgSource(QStringLiteral("lastUpdate"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        co_await own.updateEpgSource(
+            QStringLiteral("lastUpdate"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         releaseElsewhere(std::exchange(g.allEpg, parsed.guide));
         qCDebug(lcEpg) << "guide installed:" << parsed.guide.size() << "programmes";
         g.announceGuide(key);
@@ -290,7 +289,8 @@ QCoro::Task<int> install(std::function<EpgDownloader::Parsed(const QString &)> p
 
 // What the background part of a download gives back: the transfer's outcome and, when a body arrived,
 // its parse.
-struct Fetched {
+struct Fetched
+{
     HttpResponse reply;
     qint64 size = 0;
     EpgDownloader::Parsed parsed;
@@ -310,13 +310,13 @@ Fetched fetchAndParse(const QUrl &url, const QString &key)
     out.reply = QCoro::waitFor(Http::download(url, &file));
     file.flush();
     out.size = file.size();
-    if (out.reply.ok() && out.size > 0 && file.seek(0))
-        out.parsed = EpgDownloader::parseGuide(file, key);
+    if (out.reply.ok() && out.size > 0 && file.seek(0)) out.parsed = EpgDownloader::parseGuide(file, key);
     return out;
 }
 
 // A guide download of the same address started while one runs joins it.
-struct RunningDownload {
+struct RunningDownload
+{
     QString url;
     QFuture<int> result;
     quint64 serial = 0;
@@ -333,8 +333,7 @@ Parsed parseGuide(QIODevice &device, const QString &userid)
     Parsed out;
     ParseState s(userid);
     XML_Parser p = XML_ParserCreate(nullptr);
-    if (!p)
-        return out;
+    if (!p) return out;
     s.parser = p;
     XML_SetUserData(p, &s);
     XML_SetElementHandler(p, onStart, onEnd);
@@ -364,8 +363,7 @@ Parsed parseGuide(QIODevice &device, const QString &userid)
             std::vector<char> rest(kChunk);
             while (!scanner.found()) {
                 const qint64 m = bytes.read(rest.data(), kChunk);
-                if (m <= 0)
-                    break;
+                if (m <= 0) break;
                 scanner.feed(rest.data(), size_t(m));
             }
             if (scanner.found()) {
@@ -378,8 +376,7 @@ Parsed parseGuide(QIODevice &device, const QString &userid)
             }
             break;
         }
-        if (final)
-            break;
+        if (final) break;
     }
     XML_ParserFree(p);
 
@@ -400,11 +397,12 @@ Parsed parseGuide(QIODevice &device, const QString &userid)
 
 QCoro::Task<int> installEpg(QByteArray document)
 {
-    std::function<Parsed(const QString &)> parse = [document = std::move(document)](const QString &key) mutable {
-        QBuffer buffer(&document);
-        buffer.open(QIODevice::ReadOnly);
-        return parseGuide(buffer, key);
-    };
+    std::function<Parsed(const QString &)> parse
+        = [document = std::move(document)](const QString &key) mutable {
+              QBuffer buffer(&document);
+              buffer.open(QIODevice::ReadOnly);
+              return parseGuide(buffer, key);
+          };
     co_return co_await install(std::move(parse));
 }
 
@@ -412,8 +410,7 @@ QCoro::Task<int> installEpgFile(QString path)
 {
     std::function<Parsed(const QString &)> parse = [path](const QString &key) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return Parsed{Parsed::Unreadable, {}, 0};
+        if (!file.open(QIODevice::ReadOnly)) return Parsed { Parsed::Unreadable, {}, 0 };
         return parseGuide(file, key);
     };
     co_return co_await install(std::move(parse));
@@ -426,13 +423,12 @@ QCoro::Task<int> downloadEpg()
         qCDebug(lcEpg) << "no guide source";
         co_return 0;
     }
-    if (g_running && g_running->url == urlText)
-        co_return co_await g_running->result;
+    if (g_running && g_running->url == urlText) co_return co_await g_running->result;
 
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
     const quint64 serial = ++g_serial;
-    g_running = RunningDownload{urlText, promise->future(), serial};
+    g_running = RunningDownload { urlText, promise->future(), serial };
     int result = 0;
     const QString key = accountKeyNow();
     auto work = [url = PlayerApi::toUrl(urlText), key] { return fetchAndParse(url, key); };
@@ -444,15 +440,15 @@ QCoro::Task<int> downloadEpg()
         fetched.reply.error = QString::fromUtf8(e.what());
     }
     if (!fetched.reply.ok()) {
-        qCDebug(lcEpg).noquote() << "guide request failed: status" << fetched.reply.status << Redact::text(fetched.reply.error);
+        qCDebug(lcEpg).noquote() << "guide request failed: status" << fetched.reply.status
+                                 << Redact::text(fetched.reply.error);
     } else if (fetched.size == 0) {
         qCDebug(lcEpg) << "guide reply is empty";
     } else {
         releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
         result = co_await store(std::move(fetched.parsed), key);
     }
-    if (g_running && g_running->serial == serial)
-        g_running.reset();
+    if (g_running && g_running->serial == serial) g_running.reset();
     promise->addResult(result);
     promise->finish();
     co_return result;

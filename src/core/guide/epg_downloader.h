@@ -29,14 +29,15 @@ QCoro::Task<int> downloadEpg();
 QCoro::Task<int> installEpg(QByteArray document);
 QCoro::Task<int> installEpgFile(QString path);
 
-struct Parsed {
+struct Parsed
+{
     enum Outcome {
         Installable, // at least one programme was read
         NoProgramme, // a readable document without any usable programme
-        Unreadable,  // not XML, no "tv" root, or broken before its last "</programme>"
+        Unreadable, // not XML, no "tv" root, or broken before its last "</programme>"
     };
     Outcome outcome = NoProgramme;
-    EpgGuide guide;     // the programmes read, ordered by start
+    EpgGuide guide; // the programmes read, ordered by start
     qint64 skipped = 0; // programmes left out for an unreadable start, stop or channel
 };
 

@@ -27,7 +27,7 @@ bool isLeap(qint64 y)
 
 int daysInMonth(qint64 y, int m)
 {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
@@ -47,11 +47,9 @@ int digits(const char *p, int n)
 
 bool allDigits(std::string_view s, size_t from, size_t n)
 {
-    if (from + n > s.size())
-        return false;
+    if (from + n > s.size()) return false;
     for (size_t i = from; i < from + n; ++i)
-        if (!isDigit(s[i]))
-            return false;
+        if (!isDigit(s[i])) return false;
     return true;
 }
 
@@ -76,12 +74,9 @@ std::string_view trimmed(std::string_view s)
 std::optional<int> zoneOffset(std::string_view zone)
 {
     zone = trimmed(zone);
-    if (zone.empty() || zone == "UTC" || zone == "GMT" || zone == "Z" || zone == "UT")
-        return 0;
-    if (zone == "BST")
-        return 3600;
-    if (zone[0] != '+' && zone[0] != '-')
-        return std::nullopt;
+    if (zone.empty() || zone == "UTC" || zone == "GMT" || zone == "Z" || zone == "UT") return 0;
+    if (zone == "BST") return 3600;
+    if (zone[0] != '+' && zone[0] != '-') return std::nullopt;
     const int sign = zone[0] == '-' ? -1 : 1;
     zone.remove_prefix(1);
     int hours = 0, minutes = 0;
@@ -96,8 +91,7 @@ std::optional<int> zoneOffset(std::string_view zone)
     } else {
         return std::nullopt;
     }
-    if (hours > 14 || minutes > 59)
-        return std::nullopt;
+    if (hours > 14 || minutes > 59) return std::nullopt;
     return sign * (hours * 3600 + minutes * 60);
 }
 
@@ -134,18 +128,19 @@ std::optional<qint64> parseXmltv(std::string_view text)
     size_t n = 0;
     while (n < text.size() && isDigit(text[n]))
         ++n;
-    if (n != 14 && n != 12)
-        return std::nullopt;
+    if (n != 14 && n != 12) return std::nullopt;
     const char *p = text.data();
     const qint64 year = digits(p, 4);
-    const int month = digits(p + 4, 2), day = digits(p + 6, 2), hour = digits(p + 8, 2), minute = digits(p + 10, 2);
+    const int month = digits(p + 4, 2), day = digits(p + 6, 2), hour = digits(p + 8, 2),
+              minute = digits(p + 10, 2);
     const int second = n == 14 ? digits(p + 12, 2) : 0;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 || second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
+        || second > 59)
         return std::nullopt;
     const auto offset = zoneOffset(text.substr(n));
-    if (!offset)
-        return std::nullopt;
-    const qint64 seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - *offset;
+    if (!offset) return std::nullopt;
+    const qint64 seconds
+        = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - *offset;
     return seconds * 1000;
 }
 
@@ -199,11 +194,12 @@ std::optional<qint64> LocalZone::parse(std::string_view text)
 {
     // "yyyy-MM-dd HH:mm:ss" with an optional fraction: what this program writes.
     const bool usual = text.size() >= 19 && allDigits(text, 0, 4) && text[4] == '-' && allDigits(text, 5, 2)
-                       && text[7] == '-' && allDigits(text, 8, 2) && (text[10] == ' ' || text[10] == 'T')
-                       && allDigits(text, 11, 2) && text[13] == ':' && allDigits(text, 14, 2) && text[16] == ':'
-                       && allDigits(text, 17, 2)
-                       && (text.size() == 19
-                           || (text[19] == '.' && text.size() >= 21 && text.size() <= 23 && allDigits(text, 20, text.size() - 20)));
+        && text[7] == '-' && allDigits(text, 8, 2) && (text[10] == ' ' || text[10] == 'T')
+        && allDigits(text, 11, 2) && text[13] == ':' && allDigits(text, 14, 2) && text[16] == ':'
+        && allDigits(text, 17, 2)
+        && (text.size() == 19
+            || (text[19] == '.' && text.size() >= 21 && text.size() <= 23
+                && allDigits(text, 20, text.size() - 20)));
     if (usual) {
         const char *p = text.data();
         const qint64 y = digits(p, 4);
@@ -225,20 +221,20 @@ std::optional<qint64> LocalZone::parse(std::string_view text)
                 int nm, nd;
                 const qint64 nextNaive = (key + 1) * kHourMs;
                 civilFromDays(floorDiv(nextNaive, kDayMs), ny, nm, nd);
-                const QDateTime next(QDate(int(ny), nm, nd), QTime(int((nextNaive - floorDiv(nextNaive, kDayMs) * kDayMs) / kHourMs), 0),
-                                     Qt::LocalTime);
+                const QDateTime next(QDate(int(ny), nm, nd),
+                    QTime(int((nextNaive - floorDiv(nextNaive, kDayMs) * kDayMs) / kHourMs), 0),
+                    Qt::LocalTime);
                 slot.key = key;
                 slot.hour.utcStart = a.toMSecsSinceEpoch();
-                slot.hour.uniform = a.isValid() && next.isValid() && next.toMSecsSinceEpoch() - slot.hour.utcStart == kHourMs;
+                slot.hour.uniform = a.isValid() && next.isValid()
+                    && next.toMSecsSinceEpoch() - slot.hour.utcStart == kHourMs;
             }
-            if (slot.hour.uniform)
-                return slot.hour.utcStart + (naive - key * kHourMs);
+            if (slot.hour.uniform) return slot.hour.utcStart + (naive - key * kHourMs);
         }
     }
     // Any other form, or a local time within an hour in which the zone changes: the general reader.
     const QDateTime t = Epg::parseTime(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    if (!t.isValid())
-        return std::nullopt;
+    if (!t.isValid()) return std::nullopt;
     return t.toMSecsSinceEpoch();
 }
 
@@ -248,10 +244,9 @@ std::optional<qint64> LocalZone::parse(std::string_view text)
 
 quint32 StringPool::intern(std::string_view s)
 {
-    if ((size_t(count()) + 1) * 2 > m_slots.size())
-        grow();
+    if ((size_t(count()) + 1) * 2 > m_slots.size()) grow();
     const size_t mask = m_slots.size() - 1;
-    size_t i = std::hash<std::string_view>{}(s) & mask;
+    size_t i = std::hash<std::string_view> {}(s)&mask;
     while (true) {
         const quint32 v = m_slots[i];
         if (v == 0) {
@@ -261,24 +256,20 @@ quint32 StringPool::intern(std::string_view s)
             m_slots[i] = id + 1;
             return id;
         }
-        if (view(v - 1) == s)
-            return v - 1;
+        if (view(v - 1) == s) return v - 1;
         i = (i + 1) & mask;
     }
 }
 
 quint32 StringPool::find(std::string_view s) const
 {
-    if (m_slots.empty())
-        return kNull;
+    if (m_slots.empty()) return kNull;
     const size_t mask = m_slots.size() - 1;
-    size_t i = std::hash<std::string_view>{}(s) & mask;
+    size_t i = std::hash<std::string_view> {}(s)&mask;
     while (true) {
         const quint32 v = m_slots[i];
-        if (v == 0)
-            return kNull;
-        if (view(v - 1) == s)
-            return v - 1;
+        if (v == 0) return kNull;
+        if (view(v - 1) == s) return v - 1;
         i = (i + 1) & mask;
     }
 }
@@ -289,7 +280,7 @@ void StringPool::grow()
     std::vector<quint32> table(size, 0);
     const size_t mask = size - 1;
     for (quint32 id = 0; id < count(); ++id) {
-        size_t i = std::hash<std::string_view>{}(view(id)) & mask;
+        size_t i = std::hash<std::string_view> {}(view(id)) & mask;
         while (table[i] != 0)
             i = (i + 1) & mask;
         table[i] = id + 1;
@@ -319,7 +310,7 @@ EpgGuide::EpgGuide()
 {
     static const auto empty = [] {
         auto e = std::make_shared<Data>();
-        e->channelFirst = {0};
+        e->channelFirst = { 0 };
         return std::shared_ptr<const Data>(e);
     }();
     d = empty;
@@ -334,9 +325,10 @@ EpgGuide EpgGuide::fromList(const QList<Epg> &rows)
         const QByteArray title = e.title.value_or(QString()).toUtf8();
         const QByteArray desc = e.desc.value_or(QString()).toUtf8();
         b.add(std::string_view(channel.constData(), size_t(channel.size())), e.start.toMSecsSinceEpoch(),
-              e.stop.toMSecsSinceEpoch(),
-              e.title ? std::optional(std::string_view(title.constData(), size_t(title.size()))) : std::nullopt,
-              e.desc ? std::optional(std::string_view(desc.constData(), size_t(desc.size()))) : std::nullopt, e.id);
+            e.stop.toMSecsSinceEpoch(),
+            e.title ? std::optional(std::string_view(title.constData(), size_t(title.size()))) : std::nullopt,
+            e.desc ? std::optional(std::string_view(desc.constData(), size_t(desc.size()))) : std::nullopt,
+            e.id);
     }
     return b.finish();
 }
@@ -345,8 +337,7 @@ Epg EpgGuide::at(qsizetype i) const
 {
     const size_t k = size_t(i);
     Epg e;
-    if (!d->rowId.empty())
-        e.id = d->rowId[k];
+    if (!d->rowId.empty()) e.id = d->rowId[k];
     e.userid = d->userid;
     e.channel = d->channels.text(d->channel[k]);
     e.start = QDateTime::fromMSecsSinceEpoch(d->start[k], Qt::LocalTime);
@@ -369,28 +360,29 @@ std::span<const quint32> EpgGuide::entriesOf(const QString &channel) const
 {
     const QByteArray utf8 = channel.toUtf8();
     const quint32 c = d->channels.find(std::string_view(utf8.constData(), size_t(utf8.size())));
-    if (c == StringPool::kNull)
-        return {};
-    return std::span<const quint32>(d->byChannel.data() + d->channelFirst[c], d->channelFirst[c + 1] - d->channelFirst[c]);
+    if (c == StringPool::kNull) return {};
+    return std::span<const quint32>(
+        d->byChannel.data() + d->channelFirst[c], d->channelFirst[c + 1] - d->channelFirst[c]);
 }
 
 size_t EpgGuide::bytes() const
 {
-    auto cap = [](const auto &v) { return v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type); };
-    return d->texts.bytes() + d->channels.bytes() + cap(d->start) + cap(d->stop) + cap(d->channel) + cap(d->title)
-           + cap(d->desc) + cap(d->rowId) + cap(d->channelFirst) + cap(d->byChannel);
+    auto cap
+        = [](const auto &v) { return v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type); };
+    return d->texts.bytes() + d->channels.bytes() + cap(d->start) + cap(d->stop) + cap(d->channel)
+        + cap(d->title) + cap(d->desc) + cap(d->rowId) + cap(d->channelFirst) + cap(d->byChannel);
 }
 
 void releaseElsewhere(EpgGuide &&guide)
 {
-    if (guide.size() < 10000)
-        return;
+    if (guide.size() < 10000) return;
     QThreadPool::globalInstance()->start([g = std::move(guide)]() mutable { g = EpgGuide(); });
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-EpgGuideBuilder::EpgGuideBuilder(const QString &userid) : m_d(std::make_shared<EpgGuide::Data>())
+EpgGuideBuilder::EpgGuideBuilder(const QString &userid)
+    : m_d(std::make_shared<EpgGuide::Data>())
 {
     m_d->userid = userid;
 }
@@ -404,8 +396,8 @@ void EpgGuideBuilder::reserve(size_t n)
     m_d->desc.reserve(n);
 }
 
-void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
-                          std::optional<std::string_view> desc, std::optional<qint64> rowId)
+void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopMs,
+    std::optional<std::string_view> title, std::optional<std::string_view> desc, std::optional<qint64> rowId)
 {
     // Programmes of one channel mostly come one after another: skip the lookup for a repeated channel.
     if (m_lastChannelId == StringPool::kNull || channel != m_lastChannel) {
@@ -427,14 +419,13 @@ void EpgGuideBuilder::sortByStart()
 {
     auto &d = *m_d;
     const size_t n = d.start.size();
-    if (std::is_sorted(d.start.begin(), d.start.end()))
-        return;
+    if (std::is_sorted(d.start.begin(), d.start.end())) return;
     std::vector<quint32> order(n);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return d.start[a] < d.start[b]; });
+    std::stable_sort(
+        order.begin(), order.end(), [&](quint32 a, quint32 b) { return d.start[a] < d.start[b]; });
     auto permute = [&](auto &v) {
-        if (v.size() != n)
-            return;
+        if (v.size() != n) return;
         std::remove_reference_t<decltype(v)> sorted(n);
         for (size_t i = 0; i < n; ++i)
             sorted[i] = v[order[i]];
@@ -451,8 +442,7 @@ void EpgGuideBuilder::sortByStart()
 EpgGuide EpgGuideBuilder::finish()
 {
     auto &d = *m_d;
-    if (!d.rowId.empty())
-        d.rowId.resize(d.start.size(), 0);
+    if (!d.rowId.empty()) d.rowId.resize(d.start.size(), 0);
     const quint32 channels = d.channels.count();
     d.channelFirst.assign(size_t(channels) + 1, 0);
     for (const quint32 c : d.channel)

@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 
-#include <memory>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,14 +44,16 @@ public:
     int offsetAt(qint64 utcMs);
 
 private:
-    struct Hour {
-        int offset = 0;       // format: offset in seconds; parse: unused
-        qint64 utcStart = 0;  // parse: the instant of the local hour's start
+    struct Hour
+    {
+        int offset = 0; // format: offset in seconds; parse: unused
+        qint64 utcStart = 0; // parse: the instant of the local hour's start
         bool uniform = false; // no zone change inside this hour
     };
     // Hours by number (UTC hours for format, local ones for parse), direct-mapped: a guide spans a few
     // weeks, so the hours it needs all fit.
-    struct Slot {
+    struct Slot
+    {
         qint64 key = std::numeric_limits<qint64>::min();
         Hour hour;
     };
@@ -90,7 +92,7 @@ public:
 private:
     void grow();
     std::string m_bytes;
-    std::vector<quint64> m_offsets{0};
+    std::vector<quint64> m_offsets { 0 };
     std::vector<quint32> m_slots; // open addressing: id + 1, 0 = empty
 };
 
@@ -102,9 +104,10 @@ private:
 class EpgGuide
 {
 public:
-    struct Data {
+    struct Data
+    {
         QString userid;
-        StringPool texts;    // titles and descriptions
+        StringPool texts; // titles and descriptions
         StringPool channels; // guide channel ids
         std::vector<qint64> start, stop; // ms since the epoch
         std::vector<quint32> channel, title, desc;
@@ -114,7 +117,9 @@ public:
     };
 
     EpgGuide();
-    explicit EpgGuide(std::shared_ptr<const Data> d) : d(std::move(d)) { }
+    explicit EpgGuide(std::shared_ptr<const Data> d)
+        : d(std::move(d))
+    { }
     // For small guides (tests, callers holding records): entries in the list's order.
     static EpgGuide fromList(const QList<Epg> &rows);
 
@@ -151,7 +156,7 @@ public:
     explicit EpgGuideBuilder(const QString &userid);
     void reserve(size_t n);
     void add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
-             std::optional<std::string_view> desc, std::optional<qint64> rowId = std::nullopt);
+        std::optional<std::string_view> desc, std::optional<qint64> rowId = std::nullopt);
     [[nodiscard]] size_t size() const { return m_d->start.size(); }
     // Orders the entries by start, earliest first; entries with the same start keep their order.
     void sortByStart();

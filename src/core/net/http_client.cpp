@@ -18,18 +18,16 @@
 Q_LOGGING_CATEGORY(lcHttp, "zentora.http")
 
 namespace {
-std::atomic<int> g_timeout{Http::kDefaultTimeoutMs};
+std::atomic<int> g_timeout { Http::kDefaultTimeoutMs };
 
 QString charsetOf(const QNetworkReply *reply)
 {
     const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString().toLower();
     const int i = type.indexOf(QStringLiteral("charset="));
-    if (i < 0)
-        return {};
+    if (i < 0) return {};
     QString cs = type.mid(i + 8).trimmed();
     const int end = cs.indexOf(QLatin1Char(';'));
-    if (end >= 0)
-        cs = cs.left(end);
+    if (end >= 0) cs = cs.left(end);
     cs.remove(QLatin1Char('"'));
     return cs.trimmed();
 }
@@ -37,8 +35,8 @@ QString charsetOf(const QNetworkReply *reply)
 bool isLatin1(const QString &charset)
 {
     return charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1")
-           || charset == QLatin1String("latin-1") || charset == QLatin1String("us-ascii")
-           || charset == QLatin1String("ascii") || charset == QLatin1String("windows-1252");
+        || charset == QLatin1String("latin-1") || charset == QLatin1String("us-ascii")
+        || charset == QLatin1String("ascii") || charset == QLatin1String("windows-1252");
 }
 
 QNetworkRequest makeRequest(const QUrl &url)
@@ -54,32 +52,32 @@ void finish(QNetworkReply *reply, HttpResponse &out)
 {
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.charset = charsetOf(reply);
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError) {
+    if (reply->error() == QNetworkReply::OperationCanceledError
+        || reply->error() == QNetworkReply::TimeoutError) {
         out.timedOut = true;
         out.error = QStringLiteral("timed out");
     } else if (reply->error() != QNetworkReply::NoError && out.status == 0) {
         out.error = reply->errorString();
     } else if (reply->error() != QNetworkReply::NoError
-               && reply->error() < QNetworkReply::ContentAccessDenied) {
+        && reply->error() < QNetworkReply::ContentAccessDenied) {
         // A transport failure after the headers (connection reset in the middle of the body).
         out.error = reply->errorString();
     }
     if (!out.error.isEmpty())
-        qCDebug(lcHttp).noquote() << "request failed:" << Redact::url(reply->url()) << Redact::text(out.error);
+        qCDebug(lcHttp).noquote() << "request failed:" << Redact::url(reply->url())
+                                  << Redact::text(out.error);
 }
 } // namespace
 
 QString HttpResponse::text() const
 {
-    if (isLatin1(charset))
-        return QString::fromLatin1(body);
+    if (isLatin1(charset)) return QString::fromLatin1(body);
     return QString::fromUtf8(body);
 }
 
 QByteArray HttpResponse::utf8() const
 {
-    if (isLatin1(charset))
-        return QString::fromLatin1(body).toUtf8();
+    if (isLatin1(charset)) return QString::fromLatin1(body).toUtf8();
     return body;
 }
 
@@ -98,8 +96,7 @@ int timeoutMs()
 QNetworkAccessManager *manager()
 {
     static QThreadStorage<QNetworkAccessManager *> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager);
+    if (!managers.hasLocalData()) managers.setLocalData(new QNetworkAccessManager);
     return managers.localData();
 }
 
@@ -123,13 +120,11 @@ QCoro::Task<HttpResponse> download(QUrl url, QIODevice *sink)
     reply->setReadBufferSize(4 << 20);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [r = reply.get(), sink] {
         const QByteArray chunk = r->readAll();
-        if (sink->write(chunk) != chunk.size())
-            r->abort();
+        if (sink->write(chunk) != chunk.size()) r->abort();
     });
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
     const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty())
-        sink->write(rest);
+    if (!rest.isEmpty()) sink->write(rest);
     finish(reply.get(), out);
     co_return out;
 }

@@ -9,12 +9,13 @@
 class QNetworkAccessManager;
 class QIODevice;
 
-struct HttpResponse {
-    int status = 0;         // 0 when no HTTP answer arrived
-    QByteArray body;        // raw bytes as received (gzip transfer encoding already removed)
-    QString charset;        // from Content-Type, lower-cased; "" when none
-    QString error;          // transport failure ("" when an HTTP answer arrived)
-    bool timedOut = false;  // no data for the inactivity time-out
+struct HttpResponse
+{
+    int status = 0; // 0 when no HTTP answer arrived
+    QByteArray body; // raw bytes as received (gzip transfer encoding already removed)
+    QString charset; // from Content-Type, lower-cased; "" when none
+    QString error; // transport failure ("" when an HTTP answer arrived)
+    bool timedOut = false; // no data for the inactivity time-out
 
     [[nodiscard]] bool ok() const { return error.isEmpty() && status == 200; }
     // The body decoded by its charset (UTF-8, Latin-1 or ASCII; UTF-8 when none is given).

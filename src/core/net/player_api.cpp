@@ -10,8 +10,8 @@ QString encodeCredential(const QString &value)
 
 QString apiText(const QString &server, const QString &user, const QString &pass)
 {
-    return server + QStringLiteral("/player_api.php?username=") + encodeCredential(user) + QStringLiteral("&password=")
-           + encodeCredential(pass);
+    return server + QStringLiteral("/player_api.php?username=") + encodeCredential(user)
+        + QStringLiteral("&password=") + encodeCredential(pass);
 }
 
 QUrl toUrl(const QString &text)
@@ -25,37 +25,39 @@ QUrl loginUrl(const QString &server, const QString &user, const QString &pass)
 }
 
 QUrl actionUrl(const QString &server, const QString &user, const QString &pass, const QString &action,
-               const QString &extra)
+    const QString &extra)
 {
     return toUrl(apiText(server, user, pass) + QStringLiteral("&action=") + action + extra);
 }
 
 QUrl vodInfoUrl(const QString &server, const QString &user, const QString &pass, qint64 vodId)
 {
-    return actionUrl(server, user, pass, QStringLiteral("get_vod_info"), QStringLiteral("&vod_id=%1").arg(vodId));
+    return actionUrl(
+        server, user, pass, QStringLiteral("get_vod_info"), QStringLiteral("&vod_id=%1").arg(vodId));
 }
 
 QUrl seriesInfoUrl(const QString &server, const QString &user, const QString &pass, qint64 seriesId)
 {
-    return actionUrl(server, user, pass, QStringLiteral("get_series_info"), QStringLiteral("&series_id=%1").arg(seriesId));
+    return actionUrl(
+        server, user, pass, QStringLiteral("get_series_info"), QStringLiteral("&series_id=%1").arg(seriesId));
 }
 
 QUrl simpleDataTableUrl(const QString &server, const QString &user, const QString &pass, qint64 streamId)
 {
     return actionUrl(server, user, pass, QStringLiteral("get_simple_data_table"),
-                     QStringLiteral("&stream_id=%1").arg(streamId));
+        QStringLiteral("&stream_id=%1").arg(streamId));
 }
 
 QString epgUrlText(const QString &server, const QString &user, const QString &pass)
 {
-    return server + QStringLiteral("/xmltv.php?username=") + encodeCredential(user) + QStringLiteral("&password=")
-           + encodeCredential(pass);
+    return server + QStringLiteral("/xmltv.php?username=") + encodeCredential(user)
+        + QStringLiteral("&password=") + encodeCredential(pass);
 }
 
 static QString base(const QString &server, const QString &kind, const QString &user, const QString &pass)
 {
     return server + QLatin1Char('/') + kind + QLatin1Char('/') + encodeCredential(user) + QLatin1Char('/')
-           + encodeCredential(pass) + QLatin1Char('/');
+        + encodeCredential(pass) + QLatin1Char('/');
 }
 
 QString liveBase(const QString &server, const QString &user, const QString &pass)
@@ -89,10 +91,10 @@ QString episodeStreamUrl(const QString &base, const QString &episodeId, const QS
 }
 
 QString timeshiftUrl(const QString &server, const QString &user, const QString &pass, qint64 minutes,
-                     const QString &startText, qint64 streamId)
+    const QString &startText, qint64 streamId)
 {
     return base(server, QStringLiteral("timeshift"), user, pass) + QString::number(minutes) + QLatin1Char('/')
-           + startText + QLatin1Char('/') + QString::number(streamId) + QStringLiteral(".ts");
+        + startText + QLatin1Char('/') + QString::number(streamId) + QStringLiteral(".ts");
 }
 
 } // namespace PlayerApi

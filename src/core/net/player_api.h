@@ -18,7 +18,7 @@ QString apiText(const QString &server, const QString &user, const QString &pass)
 QUrl loginUrl(const QString &server, const QString &user, const QString &pass);
 // api + "&action=" + action (+ extra, e.g. "&vod_id=12")
 QUrl actionUrl(const QString &server, const QString &user, const QString &pass, const QString &action,
-               const QString &extra = {});
+    const QString &extra = {});
 QUrl vodInfoUrl(const QString &server, const QString &user, const QString &pass, qint64 vodId);
 QUrl seriesInfoUrl(const QString &server, const QString &user, const QString &pass, qint64 seriesId);
 QUrl simpleDataTableUrl(const QString &server, const QString &user, const QString &pass, qint64 streamId);
@@ -32,9 +32,10 @@ QString seriesBase(const QString &server, const QString &user, const QString &pa
 QString liveStreamUrl(const QString &base, qint64 streamId);
 QString movieStreamUrl(const QString &base, qint64 streamId, const QString &extension);
 QString episodeStreamUrl(const QString &base, const QString &episodeId, const QString &extension);
-// server + "/timeshift/" + user + "/" + pass + "/" + minutes + "/" + "yyyy-MM-dd:HH-mm" + "/" + streamId + ".ts"
+// server + "/timeshift/" + user + "/" + pass + "/" + minutes + "/" + "yyyy-MM-dd:HH-mm" + "/" + streamId +
+// ".ts"
 QString timeshiftUrl(const QString &server, const QString &user, const QString &pass, qint64 minutes,
-                     const QString &startText, qint64 streamId);
+    const QString &startText, qint64 streamId);
 
 // Parses a joined address text the way a request does.
 QUrl toUrl(const QString &text);

@@ -8,8 +8,7 @@ namespace Paths {
 QString documentsDir()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath();
+    if (dir.isEmpty()) dir = QDir::homePath();
     QDir().mkpath(dir);
     return dir;
 }

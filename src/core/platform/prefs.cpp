@@ -50,8 +50,7 @@ std::optional<int> Prefs::getInt(const QString &key) const
 std::optional<QString> Prefs::getString(const QString &key) const
 {
     const QVariant v = m_settings->value(key);
-    if (!v.isValid())
-        return std::nullopt;
+    if (!v.isValid()) return std::nullopt;
     return v.toString();
 }
 

@@ -26,8 +26,7 @@ const auto kKeyName = QStringLiteral("database-key");
 QRecursiveMutex g_mutex;
 
 // Runs a keychain job to its end. Any error other than "not found" means "no usable store".
-template<typename Job>
-QKeychain::Error runJob(Job &job)
+template<typename Job> QKeychain::Error runJob(Job &job)
 {
     QEventLoop loop;
     bool finished = false;
@@ -38,16 +37,14 @@ QKeychain::Error runJob(Job &job)
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     job.setAutoDelete(false);
     job.start();
-    if (!finished)
-        loop.exec();
+    if (!finished) loop.exec();
     return finished ? job.error() : QKeychain::OtherError;
 }
 
 QByteArray readKeyFile(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray key = QByteArray::fromBase64(f.readAll().trimmed());
     return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
 }
@@ -98,14 +95,12 @@ QString SecretStore::keySource() const
 void SecretStore::initialize()
 {
     QMutexLocker lock(&g_mutex);
-    if (!m_key.isEmpty())
-        return;
-    if (sodium_init() < 0)
-        qFatal("libsodium could not be initialised");
+    if (!m_key.isEmpty()) return;
+    if (sodium_init() < 0) qFatal("libsodium could not be initialised");
 
     const QString file = keyFilePath();
-    const bool canAskStore = qEnvironmentVariableIsEmpty("ZENTORA_NO_KEYCHAIN") && QCoreApplication::instance()
-                             && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool canAskStore = qEnvironmentVariableIsEmpty("ZENTORA_NO_KEYCHAIN")
+        && QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     if (canAskStore) {
         QKeychain::ReadPasswordJob read(kService);
         read.setKey(kKeyName);
@@ -121,8 +116,7 @@ void SecretStore::initialize()
         if (err == QKeychain::NoError || err == QKeychain::EntryNotFound) {
             // The store answers: keep the key there (moving an existing key file's key into it).
             QByteArray key = readKeyFile(file);
-            if (key.isEmpty())
-                key = newKey();
+            if (key.isEmpty()) key = newKey();
             QKeychain::WritePasswordJob write(kService);
             write.setKey(kKeyName);
             write.setBinaryData(key.toBase64());
@@ -138,8 +132,7 @@ void SecretStore::initialize()
     QByteArray key = readKeyFile(file);
     if (key.isEmpty()) {
         key = newKey();
-        if (!writeKeyFile(file, key))
-            qCWarning(lcSecrets) << "could not write the key file" << file;
+        if (!writeKeyFile(file, key)) qCWarning(lcSecrets) << "could not write the key file" << file;
     }
     m_key = key;
     m_source = file;
@@ -147,8 +140,7 @@ void SecretStore::initialize()
 
 QByteArray SecretStore::key()
 {
-    if (!initialized())
-        initialize();
+    if (!initialized()) initialize();
     QMutexLocker lock(&g_mutex);
     return m_key;
 }
@@ -160,31 +152,30 @@ bool SecretStore::isProtected(const QString &stored)
 
 QString SecretStore::protect(const QString &plain)
 {
-    if (isProtected(plain))
-        return plain;
+    if (isProtected(plain)) return plain;
     const QByteArray k = key();
     const QByteArray msg = plain.toUtf8();
     QByteArray out(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(msg.constData()),
-                          msg.size(), nonce, reinterpret_cast<const unsigned char *>(k.constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+        reinterpret_cast<const unsigned char *>(msg.constData()), msg.size(), nonce,
+        reinterpret_cast<const unsigned char *>(k.constData()));
     return kPrefix + QString::fromLatin1(out.toBase64());
 }
 
 QString SecretStore::reveal(const QString &stored)
 {
-    if (!isProtected(stored))
-        return stored;
+    if (!isProtected(stored)) return stored;
     const QByteArray data = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1());
-    if (data.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
-        return {};
+    if (data.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) return {};
     const QByteArray k = key();
     const auto *nonce = reinterpret_cast<const unsigned char *>(data.constData());
     const qsizetype cipherLen = data.size() - crypto_secretbox_NONCEBYTES;
     QByteArray plain(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   cipherLen, nonce, reinterpret_cast<const unsigned char *>(k.constData()))
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()),
+            nonce + crypto_secretbox_NONCEBYTES, cipherLen, nonce,
+            reinterpret_cast<const unsigned char *>(k.constData()))
         != 0) {
         qCWarning(lcSecrets) << "a stored credential could not be opened with this installation's key";
         return {};

@@ -13,8 +13,7 @@ std::function<bool(const QUrl &)> &opener()
 
 bool open(const QUrl &url)
 {
-    if (opener())
-        return opener()(url);
+    if (opener()) return opener()(url);
     return QDesktopServices::openUrl(url);
 }
 

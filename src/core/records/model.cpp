@@ -16,16 +16,14 @@ namespace {
 qint64 reqInt(const SqlRow &row, const char *column)
 {
     const auto v = rowInt(row.value(QLatin1String(column)));
-    if (!v)
-        fail(QStringLiteral("column %1 has no integer value").arg(QLatin1String(column)));
+    if (!v) fail(QStringLiteral("column %1 has no integer value").arg(QLatin1String(column)));
     return *v;
 }
 
 QString reqText(const SqlRow &row, const char *column)
 {
     const auto v = rowText(row.value(QLatin1String(column)));
-    if (!v)
-        fail(QStringLiteral("column %1 has no value").arg(QLatin1String(column)));
+    if (!v) fail(QStringLiteral("column %1 has no value").arg(QLatin1String(column)));
     return *v;
 }
 
@@ -228,21 +226,17 @@ UserModel UserModel::fromJson(const QJsonObject &o)
 {
     UserModel m;
     const QJsonValue u = o.value(QLatin1String("user_info"));
-    if (u.isObject())
-        m.userInfo = UserInfo::fromJson(u.toObject());
+    if (u.isObject()) m.userInfo = UserInfo::fromJson(u.toObject());
     const QJsonValue s = o.value(QLatin1String("server_info"));
-    if (s.isObject())
-        m.serverInfo = ServerInfo::fromJson(s.toObject());
+    if (s.isObject()) m.serverInfo = ServerInfo::fromJson(s.toObject());
     return m;
 }
 
 QJsonObject UserModel::toJson() const
 {
     QJsonObject o;
-    if (userInfo)
-        o.insert(QStringLiteral("user_info"), userInfo->toJson());
-    if (serverInfo)
-        o.insert(QStringLiteral("server_info"), serverInfo->toJson());
+    if (userInfo) o.insert(QStringLiteral("user_info"), userInfo->toJson());
+    if (serverInfo) o.insert(QStringLiteral("server_info"), serverInfo->toJson());
     return o;
 }
 
@@ -343,8 +337,7 @@ std::optional<LiveChannel> LiveChannel::fromJson(const JsonFields &o, const QStr
     LiveChannel c;
     // Without its stream id a channel cannot be played or matched with its favourite copy.
     c.streamId = o.integer("stream_id");
-    if (!c.streamId)
-        return std::nullopt;
+    if (!c.streamId) return std::nullopt;
     c.userid = userid;
     c.num = o.integer("num");
     c.name = o.text("name");
@@ -406,8 +399,7 @@ std::optional<MovieModel> MovieModel::fromJson(const JsonFields &o, const QStrin
 {
     const auto name = o.text("name");
     const auto streamId = o.integer("stream_id");
-    if (!name || !streamId)
-        return std::nullopt;
+    if (!name || !streamId) return std::nullopt;
     MovieModel mv;
     mv.userid = userid;
     mv.num = o.integer("num").value_or(0);
@@ -482,8 +474,7 @@ std::optional<SeriesModel> SeriesModel::fromJson(const JsonFields &o, const QStr
 {
     const auto name = o.text("name");
     const auto seriesId = o.integer("series_id");
-    if (!name || !seriesId)
-        return std::nullopt;
+    if (!name || !seriesId) return std::nullopt;
     const auto na = QStringLiteral("N/A");
     SeriesModel s;
     s.userid = userid;
@@ -558,8 +549,9 @@ Episode Episode::fromJson(const QJsonObject &o, qint64 seriesId, const QString &
     e.title = jsonText(o.value(QLatin1String("title"))).value_or(QString());
     e.containerExtention = jsonText(o.value(QLatin1String("container_extension"))).value_or(QString());
     const QJsonValue info = o.value(QLatin1String("info"));
-    e.movieImage = info.isObject() ? jsonText(info.toObject().value(QLatin1String("movie_image"))).value_or(QString())
-                                   : QString();
+    e.movieImage = info.isObject()
+        ? jsonText(info.toObject().value(QLatin1String("movie_image"))).value_or(QString())
+        : QString();
     return e;
 }
 
@@ -603,8 +595,7 @@ Epg Epg::fromMap(const SqlRow &row)
     e.channel = textOr(row, "channel");
     e.start = parseTime(textOr(row, "start"));
     e.stop = parseTime(textOr(row, "stop"));
-    if (!e.start.isValid() || !e.stop.isValid())
-        fail(QStringLiteral("a guide row has an unreadable time"));
+    if (!e.start.isValid() || !e.stop.isValid()) fail(QStringLiteral("a guide row has an unreadable time"));
     e.title = optText(row, "title");
     e.desc = optText(row, "desc");
     return e;

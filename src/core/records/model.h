@@ -24,7 +24,8 @@ using OptInt = std::optional<qint64>;
 // Accounts
 
 // One account: the server's "user_info" object and a row of USERS_INFO.
-struct UserInfo {
+struct UserInfo
+{
     OptText recordid;
     OptText nickName;
     OptText username;
@@ -59,7 +60,8 @@ struct UserInfo {
 };
 
 // The server facts of one account: the reply's "server_info" object and a row of SERVER_INFO.
-struct ServerInfo {
+struct ServerInfo
+{
     OptText recordid;
     OptText serverurl;
     OptText url;
@@ -78,7 +80,8 @@ struct ServerInfo {
 };
 
 // The parsed login reply.
-struct UserModel {
+struct UserModel
+{
     std::optional<UserInfo> userInfo;
     std::optional<ServerInfo> serverInfo;
 
@@ -90,7 +93,8 @@ struct UserModel {
 QString accountKey(const QString &userName, const QString &serverAddress);
 
 // One row of EPG_SOURCE.
-struct EpgSource {
+struct EpgSource
+{
     OptInt id;
     QString userid;
     qint64 isDefault = 0;
@@ -121,7 +125,9 @@ public:
 class QJsonFields final : public JsonFields
 {
 public:
-    explicit QJsonFields(const QJsonObject &o) : m_o(o) { }
+    explicit QJsonFields(const QJsonObject &o)
+        : m_o(o)
+    { }
     [[nodiscard]] std::optional<QString> text(const char *key) const override;
     [[nodiscard]] std::optional<qint64> integer(const char *key) const override;
 
@@ -130,7 +136,8 @@ private:
 };
 
 // LIVE_CATEGORY, MOVIES_CATEGORY and SERIES_CATEGORY rows share one shape.
-struct CategoryRecord {
+struct CategoryRecord
+{
     OptInt id;
     OptText userid;
     OptText categoryId;
@@ -145,17 +152,21 @@ struct CategoryRecord {
     static CategoryRecord fromJson(const JsonFields &o);
     [[nodiscard]] ColumnMap toMap() const;
 };
-struct LiveCategory : CategoryRecord {
-    static LiveCategory fromMap(const SqlRow &row) { return {CategoryRecord::fromMap(row)}; }
+struct LiveCategory : CategoryRecord
+{
+    static LiveCategory fromMap(const SqlRow &row) { return { CategoryRecord::fromMap(row) }; }
 };
-struct MovieCategory : CategoryRecord {
-    static MovieCategory fromMap(const SqlRow &row) { return {CategoryRecord::fromMap(row)}; }
+struct MovieCategory : CategoryRecord
+{
+    static MovieCategory fromMap(const SqlRow &row) { return { CategoryRecord::fromMap(row) }; }
 };
-struct SeriesCategory : CategoryRecord {
-    static SeriesCategory fromMap(const SqlRow &row) { return {CategoryRecord::fromMap(row)}; }
+struct SeriesCategory : CategoryRecord
+{
+    static SeriesCategory fromMap(const SqlRow &row) { return { CategoryRecord::fromMap(row) }; }
 };
 
-struct LiveChannel {
+struct LiveChannel
+{
     OptInt id;
     OptText userid;
     OptInt num;
@@ -177,7 +188,8 @@ struct LiveChannel {
     [[nodiscard]] ColumnMap toMap() const;
 };
 
-struct MovieModel {
+struct MovieModel
+{
     OptInt id;
     QString userid;
     qint64 num = 0;
@@ -202,7 +214,8 @@ struct MovieModel {
     [[nodiscard]] ColumnMap toMap() const;
 };
 
-struct SeriesModel {
+struct SeriesModel
+{
     OptInt id;
     QString userid;
     qint64 num = 0;
@@ -234,7 +247,8 @@ struct SeriesModel {
     [[nodiscard]] ColumnMap toMap() const;
 };
 
-struct Episode {
+struct Episode
+{
     OptInt id;
     OptInt seriesId = 0;
     OptInt episodeId;
@@ -253,7 +267,8 @@ struct Episode {
 };
 
 // One programme of the guide. Times are local date-times.
-struct Epg {
+struct Epg
+{
     OptInt id;
     QString userid;
     QString channel;
@@ -270,7 +285,8 @@ struct Epg {
 };
 
 // One entry of a channel's archive listing ("epg_listings"). Never stored.
-struct Catchup {
+struct Catchup
+{
     OptText id;
     OptText epgEntryId;
     OptText title;
@@ -289,7 +305,8 @@ struct Catchup {
 };
 
 // One line of the show list of an archive day. Never stored.
-struct Show {
+struct Show
+{
     QString start;
     QString end;
     QString title;

@@ -1,9 +1,9 @@
 #include "screens/qml_registration.h"
 
 #include "net/picture_network.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "screens/screens_registration.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 #include <QQmlEngine>
 

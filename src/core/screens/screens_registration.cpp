@@ -1,13 +1,13 @@
 #include "screens/screens_registration.h"
 
+#include "screens/common/navigator.h"
+#include "screens/common/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/live/live_tv_screen.h"
 #include "screens/login/login_screen.h"
-#include "state/database_helper.h"
-#include "screens/common/navigator.h"
 #include "screens/splash/splash_screen.h"
-#include "screens/common/theme.h"
 #include "screens/userlist/user_list_screen.h"
+#include "state/database_helper.h"
 
 #include <QQmlEngine>
 
@@ -15,8 +15,7 @@ namespace ZentoraQml {
 void registerScreens()
 {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Nav", &Navigator::instance());
     qmlRegisterSingletonInstance("Zentora.Core", 1, 0, "Theme", &Theme::instance());
@@ -25,8 +24,11 @@ void registerScreens()
     qmlRegisterType<UserListScreen>("Zentora.Screens", 1, 0, "UserListScreen");
     qmlRegisterType<DashboardScreen>("Zentora.Screens", 1, 0, "DashboardScreen");
     qmlRegisterType<LiveTVScreen>("Zentora.Screens", 1, 0, "LiveTVScreen");
-    qmlRegisterUncreatableType<LiveRowsModel>("Zentora.Screens", 1, 0, "LiveRowsModel", QStringLiteral("made by LiveTVScreen"));
-    qmlRegisterUncreatableType<EpgRowsModel>("Zentora.Screens", 1, 0, "EpgRowsModel", QStringLiteral("made by LiveTVScreen"));
-    qmlRegisterUncreatableType<DbHelper>("Zentora.Screens", 1, 0, "DbHelper", QStringLiteral("the shared state is Db"));
+    qmlRegisterUncreatableType<LiveRowsModel>(
+        "Zentora.Screens", 1, 0, "LiveRowsModel", QStringLiteral("made by LiveTVScreen"));
+    qmlRegisterUncreatableType<EpgRowsModel>(
+        "Zentora.Screens", 1, 0, "EpgRowsModel", QStringLiteral("made by LiveTVScreen"));
+    qmlRegisterUncreatableType<DbHelper>(
+        "Zentora.Screens", 1, 0, "DbHelper", QStringLiteral("the shared state is Db"));
 }
 } // namespace ZentoraQml

@@ -1,10 +1,10 @@
 #include "session/account_login.h"
 
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
-#include "platform/prefs.h"
-#include "util/clock.h"
 #include "net/player_api.h"
+#include "platform/prefs.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "util/clock.h"
 #include "util/redact.h"
 
 #include <QJsonDocument>
@@ -23,16 +23,15 @@ QString failureText(Flow flow)
 
 std::optional<UserModel> parse(const HttpResponse &reply)
 {
-    QJsonParseError err{};
+    QJsonParseError err {};
     const QJsonDocument doc = QJsonDocument::fromJson(reply.utf8(), &err);
-    if (err.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
+    if (err.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     return UserModel::fromJson(doc.object());
 }
 
 Result failed(const QString &message, UserModel model = {})
 {
-    return Result{false, message, std::move(model)};
+    return Result { false, message, std::move(model) };
 }
 
 } // namespace
@@ -40,40 +39,35 @@ Result failed(const QString &message, UserModel model = {})
 Result judge(Flow flow, const HttpResponse &reply)
 {
     // Step 1: no answer at all (no connection, time-out).
-    if (!reply.error.isEmpty())
-        return failed(failureText(flow));
+    if (!reply.error.isEmpty()) return failed(failureText(flow));
 
     std::optional<UserModel> model;
     if (flow != Flow::StartupCheck) {
         model = parse(reply);
-        if (!model)
-            return failed(failureText(flow));
+        if (!model) return failed(failureText(flow));
     }
     // Step 2: the server's way of saying "wrong credentials", wherever it stands in the body.
     if (reply.text().contains(QLatin1String("auth\":0")))
         return failed(kInvalidCredentials, model.value_or(UserModel()));
     // Step 3.
     if (reply.status != 200)
-        return failed(flow == Flow::NewLogin ? kNetworkError : failureText(flow), model.value_or(UserModel()));
+        return failed(
+            flow == Flow::NewLogin ? kNetworkError : failureText(flow), model.value_or(UserModel()));
     if (!model) {
         model = parse(reply);
-        if (!model)
-            return failed(failureText(flow));
+        if (!model) return failed(failureText(flow));
     }
     GlobalMethodsVarialbles::instance().userModel = *model;
 
     const UserInfo info = model->userInfo.value_or(UserInfo());
     // Step 4: an absent or unreadable auth counts as not 0.
-    if (info.auth && *info.auth == 0)
-        return failed(kExpired, *model);
+    if (info.auth && *info.auth == 0) return failed(kExpired, *model);
     const QString status = info.status.value_or(QString());
-    if (status == QLatin1String("Expired"))
-        return failed(kExpired, *model);
-    const QString suspended = flow == Flow::StartupCheck ? QStringLiteral("Disabled") : QStringLiteral("Suspended");
-    if (status == suspended)
-        return failed(kSuspended, *model);
-    if (status == QLatin1String("Active"))
-        return Result{true, QString(), *model};
+    if (status == QLatin1String("Expired")) return failed(kExpired, *model);
+    const QString suspended
+        = flow == Flow::StartupCheck ? QStringLiteral("Disabled") : QStringLiteral("Suspended");
+    if (status == suspended) return failed(kSuspended, *model);
+    if (status == QLatin1String("Active")) return Result { true, QString(), *model };
     // Step 8: the server's own words; a reply without any gets the flow's failure text.
     const QString message = info.message.value_or(QString());
     return failed(message.isEmpty() ? failureText(flow) : message, *model);
@@ -86,8 +80,8 @@ QCoro::Task<Result> check(Flow flow, QString server, QString user, QString pass)
     qCDebug(lcLogin).noquote() << "checking account at" << Redact::url(url);
     const HttpResponse reply = co_await Http::get(url);
     Result result = judge(flow, reply);
-    qCDebug(lcLogin).noquote() << "login answer: status" << reply.status << (result.ok ? "accepted" : "refused:")
-                               << Redact::text(result.message);
+    qCDebug(lcLogin).noquote() << "login answer: status" << reply.status
+                               << (result.ok ? "accepted" : "refused:") << Redact::text(result.message);
     co_return result;
 }
 
@@ -97,8 +91,7 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
     user = user.trimmed();
     pass = pass.trimmed();
     Result result = co_await check(Flow::NewLogin, server, user, pass);
-    if (!result.ok)
-        co_return result;
+    if (!result.ok) co_return result;
 
     auto &g = GlobalMethodsVarialbles::instance();
     const QString key = accountKey(user, server);
@@ -109,10 +102,8 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
 
         UserInfo info = result.model.userInfo.value_or(UserInfo());
         // A reply without the credentials keeps the typed ones: every later request needs them.
-        if (!info.username || info.username->isEmpty())
-            info.username = user;
-        if (!info.password || info.password->isEmpty())
-            info.password = pass;
+        if (!info.username || info.username->isEmpty()) info.username = user;
+        if (!info.password || info.password->isEmpty()) info.password = pass;
         Redact::addSecret(*info.password);
         info.recordid = key;
         info.nickName = QString();
@@ -153,7 +144,8 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
         g.announceAccount();
         g.announceValues();
     } catch (const std::exception &e) {
-        qCWarning(lcLogin).noquote() << "storing the account failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCWarning(lcLogin).noquote() << "storing the account failed:"
+                                     << Redact::text(QString::fromUtf8(e.what()));
         co_return failed(kLoginFailed, result.model);
     }
     co_return result;
@@ -163,15 +155,13 @@ QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> 
 {
     const QString key = stored.recordid.value_or(QString());
     const auto it = std::find_if(servers.cbegin(), servers.cend(),
-                                 [&](const ServerInfo &s) { return s.recordid.value_or(QString()) == key; });
-    if (it == servers.cend())
-        co_return failed(kDeleteAndLogin);
+        [&](const ServerInfo &s) { return s.recordid.value_or(QString()) == key; });
+    if (it == servers.cend()) co_return failed(kDeleteAndLogin);
     const ServerInfo storedServer = *it;
     const QString serverUrl = storedServer.serverurl.value_or(QString());
     Result result = co_await check(Flow::OpenStored, serverUrl, stored.username.value_or(QString()),
-                                   stored.password.value_or(QString()));
-    if (!result.ok)
-        co_return result;
+        stored.password.value_or(QString()));
+    if (!result.ok) co_return result;
 
     auto &g = GlobalMethodsVarialbles::instance();
     try {
@@ -185,10 +175,8 @@ QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> 
             }
         }
         UserInfo info = result.model.userInfo.value_or(UserInfo());
-        if (!info.username || info.username->isEmpty())
-            info.username = stored.username;
-        if (!info.password || info.password->isEmpty())
-            info.password = stored.password;
+        if (!info.username || info.username->isEmpty()) info.username = stored.username;
+        if (!info.password || info.password->isEmpty()) info.password = stored.password;
         info.recordid = stored.recordid;
         info.nickName = stored.nickName;
         info.createdAt = stored.createdAt;
@@ -220,7 +208,8 @@ QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> 
         g.announceAccount();
         g.announceValues();
     } catch (const std::exception &e) {
-        qCWarning(lcLogin).noquote() << "opening the account failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCWarning(lcLogin).noquote() << "opening the account failed:"
+                                     << Redact::text(QString::fromUtf8(e.what()));
         co_return failed(kLoginFailed, result.model);
     }
     co_return result;
@@ -230,7 +219,7 @@ QCoro::Task<Result> startupCheck()
 {
     const auto &g = GlobalMethodsVarialbles::instance();
     co_return co_await check(Flow::StartupCheck, g.serverInfo.serverurl.value_or(QString()),
-                             g.userInfo.username.value_or(QString()), g.userInfo.password.value_or(QString()));
+        g.userInfo.username.value_or(QString()), g.userInfo.password.value_or(QString()));
 }
 
 } // namespace AccountLogin

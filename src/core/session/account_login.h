@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/model.h"
 #include "net/http_client.h"
+#include "records/model.h"
 
 #include <QCoro/QCoroTask>
 
@@ -11,12 +11,13 @@ class DbHelper;
 namespace AccountLogin {
 
 enum class Flow {
-    NewLogin,     // the login screen adds an account
+    NewLogin, // the login screen adds an account
     StartupCheck, // the splash re-checks the account marked as logged in
-    OpenStored,   // the user list opens a stored account
+    OpenStored, // the user list opens a stored account
 };
 
-struct Result {
+struct Result
+{
     bool ok = false;
     QString message; // the message to show when !ok
     UserModel model; // the parsed reply (when it parsed)

@@ -72,7 +72,10 @@ public:
     // The active account's fields for the screens.
     [[nodiscard]] QString userName() const { return userInfo.username.value_or(QString()); }
     [[nodiscard]] QString accountStatus() const { return userInfo.status.value_or(QString()); }
-    [[nodiscard]] QString isTrialText() const { return userInfo.isTrial == QStringLiteral("0") ? QStringLiteral("NO") : QStringLiteral("YES"); }
+    [[nodiscard]] QString isTrialText() const
+    {
+        return userInfo.isTrial == QStringLiteral("0") ? QStringLiteral("NO") : QStringLiteral("YES");
+    }
     [[nodiscard]] QString maxConnections() const { return userInfo.maxConnections.value_or(QString()); }
     [[nodiscard]] QString activeConnections() const { return userInfo.activeCons.value_or(QString()); }
     // Tells the screens that the active account or the app-wide values changed.

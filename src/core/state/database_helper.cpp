@@ -26,8 +26,7 @@ ColumnMap protectedUserRow(const UserInfo &u)
     for (int i = 0; i < plain.keys().size(); ++i) {
         const QString &k = plain.keys().at(i);
         QVariant v = plain.values().at(i);
-        if (k == QLatin1String("password") && v.isValid())
-            v = SecretStore::instance().protect(v.toString());
+        if (k == QLatin1String("password") && v.isValid()) v = SecretStore::instance().protect(v.toString());
         row.insert(k, v);
     }
     return row;
@@ -36,8 +35,7 @@ ColumnMap protectedUserRow(const UserInfo &u)
 ColumnMap protectedSourceRow(const EpgSource &s)
 {
     EpgSource copy = s;
-    if (carriesPassword(copy.sourceUrl))
-        copy.sourceUrl = SecretStore::instance().protect(copy.sourceUrl);
+    if (carriesPassword(copy.sourceUrl)) copy.sourceUrl = SecretStore::instance().protect(copy.sourceUrl);
     return copy.toMap();
 }
 
@@ -46,8 +44,9 @@ void insertMap(SqliteDb &db, const QString &table, const ColumnMap &row)
     QStringList marks;
     for (int i = 0; i < row.keys().size(); ++i)
         marks << QStringLiteral("?");
-    db.execute(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)").arg(table, row.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-               row.values());
+    db.execute(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                   .arg(table, row.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        row.values());
 }
 
 // Replaces the row whose key column equals the map's key value with all the map's columns.
@@ -60,24 +59,58 @@ void replaceRow(SqliteDb &db, const QString &table, const QString &keyColumn, co
         binds << row.values().at(i);
     }
     binds << row.value(keyColumn);
-    db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(QLatin1Char(',')), keyColumn), binds);
+    db.execute(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3=?").arg(table, sets.join(QLatin1Char(',')), keyColumn),
+        binds);
 }
 } // namespace
 
 const QStringList &DbHelper::schemaStatements()
 {
     static const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS USERS_INFO(recordid TEXT PRIMARY KEY, nickName TEXT,username TEXT NOT NULL,password TEXT NOT NULL,message TEXT,auth INTEGER,status TEXT,exp_date TEXT,is_trial TEXT,active_cons TEXT,created_at TEXT,max_connections TEXT,isLogedin INTEGER,ism3u INTEGER,liveUpdateInDays TEXT,movieUpdateInDays TEXT,seriesUpdateInDays TEXT,liveLastUpdates TEXT,movieLastUpdate TEXT,seriesLastUpdated TEXT,liveplayer INTEGER,movieplayer INTEGER,seriesplayer INTEGER,multiscreenplayer INTEGER, m3uplayer INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS SERVER_INFO(recordid TEXT PRIMARY KEY,serverurl TEXT NOT NULL,url TEXT,port TEXT,https_port TEXT,server_protocol TEXT,rtmp_port TEXT,timezone TEXT,timestamp_now INTEGER,time_now TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS LIVE_CHANNEL(id INTEGER PRIMARY KEY AUTOINCREMENT,userid TEXT NOT NULL,num INTEGER,name TEXT,streamId INTEGER,streamIcon TEXT,epgChannelId TEXT,tvArchive INTEGER,categoryId TEXT,oldCategoryId TEXT,isFav INTEGER,isLocked INTEGER,recentlyWatchedId INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS LIVE_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT,userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked INTEGER, totalChannel INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS MOVIES(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT NULL,num INTEGER,name TEXT,streamId INTEGER,streamIcon TEXT,rating TEXT,added TEXT,categoryId TEXT,oldCategoryId TEXT,containerExtension TEXT,isFav INTEGER,isLocked INTEGER,recentlyWatchedId INETEGER,recentlyWatched INTEGER,movielength INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS MOVIES_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked INTEGER,totalChannel INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS SERIES(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT NULL,num INTEGER,name TEXT,seriesId INTEGER,cover TEXT,plot TEXT,cast TEXT,director TEXT,genre TEXT,releaseDate TEXT,rating TEXT,youtubeTrailer TEXT,categoryId TEXT,oldCategoryId TEXT,isFav INTEGER,isLocked INTEGER,episodeId TEXT,sesasonId INTEGER,episodeName TEXT,recentwatched INTEGER,episodelength INTEGER,recentlyWatchedId INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS SERIES_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked INTEGER,totalChannel INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS EPISODE(id INTEGER PRIMARY KEY AUTOINCREMENT,seriesId INTEGER,episodeId INTEGER, userid TEXT NOT NULL, season INTEGER, title TEXT,containerExtention TEXT,movieImage TEXT,recentWatched INTEGER,episodeLength INTEGER)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS EPG(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT NULL, channel TEXT, start TEXT,stop TEXT,title TEXT,desc TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS EPG_SOURCE(id INTEGER PRIMARY KEY AUTOINCREMENT,isDefault INTEGER,inBuilt INTEGER, userid TEXT NOT NULL, sourceName TEXT, sourceUrl TEXT,lastUpdate TEXT)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS USERS_INFO(recordid TEXT PRIMARY KEY, nickName TEXT,username TEXT "
+            "NOT NULL,password TEXT NOT NULL,message TEXT,auth INTEGER,status TEXT,exp_date TEXT,is_trial "
+            "TEXT,active_cons TEXT,created_at TEXT,max_connections TEXT,isLogedin INTEGER,ism3u "
+            "INTEGER,liveUpdateInDays TEXT,movieUpdateInDays TEXT,seriesUpdateInDays TEXT,liveLastUpdates "
+            "TEXT,movieLastUpdate TEXT,seriesLastUpdated TEXT,liveplayer INTEGER,movieplayer "
+            "INTEGER,seriesplayer INTEGER,multiscreenplayer INTEGER, m3uplayer INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SERVER_INFO(recordid TEXT PRIMARY KEY,serverurl TEXT NOT "
+                       "NULL,url TEXT,port TEXT,https_port TEXT,server_protocol TEXT,rtmp_port TEXT,timezone "
+                       "TEXT,timestamp_now INTEGER,time_now TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS LIVE_CHANNEL(id INTEGER PRIMARY KEY AUTOINCREMENT,userid "
+                       "TEXT NOT NULL,num INTEGER,name TEXT,streamId INTEGER,streamIcon TEXT,epgChannelId "
+                       "TEXT,tvArchive INTEGER,categoryId TEXT,oldCategoryId TEXT,isFav INTEGER,isLocked "
+                       "INTEGER,recentlyWatchedId INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS LIVE_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT,userid "
+                       "TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked INTEGER, "
+                       "totalChannel INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS MOVIES(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT "
+            "NULL,num INTEGER,name TEXT,streamId INTEGER,streamIcon TEXT,rating TEXT,added TEXT,categoryId "
+            "TEXT,oldCategoryId TEXT,containerExtension TEXT,isFav INTEGER,isLocked "
+            "INTEGER,recentlyWatchedId INETEGER,recentlyWatched INTEGER,movielength INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS MOVIES_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked "
+                       "INTEGER,totalChannel INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS SERIES(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT "
+            "NULL,num INTEGER,name TEXT,seriesId INTEGER,cover TEXT,plot TEXT,cast TEXT,director TEXT,genre "
+            "TEXT,releaseDate TEXT,rating TEXT,youtubeTrailer TEXT,categoryId TEXT,oldCategoryId TEXT,isFav "
+            "INTEGER,isLocked INTEGER,episodeId TEXT,sesasonId INTEGER,episodeName TEXT,recentwatched "
+            "INTEGER,episodelength INTEGER,recentlyWatchedId INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SERIES_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked "
+                       "INTEGER,totalChannel INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS EPISODE(id INTEGER PRIMARY KEY AUTOINCREMENT,seriesId "
+            "INTEGER,episodeId INTEGER, userid TEXT NOT NULL, season INTEGER, title TEXT,containerExtention "
+            "TEXT,movieImage TEXT,recentWatched INTEGER,episodeLength INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS EPG(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT "
+                       "NULL, channel TEXT, start TEXT,stop TEXT,title TEXT,desc TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS EPG_SOURCE(id INTEGER PRIMARY KEY AUTOINCREMENT,isDefault "
+                       "INTEGER,inBuilt INTEGER, userid TEXT NOT NULL, sourceName TEXT, sourceUrl "
+                       "TEXT,lastUpdate TEXT)"),
     };
     return statements;
 }
@@ -85,8 +118,7 @@ const QStringList &DbHelper::schemaStatements()
 QString DbHelper::databasePath()
 {
     QMutexLocker lock(&g_pathMutex);
-    if (g_databasePath.isEmpty())
-        g_databasePath = Paths::databaseFile();
+    if (g_databasePath.isEmpty()) g_databasePath = Paths::databaseFile();
     return g_databasePath;
 }
 
@@ -96,7 +128,8 @@ void DbHelper::setDatabasePath(const QString &path)
     g_databasePath = path;
 }
 
-DbHelper::DbHelper(QObject *parent) : QObject(parent)
+DbHelper::DbHelper(QObject *parent)
+    : QObject(parent)
 {
     // The key must be known before any credential is read or written on the worker thread.
     SecretStore::instance().initialize();
@@ -135,9 +168,9 @@ QCoro::Task<void> DbHelper::insertRows(QString table, RowEmitter rows)
                 QStringList marks;
                 for (int i = 0; i < keys.size(); ++i)
                     marks << QStringLiteral("?");
-                insert = std::make_unique<SqlStatement>(
-                    db.handle(), QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                     .arg(table, keys.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+                insert = std::make_unique<SqlStatement>(db.handle(),
+                    QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                        .arg(table, keys.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
             }
             insert->bindAll(row.values());
             insert->execute();
@@ -149,16 +182,17 @@ QCoro::Task<void> DbHelper::insertRows(QString table, RowEmitter rows)
 
 QCoro::Task<void> DbHelper::insertCommon(QString table, QList<ColumnMap> rows)
 {
-    co_await insertRows(std::move(table), [rows = std::move(rows)](const std::function<void(const ColumnMap &)> &sink) {
-        for (const ColumnMap &r : rows)
-            sink(r);
-    });
+    co_await insertRows(
+        std::move(table), [rows = std::move(rows)](const std::function<void(const ColumnMap &)> &sink) {
+            for (const ColumnMap &r : rows)
+                sink(r);
+        });
 }
 
 QCoro::Task<int> DbHelper::deleteCommon(QString table, QString accountKey)
 {
     co_await db().run([table, accountKey](SqliteDb &db) {
-        db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(table), {accountKey});
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(table), { accountKey });
     });
     co_return 0;
 }
@@ -166,8 +200,9 @@ QCoro::Task<int> DbHelper::deleteCommon(QString table, QString accountKey)
 QCoro::Task<int> DbHelper::countRow(QString table, QString accountKey, QString categoryId)
 {
     co_return co_await db().run([table, accountKey, categoryId](SqliteDb &db) {
-        const auto rows = db.query(QStringLiteral("SELECT COUNT(*) AS TOTALROW FROM %1 WHERE categoryId=? AND userid=?").arg(table),
-                                   {categoryId, accountKey});
+        const auto rows = db.query(
+            QStringLiteral("SELECT COUNT(*) AS TOTALROW FROM %1 WHERE categoryId=? AND userid=?").arg(table),
+            { categoryId, accountKey });
         return rows.empty() ? 0 : int(rows.front().value(QStringLiteral("TOTALROW")).toLongLong());
     });
 }
@@ -175,8 +210,9 @@ QCoro::Task<int> DbHelper::countRow(QString table, QString accountKey, QString c
 QCoro::Task<int> DbHelper::deleteDataExceptFavRecent(QString table, QString accountKey)
 {
     co_await db().run([table, accountKey](SqliteDb &db) {
-        db.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE categoryId!=? AND categoryId!=? AND userid=?"),
-                   {kRecent, kFav, accountKey});
+        db.execute(QStringLiteral("DELETE FROM ") + table
+                + QStringLiteral(" WHERE categoryId!=? AND categoryId!=? AND userid=?"),
+            { kRecent, kFav, accountKey });
     });
     co_return 0;
 }
@@ -184,7 +220,7 @@ QCoro::Task<int> DbHelper::deleteDataExceptFavRecent(QString table, QString acco
 QCoro::Task<int> DbHelper::deleteFav(QString table, qint64 rowId)
 {
     co_await db().run([table, rowId](SqliteDb &db) {
-        db.execute(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table), {qlonglong(rowId)});
+        db.execute(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(table), { qlonglong(rowId) });
     });
     co_return 0;
 }
@@ -195,8 +231,9 @@ QCoro::Task<void> DbHelper::updateMediaContent(QString interval)
     const QString key = g.userInfo.recordid.value_or(QString());
     co_await db().run([interval, key](SqliteDb &db) {
         SqlTransaction tx(db);
-        db.execute(QStringLiteral("UPDATE USERS_INFO SET liveUpdateInDays=?, movieUpdateInDays=?, seriesUpdateInDays=? WHERE recordid=?"),
-                   {interval, interval, interval, key});
+        db.execute(QStringLiteral("UPDATE USERS_INFO SET liveUpdateInDays=?, movieUpdateInDays=?, "
+                                  "seriesUpdateInDays=? WHERE recordid=?"),
+            { interval, interval, interval, key });
         tx.commit();
     });
     g.userInfo.liveUpdateInDays = interval;
@@ -213,10 +250,8 @@ QCoro::Task<UserModel> DbHelper::insertUser(UserModel model)
     const ColumnMap server = model.serverInfo ? model.serverInfo->toMap() : ColumnMap();
     co_await db().run([user, server](SqliteDb &db) {
         SqlTransaction tx(db);
-        if (!user.keys().isEmpty())
-            insertMap(db, QStringLiteral("USERS_INFO"), user);
-        if (!server.keys().isEmpty())
-            insertMap(db, QStringLiteral("SERVER_INFO"), server);
+        if (!user.keys().isEmpty()) insertMap(db, QStringLiteral("USERS_INFO"), user);
+        if (!server.keys().isEmpty()) insertMap(db, QStringLiteral("SERVER_INFO"), server);
         tx.commit();
     });
     co_return model;
@@ -224,12 +259,12 @@ QCoro::Task<UserModel> DbHelper::insertUser(UserModel model)
 
 QCoro::Task<QList<UserInfo>> DbHelper::getUsersInfo()
 {
-    const auto rows = co_await db().run([](SqliteDb &db) { return db.query(QStringLiteral("SELECT * FROM USERS_INFO")); });
+    const auto rows = co_await db().run(
+        [](SqliteDb &db) { return db.query(QStringLiteral("SELECT * FROM USERS_INFO")); });
     QList<UserInfo> users;
     for (const SqlRow &row : rows) {
         UserInfo u = UserInfo::fromMap(row);
-        if (u.password)
-            u.password = SecretStore::instance().reveal(*u.password);
+        if (u.password) u.password = SecretStore::instance().reveal(*u.password);
         users.append(u);
     }
     co_return users;
@@ -237,7 +272,8 @@ QCoro::Task<QList<UserInfo>> DbHelper::getUsersInfo()
 
 QCoro::Task<QList<ServerInfo>> DbHelper::getServerInfo()
 {
-    const auto rows = co_await db().run([](SqliteDb &db) { return db.query(QStringLiteral("SELECT * FROM SERVER_INFO")); });
+    const auto rows = co_await db().run(
+        [](SqliteDb &db) { return db.query(QStringLiteral("SELECT * FROM SERVER_INFO")); });
     QList<ServerInfo> servers;
     for (const SqlRow &row : rows)
         servers.append(ServerInfo::fromMap(row));
@@ -264,11 +300,12 @@ QCoro::Task<void> DbHelper::deleteUser(QString accountKey)
     // Queued, not waited for: the caller goes on while the account's rows go.
     auto job = db().run([accountKey](SqliteDb &db) {
         SqlTransaction tx(db);
-        db.execute(QStringLiteral("DELETE FROM USERS_INFO WHERE recordid=?"), {accountKey});
-        db.execute(QStringLiteral("DELETE FROM SERVER_INFO WHERE recordid=?"), {accountKey});
-        for (const char *table : {"LIVE_CHANNEL", "LIVE_CATEGORY", "MOVIES", "MOVIES_CATEGORY", "SERIES", "SERIES_CATEGORY",
-                                  "EPISODE", "EPG_SOURCE"})
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(QLatin1String(table)), {accountKey});
+        db.execute(QStringLiteral("DELETE FROM USERS_INFO WHERE recordid=?"), { accountKey });
+        db.execute(QStringLiteral("DELETE FROM SERVER_INFO WHERE recordid=?"), { accountKey });
+        for (const char *table : { "LIVE_CHANNEL", "LIVE_CATEGORY", "MOVIES", "MOVIES_CATEGORY", "SERIES",
+                 "SERIES_CATEGORY", "EPISODE", "EPG_SOURCE" })
+            db.execute(
+                QStringLiteral("DELETE FROM %1 WHERE userid=?").arg(QLatin1String(table)), { accountKey });
         tx.commit();
     });
     Q_UNUSED(job);
@@ -285,12 +322,12 @@ QCoro::Task<void> DbHelper::clearLoggedIn(bool onlyMarked)
 
 QCoro::Task<void> DbHelper::writeLastUpdate(QString column, QString value, QString accountKey)
 {
-    static const QStringList allowed = {QStringLiteral("liveLastUpdates"), QStringLiteral("movieLastUpdate"),
-                                        QStringLiteral("seriesLastUpdated")};
-    if (!allowed.contains(column))
-        throw DbError("unknown last-update column");
+    static const QStringList allowed = { QStringLiteral("liveLastUpdates"), QStringLiteral("movieLastUpdate"),
+        QStringLiteral("seriesLastUpdated") };
+    if (!allowed.contains(column)) throw DbError("unknown last-update column");
     co_await db().run([column, value, accountKey](SqliteDb &db) {
-        db.execute(QStringLiteral("UPDATE USERS_INFO SET %1=? WHERE recordid=?").arg(column), {value, accountKey});
+        db.execute(
+            QStringLiteral("UPDATE USERS_INFO SET %1=? WHERE recordid=?").arg(column), { value, accountKey });
     });
 }
 
@@ -331,28 +368,33 @@ QCoro::Task<QList<EpgSource>> DbHelper::getAllEpgSource()
 
 QCoro::Task<void> DbHelper::updateEpgSource(QString column, QVariant value)
 {
-    static const QStringList allowed = {QStringLiteral("isDefault"), QStringLiteral("inBuilt"), QStringLiteral("userid"),
-                                        QStringLiteral("sourceName"), QStringLiteral("sourceUrl"), QStringLiteral("lastUpdate")};
-    if (!allowed.contains(column))
-        throw DbError("unknown EPG source column");
+    static const QStringList allowed
+        = { QStringLiteral("isDefault"), QStringLiteral("inBuilt"), QStringLiteral("userid"),
+              QStringLiteral("sourceName"), QStringLiteral("sourceUrl"), QStringLiteral("lastUpdate") };
+    if (!allowed.contains(column)) throw DbError("unknown EPG source column");
     const qint64 id = GlobalMethodsVarialbles::instance().defaultEpgSource.id.value_or(-1);
     if (column == QLatin1String("sourceUrl") && carriesPassword(value.toString()))
         value = SecretStore::instance().protect(value.toString());
     co_await db().run([column, value, id](SqliteDb &db) {
         SqlTransaction tx(db);
-        db.execute(QStringLiteral("UPDATE EPG_SOURCE SET %1=? WHERE id=?").arg(column), {value, qlonglong(id)});
+        db.execute(
+            QStringLiteral("UPDATE EPG_SOURCE SET %1=? WHERE id=?").arg(column), { value, qlonglong(id) });
         // An address stored in clear by an earlier installation is protected at its row's next write.
-        const QString url = db.scalar(QStringLiteral("SELECT sourceUrl FROM EPG_SOURCE WHERE id=?"), {qlonglong(id)}).toString();
+        const QString url
+            = db.scalar(QStringLiteral("SELECT sourceUrl FROM EPG_SOURCE WHERE id=?"), { qlonglong(id) })
+                  .toString();
         if (carriesPassword(url) && !SecretStore::isProtected(url))
             db.execute(QStringLiteral("UPDATE EPG_SOURCE SET sourceUrl=? WHERE id=?"),
-                       {SecretStore::instance().protect(url), qlonglong(id)});
+                { SecretStore::instance().protect(url), qlonglong(id) });
         tx.commit();
     });
 }
 
 QCoro::Task<int> DbHelper::deleteEpgSource(qint64 id)
 {
-    co_await db().run([id](SqliteDb &db) { db.execute(QStringLiteral("DELETE FROM EPG_SOURCE WHERE id=?"), {qlonglong(id)}); });
+    co_await db().run([id](SqliteDb &db) {
+        db.execute(QStringLiteral("DELETE FROM EPG_SOURCE WHERE id=?"), { qlonglong(id) });
+    });
     co_return 0;
 }
 
@@ -382,9 +424,7 @@ void DbHelper::hidePlayerControls()
 {
     m_playerControlTimer->stop();
     m_playerControlTimer->disconnect(this);
-    connect(m_playerControlTimer, &QTimer::timeout, this, [this] {
-        showPlayerControl(false);
-    });
+    connect(m_playerControlTimer, &QTimer::timeout, this, [this] { showPlayerControl(false); });
     m_playerControlTimer->start(8000);
 }
 
@@ -402,8 +442,8 @@ void DbHelper::position(const QString &durationText)
 
 void DbHelper::setEpgLines(const QStringList &titles, const QStringList &descs, double progress)
 {
-    QString *t[] = {&m_epgTitle1, &m_epgTitle2, &m_epgTitle3, &m_epgTitle4};
-    QString *d[] = {&m_epgDesc1, &m_epgDesc2, &m_epgDesc3, &m_epgDesc4};
+    QString *t[] = { &m_epgTitle1, &m_epgTitle2, &m_epgTitle3, &m_epgTitle4 };
+    QString *d[] = { &m_epgDesc1, &m_epgDesc2, &m_epgDesc3, &m_epgDesc4 };
     for (int i = 0; i < 4; ++i) {
         *t[i] = titles.value(i);
         *d[i] = descs.value(i);

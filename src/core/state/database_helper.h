@@ -14,15 +14,18 @@
 // Declares a field with its getter and its setter of the same name: the setter assigns, then notifies
 // (also when the value is unchanged).
 #define ZENTORA_FIELD(Type, name, init)                                                                      \
-public:                                                                                                        \
-    [[nodiscard]] Type name() const { return m_##name; }                                                       \
-    void name(const Type &value)                                                                               \
-    {                                                                                                          \
-        m_##name = value;                                                                                      \
-        Q_EMIT notified();                                                                                     \
-    }                                                                                                          \
-                                                                                                               \
-private:                                                                                                       \
+public:                                                                                                      \
+    [[nodiscard]] Type name() const                                                                          \
+    {                                                                                                        \
+        return m_##name;                                                                                     \
+    }                                                                                                        \
+    void name(const Type &value)                                                                             \
+    {                                                                                                        \
+        m_##name = value;                                                                                    \
+        Q_EMIT notified();                                                                                   \
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
     Type m_##name = init;
 
 // The shared state of the screens and the owner of every database operation.
@@ -39,7 +42,8 @@ class DbHelper : public QObject
     Q_PROPERTY(QString searchLiveCategory READ searchLiveCategory WRITE searchLiveCategory NOTIFY notified)
     Q_PROPERTY(int sort READ sort WRITE sort NOTIFY notified)
     Q_PROPERTY(QString liveChannelSearch READ liveChannelSearch WRITE liveChannelSearch NOTIFY notified)
-    Q_PROPERTY(QString selectChannelCatWise READ selectChannelCatWise WRITE selectChannelCatWise NOTIFY notified)
+    Q_PROPERTY(
+        QString selectChannelCatWise READ selectChannelCatWise WRITE selectChannelCatWise NOTIFY notified)
     Q_PROPERTY(QString searchEpgChannel READ searchEpgChannel WRITE searchEpgChannel NOTIFY notified)
     Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY notified)
     Q_PROPERTY(QString epgTitle1 READ epgTitle1 NOTIFY notified)
@@ -52,21 +56,29 @@ class DbHelper : public QObject
     Q_PROPERTY(QString epgDesc4 READ epgDesc4 NOTIFY notified)
     Q_PROPERTY(QString epgId READ epgId WRITE epgId NOTIFY notified)
     Q_PROPERTY(double epgProgress READ epgProgress NOTIFY notified)
-    Q_PROPERTY(int selectedCatIndexOnMoviePlayer READ selectedCatIndexOnMoviePlayer WRITE selectedCatIndexOnMoviePlayer NOTIFY notified)
-    Q_PROPERTY(int movieSelectedCatIndex READ movieSelectedCatIndex WRITE movieSelectedCatIndex NOTIFY notified)
+    Q_PROPERTY(int selectedCatIndexOnMoviePlayer READ selectedCatIndexOnMoviePlayer WRITE
+            selectedCatIndexOnMoviePlayer NOTIFY notified)
+    Q_PROPERTY(
+        int movieSelectedCatIndex READ movieSelectedCatIndex WRITE movieSelectedCatIndex NOTIFY notified)
     Q_PROPERTY(QString searchMovieCategory READ searchMovieCategory WRITE searchMovieCategory NOTIFY notified)
     Q_PROPERTY(QString searchMovie READ searchMovie WRITE searchMovie NOTIFY notified)
     Q_PROPERTY(QString selectMovieCategory READ selectMovieCategory WRITE selectMovieCategory NOTIFY notified)
-    Q_PROPERTY(QString selectMovieCatWiseOnPlayer READ selectMovieCatWiseOnPlayer WRITE selectMovieCatWiseOnPlayer NOTIFY notified)
+    Q_PROPERTY(QString selectMovieCatWiseOnPlayer READ selectMovieCatWiseOnPlayer WRITE
+            selectMovieCatWiseOnPlayer NOTIFY notified)
     Q_PROPERTY(int setFav READ setFav WRITE setFav NOTIFY notified)
-    Q_PROPERTY(int seriesSelectedCatIndex READ seriesSelectedCatIndex WRITE seriesSelectedCatIndex NOTIFY notified)
-    Q_PROPERTY(QString selectSeriesCategory READ selectSeriesCategory WRITE selectSeriesCategory NOTIFY notified)
+    Q_PROPERTY(
+        int seriesSelectedCatIndex READ seriesSelectedCatIndex WRITE seriesSelectedCatIndex NOTIFY notified)
+    Q_PROPERTY(
+        QString selectSeriesCategory READ selectSeriesCategory WRITE selectSeriesCategory NOTIFY notified)
     Q_PROPERTY(QString searchSeries READ searchSeries WRITE searchSeries NOTIFY notified)
     Q_PROPERTY(QString searchSeriesCat READ searchSeriesCat WRITE searchSeriesCat NOTIFY notified)
-    Q_PROPERTY(int selectEpisodesSeasonWise READ selectEpisodesSeasonWise WRITE selectEpisodesSeasonWise NOTIFY notified)
-    Q_PROPERTY(int episodesSeasonWiseOnPlayer READ episodesSeasonWiseOnPlayer WRITE episodesSeasonWiseOnPlayer NOTIFY notified)
+    Q_PROPERTY(int selectEpisodesSeasonWise READ selectEpisodesSeasonWise WRITE selectEpisodesSeasonWise
+            NOTIFY notified)
+    Q_PROPERTY(int episodesSeasonWiseOnPlayer READ episodesSeasonWiseOnPlayer WRITE episodesSeasonWiseOnPlayer
+            NOTIFY notified)
     Q_PROPERTY(QString selectCatchup READ selectCatchup WRITE selectCatchup NOTIFY notified)
-    Q_PROPERTY(QString searchCatchupChannel READ searchCatchupChannel WRITE searchCatchupChannel NOTIFY notified)
+    Q_PROPERTY(
+        QString searchCatchupChannel READ searchCatchupChannel WRITE searchCatchupChannel NOTIFY notified)
     Q_PROPERTY(QString contentUpdateDays READ contentUpdateDays WRITE contentUpdateDays NOTIFY notified)
     Q_PROPERTY(QString lastUpdate READ lastUpdate WRITE lastUpdate NOTIFY notified)
     Q_PROPERTY(QString lastUpdateMovie READ lastUpdateMovie WRITE lastUpdateMovie NOTIFY notified)
@@ -106,13 +118,13 @@ public:
 
     // Writes the rows (column maps in one table's column order) in one transaction: all or nothing.
     QCoro::Task<void> insertCommon(QString table, QList<ColumnMap> rows);
-    template<typename Record>
-    QCoro::Task<void> insertCommon(QString table, QList<Record> records)
+    template<typename Record> QCoro::Task<void> insertCommon(QString table, QList<Record> records)
     {
-        return insertRows(std::move(table), [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
-            for (const Record &r : records)
-                sink(r.toMap());
-        });
+        return insertRows(std::move(table),
+            [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
+                for (const Record &r : records)
+                    sink(r.toMap());
+            });
     }
     QCoro::Task<int> deleteCommon(QString table, QString accountKey);
     QCoro::Task<int> countRow(QString table, QString accountKey, QString categoryId);
@@ -182,11 +194,11 @@ public:
     // and the copy rows with the given ids are deleted. A failure leaves the previous rows in place, so a
     // broken download never leaves an empty catalogue.
     template<typename Record>
-    QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows, QList<qint64> staleCopyIds,
-                                   std::vector<qsizetype> order = {})
+    QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows,
+        QList<qint64> staleCopyIds, std::vector<qsizetype> order = {})
     {
-        return replaceRows(std::move(table), std::move(accountKey), true, emitterOf(std::move(rows), std::move(order)),
-                           std::move(staleCopyIds));
+        return replaceRows(std::move(table), std::move(accountKey), true,
+            emitterOf(std::move(rows), std::move(order)), std::move(staleCopyIds));
     }
     // One transaction: all the account's rows of a category table are replaced by `rows`.
     template<typename Record>
@@ -194,8 +206,8 @@ public:
     {
         return replaceRows(std::move(table), std::move(accountKey), false, emitterOf(std::move(rows)), {});
     }
-    static std::vector<SqlRow> queryCatalogue(SqliteDb &db, const QString &table, const QString &accountKey,
-                                              bool copiesOnly);
+    static std::vector<SqlRow> queryCatalogue(
+        SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly);
 
     // ------------------------------------------------------------------------------------------------
     // Programme guide (database_helper_epg.cpp)
@@ -303,7 +315,8 @@ private:
     template<typename Record>
     static RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> order = {})
     {
-        return [records = std::move(records), order = std::move(order)](const std::function<void(const ColumnMap &)> &sink) {
+        return [records = std::move(records), order = std::move(order)](
+                   const std::function<void(const ColumnMap &)> &sink) {
             if (order.empty()) {
                 for (const Record &r : records)
                     sink(r.toMap());
@@ -313,8 +326,8 @@ private:
             }
         };
     }
-    QCoro::Task<void> replaceRows(QString table, QString accountKey, bool keepCopies, RowEmitter rows,
-                                  QList<qint64> deleteIds);
+    QCoro::Task<void> replaceRows(
+        QString table, QString accountKey, bool keepCopies, RowEmitter rows, QList<qint64> deleteIds);
 
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;
@@ -322,7 +335,8 @@ private:
     QList<EpgSource> m_epgSources;
     QString m_dateTime = QStringLiteral("12:00 AM");
     QString m_channelName;
-    QString m_epgTitle1, m_epgDesc1, m_epgTitle2, m_epgDesc2, m_epgTitle3, m_epgDesc3, m_epgTitle4, m_epgDesc4;
+    QString m_epgTitle1, m_epgDesc1, m_epgTitle2, m_epgDesc2, m_epgTitle3, m_epgDesc3, m_epgTitle4,
+        m_epgDesc4;
     double m_epgProgress = 0;
     QString m_position = QStringLiteral("00:00");
 

@@ -13,7 +13,8 @@ namespace LastUpdate {
 // An invalid QDateTime when the text is not in that form ("" means never downloaded).
 [[nodiscard]] QDateTime parse(const QString &text);
 
-// Whole hours from `since` to `now`, the remainder dropped (a time in the future gives a negative or zero count).
+// Whole hours from `since` to `now`, the remainder dropped (a time in the future gives a negative or zero
+// count).
 [[nodiscard]] qint64 wholeHoursBetween(const QDateTime &since, const QDateTime &now);
 
 // The dashboard's rule: a section must be downloaded again when it never was, or when more whole

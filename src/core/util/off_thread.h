@@ -17,11 +17,11 @@
 //
 // Callers pass a named lambda (offThread(std::move(work))), never one written inside the co_await
 // expression: GCC 12 destroys a capturing lambda temporary of a co_await expression twice.
-template<typename F>
-auto offThread(F fn) -> QCoro::Task<std::invoke_result_t<F &>>
+template<typename F> auto offThread(F fn) -> QCoro::Task<std::invoke_result_t<F &>>
 {
     using R = std::invoke_result_t<F &>;
-    struct Box {
+    struct Box
+    {
         std::optional<R> value;
         std::exception_ptr error;
     };
@@ -35,7 +35,6 @@ auto offThread(F fn) -> QCoro::Task<std::invoke_result_t<F &>>
         }
     });
     co_await done;
-    if (box->error)
-        std::rethrow_exception(box->error);
+    if (box->error) std::rethrow_exception(box->error);
     co_return std::move(*box->value);
 }

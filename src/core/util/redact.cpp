@@ -18,16 +18,14 @@ bool g_installed = false;
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString safe = Redact::text(message);
-    if (g_previous)
-        g_previous(type, context, safe);
+    if (g_previous) g_previous(type, context, safe);
 }
 } // namespace
 
 void addSecret(const QString &secret)
 {
     // Very short secrets would blank ordinary words; the pattern rules still cover them in addresses.
-    if (secret.size() < 3)
-        return;
+    if (secret.size() < 3) return;
     QMutexLocker lock(&g_mutex);
     secrets().insert(secret);
     // As it appears inside an address (credentials are percent-encoded there).
@@ -36,9 +34,10 @@ void addSecret(const QString &secret)
 
 QString text(const QString &input)
 {
-    static const QRegularExpression query(QStringLiteral("(password=)[^&\\s\"']*"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression path(QStringLiteral("(/(?:live|movie|series|timeshift)/[^/\\s]+/)[^/\\s]+(/)"));
+    static const QRegularExpression query(
+        QStringLiteral("(password=)[^&\\s\"']*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression path(
+        QStringLiteral("(/(?:live|movie|series|timeshift)/[^/\\s]+/)[^/\\s]+(/)"));
     QString out = input;
     out.replace(query, QStringLiteral("\\1***"));
     out.replace(path, QStringLiteral("\\1***\\2"));
@@ -56,8 +55,7 @@ QString url(const QUrl &u)
 void install()
 {
     QMutexLocker lock(&g_mutex);
-    if (g_installed)
-        return;
+    if (g_installed) return;
     g_installed = true;
     g_previous = qInstallMessageHandler(handler);
 }

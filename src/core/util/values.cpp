@@ -31,8 +31,7 @@ std::optional<qint64> jsonInt(const QJsonValue &v)
 {
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::isfinite(d) && std::floor(d) == d)
-            return qint64(d);
+        if (std::isfinite(d) && std::floor(d) == d) return qint64(d);
         return std::nullopt;
     }
     if (v.isString()) {
@@ -50,31 +49,25 @@ QString jsonTextOr(const QJsonValue &v, const QString &fallback)
 
 std::optional<QString> rowText(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    if (v.typeId() == QMetaType::Double)
-        return numberText(v.toDouble());
+    if (!v.isValid() || v.isNull()) return std::nullopt;
+    if (v.typeId() == QMetaType::Double) return numberText(v.toDouble());
     return v.toString();
 }
 
 std::optional<qint64> rowInt(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
+    if (!v.isValid() || v.isNull()) return std::nullopt;
     bool ok = false;
     const qint64 i = v.toLongLong(&ok);
-    if (ok)
-        return i;
+    if (ok) return i;
     const double d = v.toString().trimmed().toDouble(&ok);
-    if (ok && std::floor(d) == d)
-        return qint64(d);
+    if (ok && std::floor(d) == d) return qint64(d);
     return std::nullopt;
 }
 
 double rowReal(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return 0.0;
+    if (!v.isValid() || v.isNull()) return 0.0;
     bool ok = false;
     const double d = v.toString().toDouble(&ok);
     return ok ? d : 0.0;

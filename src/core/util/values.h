@@ -25,7 +25,13 @@ std::optional<qint64> rowInt(const QVariant &v);
 // Reals are read back from the stored value's text form.
 double rowReal(const QVariant &v);
 
-inline QVariant opt(const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); }
-inline QVariant opt(const std::optional<qint64> &v) { return v ? QVariant(qlonglong(*v)) : QVariant(); }
+inline QVariant opt(const std::optional<QString> &v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+inline QVariant opt(const std::optional<qint64> &v)
+{
+    return v ? QVariant(qlonglong(*v)) : QVariant();
+}
 
 } // namespace Values

@@ -1,8 +1,8 @@
 #include "engine/mpv_player.h"
 
-#include "util/redact.h"
 #include "engine/player_engine.h"
 #include "engine/video_controller.h"
+#include "util/redact.h"
 
 #include <mpv/client.h>
 
@@ -26,8 +26,7 @@ enum Property : quint64 {
 
 qint64 toMs(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds <= 0)
-        return 0;
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
     return static_cast<qint64>(seconds * 1000.0);
 }
 
@@ -38,11 +37,9 @@ QString nodeText(const mpv_node *n)
 
 const mpv_node *mapValue(const mpv_node &map, const char *key)
 {
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
+    if (map.format != MPV_FORMAT_NODE_MAP) return nullptr;
     for (int i = 0; i < map.u.list->num; ++i) {
-        if (qstrcmp(map.u.list->keys[i], key) == 0)
-            return &map.u.list->values[i];
+        if (qstrcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
     }
     return nullptr;
 }
@@ -50,14 +47,12 @@ const mpv_node *mapValue(const mpv_node &map, const char *key)
 PlayerTrackLists parseTrackList(const mpv_node *node)
 {
     PlayerTrackLists lists;
-    if (!node || node->format != MPV_FORMAT_NODE_ARRAY)
-        return lists;
+    if (!node || node->format != MPV_FORMAT_NODE_ARRAY) return lists;
     for (int i = 0; i < node->u.list->num; ++i) {
         const mpv_node &entry = node->u.list->values[i];
         PlayerTrack t;
         const mpv_node *id = mapValue(entry, "id");
-        if (!id || id->format != MPV_FORMAT_INT64)
-            continue;
+        if (!id || id->format != MPV_FORMAT_INT64) continue;
         t.id = QString::number(id->u.int64);
         t.type = nodeText(mapValue(entry, "type"));
         t.title = nodeText(mapValue(entry, "title"));
@@ -76,8 +71,7 @@ PlayerTrackLists parseTrackList(const mpv_node *node)
 PlayerTrack findTrack(const QList<PlayerTrack> &list, const QString &id, const QString &type)
 {
     for (const PlayerTrack &t : list) {
-        if (t.id == id)
-            return t;
+        if (t.id == id) return t;
     }
     PlayerTrack t;
     t.id = id.isEmpty() ? QStringLiteral("auto") : id;
@@ -91,7 +85,9 @@ MpvCore::~MpvCore()
     PlayerEngine::runTeardown([](void *h) { mpv_terminate_destroy(static_cast<mpv_handle *>(h)); }, m_handle);
 }
 
-MpvPlayer::MpvPlayer(const Options &options, QObject *parent) : QObject(parent), m_options(options)
+MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
 {
     m_positionTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { reportPosition(true); });
@@ -115,8 +111,7 @@ void MpvPlayer::create()
         return;
     }
     auto opt = [h](const char *name, const char *value) {
-        if (mpv_set_option_string(h, name, value) < 0)
-            qCWarning(lcPlayer) << "mpv rejected option" << name;
+        if (mpv_set_option_string(h, name, value) < 0) qCWarning(lcPlayer) << "mpv rejected option" << name;
     };
     // An embedded engine: no user configuration, scripts, key bindings or on-screen controller.
     opt("config", "no");
@@ -139,8 +134,7 @@ void MpvPlayer::create()
     // We keep the screen awake ourselves, over D-Bus, and only while playing.
     opt("stop-screensaver", "no");
     opt("vo", m_options.video ? "libmpv" : "null");
-    if (!m_options.video)
-        opt("vid", "no");
+    if (!m_options.video) opt("vid", "no");
     if (PlayerEngine::headless()) {
         opt("ao", "null");
         opt("hwdec", "no");
@@ -201,19 +195,18 @@ void MpvPlayer::wakeupCallback(void *ctx)
     // per batch. dispose() removes this callback before the player can go away.
     auto *player = static_cast<MpvPlayer *>(ctx);
     if (!player->m_drainQueued.exchange(true))
-        QMetaObject::invokeMethod(player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
 }
 
 void MpvPlayer::drainEvents()
 {
     m_drainQueued = false;
-    if (!m_core)
-        return;
+    if (!m_core) return;
     mpv_handle *h = m_core->handle();
     while (m_core) {
         mpv_event *event = mpv_wait_event(h, 0);
-        if (event->event_id == MPV_EVENT_NONE)
-            break;
+        if (event->event_id == MPV_EVENT_NONE) break;
         handleEvent(*event);
     }
 }
@@ -258,15 +251,14 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         if (event.error < 0) {
             const QString message = QString::fromUtf8(mpv_error_string(event.error));
             qCDebug(lcPlayer) << "command failed:" << message;
-            if (event.reply_userdata == 1)
-                Q_EMIT error(message);
+            if (event.reply_userdata == 1) Q_EMIT error(message);
         }
         break;
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *msg = static_cast<const mpv_event_log_message *>(event.data);
         // mpv's messages may quote the stream address, which carries the password.
-        const QString line = Redact::text(QStringLiteral("[%1] %2").arg(QString::fromUtf8(msg->prefix),
-                                                                        QString::fromUtf8(msg->text).trimmed()));
+        const QString line = Redact::text(QStringLiteral("[%1] %2").arg(
+            QString::fromUtf8(msg->prefix), QString::fromUtf8(msg->text).trimmed()));
         if (msg->log_level <= MPV_LOG_LEVEL_ERROR)
             qCWarning(lcPlayer).noquote() << line;
         else
@@ -339,7 +331,8 @@ void MpvPlayer::handleProperty(quint64 id, const void *data, int format)
     case PropVid:
     case PropAid:
     case PropSid: {
-        const QString value = none ? QStringLiteral("auto") : QString::fromUtf8(*static_cast<char *const *>(data));
+        const QString value
+            = none ? QStringLiteral("auto") : QString::fromUtf8(*static_cast<char *const *>(data));
         (id == PropVid ? m_vid : id == PropAid ? m_aid : m_sid) = value;
         resolveSelection();
         break;
@@ -391,8 +384,7 @@ void MpvPlayer::updateDerived()
 void MpvPlayer::setCompleted(bool value)
 {
     // The first item's start reports "not completed" once, so a listener sees the stream begin.
-    if (m_completedReported && value == m_completed)
-        return;
+    if (m_completedReported && value == m_completed) return;
     m_completedReported = true;
     m_completed = value;
     Q_EMIT completedChanged(value);
@@ -418,8 +410,7 @@ void MpvPlayer::reportPosition(bool force)
 
 void MpvPlayer::command(std::initializer_list<const char *> args)
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     std::vector<const char *> argv(args);
     argv.push_back(nullptr);
     mpv_command_async(m_core->handle(), 0, argv.data());
@@ -449,40 +440,36 @@ void MpvPlayer::loadNow(QString url)
     int no = 0;
     mpv_set_property_async(m_core->handle(), 0, "pause", MPV_FORMAT_FLAG, &no);
     const QByteArray u = url.toUtf8();
-    const char *argv[] = {"loadfile", u.constData(), "replace", nullptr};
+    const char *argv[] = { "loadfile", u.constData(), "replace", nullptr };
     mpv_command_async(m_core->handle(), 1, argv);
 }
 
 void MpvPlayer::playOrPause()
 {
-    command({"cycle", "pause"});
+    command({ "cycle", "pause" });
 }
 
 void MpvPlayer::pause()
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     int yes = 1;
     mpv_set_property_async(m_core->handle(), 0, "pause", MPV_FORMAT_FLAG, &yes);
 }
 
 void MpvPlayer::play()
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     int no = 0;
     mpv_set_property_async(m_core->handle(), 0, "pause", MPV_FORMAT_FLAG, &no);
 }
 
 void MpvPlayer::seek(qint64 ms)
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     qint64 target = std::max<qint64>(0, ms);
-    if (m_durationKnown && m_duration > 0)
-        target = std::min(target, m_duration);
+    if (m_durationKnown && m_duration > 0) target = std::min(target, m_duration);
     const QByteArray seconds = QByteArray::number(double(target) / 1000.0, 'f', 3);
-    command({"seek", seconds.constData(), "absolute+exact"});
+    command({ "seek", seconds.constData(), "absolute+exact" });
 }
 
 void MpvPlayer::setVideoTrack(const PlayerTrack &track)
@@ -502,24 +489,21 @@ void MpvPlayer::setSubtitleTrack(const PlayerTrack &track)
 
 void MpvPlayer::setEngineVolume(double volume)
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     double v = std::clamp(volume, 0.0, 1.0) * 100.0;
     mpv_set_property_async(m_core->handle(), 0, "volume", MPV_FORMAT_DOUBLE, &v);
 }
 
 void MpvPlayer::setEngineMute(bool mute)
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     int m = mute ? 1 : 0;
     mpv_set_property_async(m_core->handle(), 0, "mute", MPV_FORMAT_FLAG, &m);
 }
 
 void MpvPlayer::setMpvProperty(const char *name, const QString &value)
 {
-    if (!m_core)
-        return;
+    if (!m_core) return;
     const QByteArray v = value.toUtf8();
     const char *data = v.constData();
     mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_STRING, &data);
@@ -533,14 +517,12 @@ void MpvPlayer::attachVideoController(VideoController *controller)
 void MpvPlayer::setRenderReady(bool ready)
 {
     m_renderReady = ready;
-    if (ready && !m_pendingUrl.isEmpty())
-        loadNow(m_pendingUrl);
+    if (ready && !m_pendingUrl.isEmpty()) loadNow(m_pendingUrl);
 }
 
 void MpvPlayer::dispose()
 {
-    if (m_disposed)
-        return;
+    if (m_disposed) return;
     m_disposed = true;
     m_positionTimer.stop();
     if (m_core) {
@@ -548,7 +530,7 @@ void MpvPlayer::dispose()
         // After this returns no callback can reach this object any more.
         mpv_set_wakeup_callback(h, nullptr, nullptr);
         // Silence and stop the network at once; the core itself goes when the renderer lets go of it.
-        const char *stop[] = {"stop", nullptr};
+        const char *stop[] = { "stop", nullptr };
         mpv_command_async(h, 0, stop);
         m_core.reset();
     }

@@ -21,7 +21,9 @@ class VideoController;
 class MpvCore
 {
 public:
-    explicit MpvCore(mpv_handle *handle) : m_handle(handle) { }
+    explicit MpvCore(mpv_handle *handle)
+        : m_handle(handle)
+    { }
     ~MpvCore();
     MpvCore(const MpvCore &) = delete;
     MpvCore &operator=(const MpvCore &) = delete;
@@ -59,7 +61,9 @@ public:
         int positionIntervalMs = 100;
     };
 
-    explicit MpvPlayer(QObject *parent = nullptr) : MpvPlayer(Options(), parent) { }
+    explicit MpvPlayer(QObject *parent = nullptr)
+        : MpvPlayer(Options(), parent)
+    { }
     explicit MpvPlayer(const Options &options, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
@@ -139,7 +143,7 @@ private:
     Options m_options;
     std::shared_ptr<MpvCore> m_core;
     QPointer<VideoController> m_videoController;
-    std::atomic<bool> m_drainQueued{false};
+    std::atomic<bool> m_drainQueued { false };
     bool m_renderReady = false;
     bool m_disposed = false;
     QString m_pendingUrl;

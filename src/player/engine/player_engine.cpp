@@ -32,9 +32,9 @@ bool hasAudioOutput()
         && (QFileInfo::exists(runtime + QStringLiteral("/pulse/native"))
             || QFileInfo::exists(runtime + QStringLiteral("/pipewire-0"))))
         return true;
-    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        return true;
-    const QStringList pcm = QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcm*")}, QDir::System);
+    if (!qEnvironmentVariableIsEmpty("PULSE_SERVER")) return true;
+    const QStringList pcm
+        = QDir(QStringLiteral("/dev/snd")).entryList({ QStringLiteral("pcm*") }, QDir::System);
     return !pcm.isEmpty();
 }
 } // namespace

@@ -24,27 +24,25 @@ QDBusConnection sessionBusIfAny()
 }
 } // namespace
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(QObject *parent) : ScreenSaverInhibitor(sessionBusIfAny(), parent)
-{
-}
+ScreenSaverInhibitor::ScreenSaverInhibitor(QObject *parent)
+    : ScreenSaverInhibitor(sessionBusIfAny(), parent)
+{ }
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(const QDBusConnection &bus, QObject *parent) : QObject(parent), m_bus(bus)
-{
-}
+ScreenSaverInhibitor::ScreenSaverInhibitor(const QDBusConnection &bus, QObject *parent)
+    : QObject(parent)
+    , m_bus(bus)
+{ }
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor()
 {
-    if (m_cookie)
-        sendUnInhibit();
+    if (m_cookie) sendUnInhibit();
 }
 
 void ScreenSaverInhibitor::setInhibited(bool on)
 {
-    if (on == m_wanted)
-        return;
+    if (on == m_wanted) return;
     m_wanted = on;
-    if (m_requestPending)
-        return; // the reply handler settles the state
+    if (m_requestPending) return; // the reply handler settles the state
     if (on && !m_cookie)
         sendInhibit();
     else if (!on && m_cookie)
@@ -53,9 +51,9 @@ void ScreenSaverInhibitor::setInhibited(bool on)
 
 void ScreenSaverInhibitor::sendInhibit()
 {
-    if (!m_bus.isConnected())
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+    if (!m_bus.isConnected()) return;
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << QStringLiteral("Zentora") << QStringLiteral("Playing video");
     m_requestPending = true;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -70,14 +68,14 @@ void ScreenSaverInhibitor::sendInhibit()
         }
         m_cookie = reply.value();
         Q_EMIT activeChanged(true);
-        if (!m_wanted)
-            sendUnInhibit();
+        if (!m_wanted) sendUnInhibit();
     });
 }
 
 void ScreenSaverInhibitor::sendUnInhibit()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
     call << m_cookie;
     m_bus.call(call, QDBus::NoBlock);
     m_cookie = 0;

@@ -32,7 +32,8 @@ struct SystemVolume::Pulse
     void notifyOwner()
     {
         SystemVolume *o = owner;
-        QMetaObject::invokeMethod(o, [o] { o->onPulseState(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            o, [o] { o->onPulseState(); }, Qt::QueuedConnection);
     }
 
     static void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
@@ -48,7 +49,8 @@ struct SystemVolume::Pulse
         }
         {
             std::lock_guard lock(self->mutex);
-            self->volume = std::clamp(double(pa_cvolume_avg(&info->volume)) / double(PA_VOLUME_NORM), 0.0, 1.0);
+            self->volume
+                = std::clamp(double(pa_cvolume_avg(&info->volume)) / double(PA_VOLUME_NORM), 0.0, 1.0);
             self->muted = info->mute != 0;
             self->channels = std::max<int>(1, info->volume.channels);
             self->ready = true;
@@ -74,8 +76,8 @@ struct SystemVolume::Pulse
         switch (pa_context_get_state(c)) {
         case PA_CONTEXT_READY:
             pa_context_set_subscribe_callback(c, onSubscription, self);
-            if (pa_operation *op = pa_context_subscribe(
-                    c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
+            if (pa_operation *op = pa_context_subscribe(c,
+                    pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
                     nullptr))
                 pa_operation_unref(op);
             self->requestSinkInfo();
@@ -96,25 +98,21 @@ struct SystemVolume::Pulse
     bool start()
     {
         loop = pa_threaded_mainloop_new();
-        if (!loop)
-            return false;
+        if (!loop) return false;
         pa_proplist *props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Zentora");
         context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop), "Zentora", props);
         pa_proplist_free(props);
-        if (!context)
-            return false;
+        if (!context) return false;
         pa_context_set_state_callback(context, onState, this);
         // Never start a sound server just to read its volume.
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return false;
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
         return pa_threaded_mainloop_start(loop) >= 0;
     }
 
     void stop()
     {
-        if (loop)
-            pa_threaded_mainloop_stop(loop);
+        if (loop) pa_threaded_mainloop_stop(loop);
         if (context) {
             pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_set_subscribe_callback(context, nullptr, nullptr);
@@ -146,7 +144,10 @@ struct SystemVolume::Pulse
         pa_threaded_mainloop_unlock(loop);
     }
 #else
-    bool start() { return false; }
+    bool start()
+    {
+        return false;
+    }
     void stop() { }
     void sendVolume(double, int) { }
     void sendMute(bool) { }
@@ -159,10 +160,10 @@ SystemVolume &SystemVolume::instance()
     return *volume;
 }
 
-SystemVolume::SystemVolume() : m_pulse(std::make_unique<Pulse>())
+SystemVolume::SystemVolume()
+    : m_pulse(std::make_unique<Pulse>())
 {
-    if (QCoreApplication::instance())
-        moveToThread(QCoreApplication::instance()->thread());
+    if (QCoreApplication::instance()) moveToThread(QCoreApplication::instance()->thread());
     m_pulse->owner = this;
     if (!m_pulse->start()) {
         m_pulse->stop();
@@ -204,16 +205,13 @@ void SystemVolume::setVolume(double volume)
             std::lock_guard lock(m_pulse->mutex);
             m_pulse->volume = v;
             channels = m_pulse->channels;
-            if (unmute)
-                m_pulse->muted = false;
+            if (unmute) m_pulse->muted = false;
         }
         m_pulse->sendVolume(v, channels);
-        if (unmute)
-            m_pulse->sendMute(false);
+        if (unmute) m_pulse->sendMute(false);
     } else {
         m_engineVolume = v;
-        if (unmute)
-            m_engineMuted = false;
+        if (unmute) m_engineMuted = false;
         applyToPlayers();
     }
     Q_EMIT changed();
@@ -273,7 +271,6 @@ void SystemVolume::applyToPlayers()
 void SystemVolume::onPulseState()
 {
     // Where the sound server went away, the players take over the level they had.
-    if (!systemMixer())
-        applyToPlayers();
+    if (!systemMixer()) applyToPlayers();
     Q_EMIT changed();
 }

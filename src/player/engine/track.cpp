@@ -2,25 +2,19 @@
 
 QVariantMap PlayerTrack::toVariant() const
 {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("type"), type},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("language"), language},
-            {QStringLiteral("codec"), codec}};
+    return { { QStringLiteral("id"), id }, { QStringLiteral("type"), type },
+        { QStringLiteral("title"), title }, { QStringLiteral("language"), language },
+        { QStringLiteral("codec"), codec } };
 }
 
 namespace PlayerTracks {
 
 QString label(const PlayerTrack &track, const QString &noLabel)
 {
-    if (track.isAuto())
-        return QStringLiteral("Auto");
-    if (track.isNo())
-        return noLabel;
-    if (!track.language.trimmed().isEmpty())
-        return track.language;
-    if (!track.title.trimmed().isEmpty())
-        return track.title;
+    if (track.isAuto()) return QStringLiteral("Auto");
+    if (track.isNo()) return noLabel;
+    if (!track.language.trimmed().isEmpty()) return track.language;
+    if (!track.title.trimmed().isEmpty()) return track.title;
     return QStringLiteral("Track %1").arg(track.id);
 }
 

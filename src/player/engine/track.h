@@ -17,14 +17,14 @@ class PlayerTrack
     Q_PROPERTY(QString codec MEMBER codec)
 
 public:
-    QString id;       // "auto", "no" or the engine's track number as text
-    QString type;     // "video", "audio" or "sub"
-    QString title;    // may be empty
+    QString id; // "auto", "no" or the engine's track number as text
+    QString type; // "video", "audio" or "sub"
+    QString title; // may be empty
     QString language; // the language tag as the stream carries it; may be empty
     QString codec;
 
-    static PlayerTrack autoTrack(const QString &type) { return {QStringLiteral("auto"), type, {}, {}, {}}; }
-    static PlayerTrack noTrack(const QString &type) { return {QStringLiteral("no"), type, {}, {}, {}}; }
+    static PlayerTrack autoTrack(const QString &type) { return { QStringLiteral("auto"), type, {}, {}, {} }; }
+    static PlayerTrack noTrack(const QString &type) { return { QStringLiteral("no"), type, {}, {}, {} }; }
 
     [[nodiscard]] bool isAuto() const { return id == QLatin1String("auto"); }
     [[nodiscard]] bool isNo() const { return id == QLatin1String("no"); }
@@ -42,9 +42,12 @@ public:
 // The three lists of available tracks, each starting with the "auto" and "no" pseudo-tracks.
 struct PlayerTrackLists
 {
-    QList<PlayerTrack> video{PlayerTrack::autoTrack(QStringLiteral("video")), PlayerTrack::noTrack(QStringLiteral("video"))};
-    QList<PlayerTrack> audio{PlayerTrack::autoTrack(QStringLiteral("audio")), PlayerTrack::noTrack(QStringLiteral("audio"))};
-    QList<PlayerTrack> subtitle{PlayerTrack::autoTrack(QStringLiteral("sub")), PlayerTrack::noTrack(QStringLiteral("sub"))};
+    QList<PlayerTrack> video { PlayerTrack::autoTrack(QStringLiteral("video")),
+        PlayerTrack::noTrack(QStringLiteral("video")) };
+    QList<PlayerTrack> audio { PlayerTrack::autoTrack(QStringLiteral("audio")),
+        PlayerTrack::noTrack(QStringLiteral("audio")) };
+    QList<PlayerTrack> subtitle { PlayerTrack::autoTrack(QStringLiteral("sub")),
+        PlayerTrack::noTrack(QStringLiteral("sub")) };
 
     bool operator==(const PlayerTrackLists &o) const = default;
 };

@@ -2,10 +2,11 @@
 
 #include "engine/mpv_player.h"
 
-VideoController::VideoController(MpvPlayer *player, QObject *parent) : QObject(parent), m_player(player)
+VideoController::VideoController(MpvPlayer *player, QObject *parent)
+    : QObject(parent)
+    , m_player(player)
 {
-    if (!player)
-        return;
+    if (!player) return;
     player->attachVideoController(this);
     connect(player, &MpvPlayer::disposedChanged, this, [this] {
         if (m_renderReady) {
@@ -25,8 +26,7 @@ std::shared_ptr<MpvCore> VideoController::core() const
 void VideoController::renderContextCreated(const MpvCore *core)
 {
     // A notice about a core the player no longer has (disposed meanwhile) changes nothing.
-    if (!m_player || m_player->core().get() != core || m_renderReady)
-        return;
+    if (!m_player || m_player->core().get() != core || m_renderReady) return;
     m_renderReady = true;
     m_player->setRenderReady(true);
     Q_EMIT renderReadyChanged();
@@ -34,8 +34,7 @@ void VideoController::renderContextCreated(const MpvCore *core)
 
 void VideoController::renderContextFreed(const MpvCore *core)
 {
-    if (!m_player || m_player->core().get() != core || !m_renderReady)
-        return;
+    if (!m_player || m_player->core().get() != core || !m_renderReady) return;
     m_renderReady = false;
     m_player->setRenderReady(false);
     Q_EMIT renderReadyChanged();
@@ -48,10 +47,8 @@ void VideoController::newFrameRendered()
 
 void VideoController::viewGone()
 {
-    if (!m_renderReady)
-        return;
+    if (!m_renderReady) return;
     m_renderReady = false;
-    if (m_player)
-        m_player->setRenderReady(false);
+    if (m_player) m_player->setRenderReady(false);
     Q_EMIT renderReadyChanged();
 }

@@ -6,8 +6,8 @@
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRenderNode>
@@ -27,19 +27,17 @@ void onMpvUpdate(void *ctx)
     // Any mpv thread: only post a repaint request.
     auto *sink = static_cast<VideoUpdateSink *>(ctx);
     std::lock_guard lock(sink->mutex);
-    if (sink->target)
-        QMetaObject::invokeMethod(sink->target, "update", Qt::QueuedConnection);
+    if (sink->target) QMetaObject::invokeMethod(sink->target, "update", Qt::QueuedConnection);
 }
 
 // Posts a notice to the surface on the GUI thread, if the surface still exists.
-template<typename Fn>
-void postToSurface(const std::shared_ptr<VideoUpdateSink> &sink, Fn fn)
+template<typename Fn> void postToSurface(const std::shared_ptr<VideoUpdateSink> &sink, Fn fn)
 {
-    if (!sink)
-        return;
+    if (!sink) return;
     std::lock_guard lock(sink->mutex);
     if (auto *surface = static_cast<VideoSurface *>(sink->target))
-        QMetaObject::invokeMethod(surface, [surface, fn] { fn(surface); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            surface, [surface, fn] { fn(surface); }, Qt::QueuedConnection);
 }
 
 // Lives on the render thread, in the scene graph. It holds a reference to the core for as long as its
@@ -60,29 +58,26 @@ public:
     {
         VideoController *controller = item->controller();
         std::shared_ptr<MpvCore> core = controller ? controller->core() : nullptr;
-        if (!m_sink)
-            m_sink = item->sink();
+        if (!m_sink) m_sink = item->sink();
         if (core != m_core) {
             freeContext();
             m_core = std::move(core);
-            if (m_core)
-                createContext();
+            if (m_core) createContext();
         }
         QQuickWindow *w = item->window();
         const qreal dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
         const QRectF scene = item->mapRectToScene(item->boundingRect());
         m_localRect = item->boundingRect();
         m_pixelRect = QRect(qRound(scene.x() * dpr), qRound(scene.y() * dpr), qRound(scene.width() * dpr),
-                            qRound(scene.height() * dpr));
+            qRound(scene.height() * dpr));
         m_targetSize = w ? (QSizeF(w->size()) * dpr).toSize() : m_pixelRect.size();
         // The picture stays inside the item and inside every clipping item around it.
         QRectF clip = scene;
         for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
-            if (p->clip())
-                clip &= p->mapRectToScene(p->boundingRect());
+            if (p->clip()) clip &= p->mapRectToScene(p->boundingRect());
         }
         m_clipRect = QRect(qRound(clip.x() * dpr), qRound(clip.y() * dpr), qRound(clip.width() * dpr),
-                           qRound(clip.height() * dpr));
+            qRound(clip.height() * dpr));
         m_direct = direct;
         // The item was updated: mpv has something new, or the geometry changed.
         m_needRender = true;
@@ -97,15 +92,14 @@ public:
         // The render target is bound, but Qt's GL backend sets its viewport per draw: the viewport here is
         // not the target's, so its size comes from the window.
         const int targetHeight = m_targetSize.height();
-        if (m_pixelRect.isEmpty())
-            return;
+        if (m_pixelRect.isEmpty()) return;
 
         Q_UNUSED(state);
         // Clipping by the items around, computed at sync time: the render state's scissor rectangle is not
         // in target pixels with Qt 6.4's GL backend.
         gl->glEnable(GL_SCISSOR_TEST);
         gl->glScissor(m_clipRect.x(), targetHeight - m_clipRect.y() - m_clipRect.height(), m_clipRect.width(),
-                      m_clipRect.height());
+            m_clipRect.height());
 
         if (!m_context) {
             // Nothing to show yet: the view is black.
@@ -118,8 +112,7 @@ public:
             // mpv fills the whole target: only done when the surface covers the whole window.
             const bool fresh = newFrameQueued();
             draw(target, m_targetSize.width(), m_targetSize.height());
-            if (fresh)
-                postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
+            if (fresh) postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
             return;
         }
 
@@ -134,16 +127,15 @@ public:
             gl->glDisable(GL_SCISSOR_TEST);
             draw(GLint(m_fbo->handle()), m_fbo->width(), m_fbo->height());
             gl->glEnable(GL_SCISSOR_TEST);
-            if (fresh)
-                postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
+            if (fresh) postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
         }
         // Copy into place (GL counts rows from the bottom).
         gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo->handle());
         gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
         const int y0 = targetHeight - m_pixelRect.y() - m_pixelRect.height();
         gl->glBlitFramebuffer(0, 0, m_fbo->width(), m_fbo->height(), m_pixelRect.x(), y0,
-                              m_pixelRect.x() + m_pixelRect.width(), y0 + m_pixelRect.height(), GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+            m_pixelRect.x() + m_pixelRect.width(), y0 + m_pixelRect.height(), GL_COLOR_BUFFER_BIT,
+            GL_NEAREST);
         gl->glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
     }
 
@@ -169,38 +161,37 @@ public:
 private:
     bool newFrameQueued()
     {
-        mpv_render_frame_info info{};
-        return mpv_render_context_get_info(m_context, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) >= 0
+        mpv_render_frame_info info {};
+        return mpv_render_context_get_info(m_context, { MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info }) >= 0
             && (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
     }
 
     void draw(GLint fbo, int width, int height)
     {
-        mpv_opengl_fbo target{fbo, width, height, 0};
+        mpv_opengl_fbo target { fbo, width, height, 0 };
         int flipY = 1;
         // Draw at once: Qt paces the frames, and blocking here would hold up the scene graph.
         int block = 0;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
-                                     {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_param params[]
+            = { { MPV_RENDER_PARAM_OPENGL_FBO, &target }, { MPV_RENDER_PARAM_FLIP_Y, &flipY },
+                  { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block }, { MPV_RENDER_PARAM_INVALID, nullptr } };
         mpv_render_context_render(m_context, params);
     }
 
     void createContext()
     {
-        mpv_opengl_init_params glInit{procAddress, nullptr};
-        mpv_render_param display{MPV_RENDER_PARAM_INVALID, nullptr};
+        mpv_opengl_init_params glInit { procAddress, nullptr };
+        mpv_render_param display { MPV_RENDER_PARAM_INVALID, nullptr };
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
                 display.type = MPV_RENDER_PARAM_X11_DISPLAY;
                 display.data = x11->display();
             }
         }
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-                                     {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-                                     display,
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_param params[]
+            = { { MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL) },
+                  { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit }, display,
+                  { MPV_RENDER_PARAM_INVALID, nullptr } };
         const int rc = mpv_render_context_create(&m_context, m_core->handle(), params);
         if (rc < 0) {
             qCWarning(lcPlayer) << "could not create the render context:" << mpv_error_string(rc);
@@ -238,7 +229,9 @@ private:
 };
 } // namespace
 
-VideoSurface::VideoSurface(QQuickItem *parent) : QQuickItem(parent), m_sink(std::make_shared<VideoUpdateSink>())
+VideoSurface::VideoSurface(QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_sink(std::make_shared<VideoUpdateSink>())
 {
     m_sink->target = this;
     setFlag(ItemHasContents);
@@ -251,38 +244,33 @@ VideoSurface::~VideoSurface()
         m_sink->target = nullptr;
     }
     // The renderer frees its context soon after; from now on nothing can be drawn for this controller.
-    if (m_controller)
-        m_controller->viewGone();
+    if (m_controller) m_controller->viewGone();
 }
 
 void VideoSurface::rendererContextCreated(const MpvCore *core)
 {
-    if (m_controller)
-        m_controller->renderContextCreated(core);
+    if (m_controller) m_controller->renderContextCreated(core);
 }
 
 void VideoSurface::rendererContextFreed(const MpvCore *core)
 {
-    if (m_controller)
-        m_controller->renderContextFreed(core);
+    if (m_controller) m_controller->renderContextFreed(core);
 }
 
 void VideoSurface::rendererFrameDrawn()
 {
-    if (m_controller)
-        m_controller->newFrameRendered();
+    if (m_controller) m_controller->newFrameRendered();
 }
 
 QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
     auto *node = static_cast<VideoRenderNode *>(old);
-    if (!node)
-        node = new VideoRenderNode;
+    if (!node) node = new VideoRenderNode;
     // Straight into the window only when nothing of the window is left around the picture.
     QQuickWindow *w = window();
     const QRectF scene = mapRectToScene(boundingRect());
-    m_direct = w && std::abs(scene.x()) < 0.5 && std::abs(scene.y()) < 0.5 && std::abs(scene.width() - w->width()) < 0.5
-        && std::abs(scene.height() - w->height()) < 0.5;
+    m_direct = w && std::abs(scene.x()) < 0.5 && std::abs(scene.y()) < 0.5
+        && std::abs(scene.width() - w->width()) < 0.5 && std::abs(scene.height() - w->height()) < 0.5;
     node->sync(this, m_direct);
     node->markDirty(QSGNode::DirtyMaterial);
     return node;
@@ -290,12 +278,9 @@ QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 
 void VideoSurface::setController(VideoController *controller)
 {
-    if (m_controller == controller)
-        return;
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
+    if (m_controller == controller) return;
+    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
-    if (controller)
-        connect(controller, &VideoController::coreChanged, this, &QQuickItem::update);
+    if (controller) connect(controller, &VideoController::coreChanged, this, &QQuickItem::update);
     update();
 }

@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-VideoView::VideoView(QQuickItem *parent) : QQuickItem(parent)
+VideoView::VideoView(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     // The stage holds the picture and the overlay; it is what moves to the full-screen page.
     m_stage = new QQuickItem(this);
@@ -62,22 +63,20 @@ MpvPlayer *VideoView::player() const
 
 void VideoView::setController(VideoController *controller)
 {
-    if (m_controller == controller)
-        return;
+    if (m_controller == controller) return;
     for (const auto &c : std::as_const(m_playerConnections))
         disconnect(c);
     m_playerConnections.clear();
-    if (m_controller)
-        disconnect(m_controller, nullptr, this, nullptr);
+    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
-    if (m_surface)
-        m_surface->setController(controller);
+    if (m_surface) m_surface->setController(controller);
     if (controller) {
         connect(controller, &VideoController::frameRendered, this, &VideoView::frameRendered);
         if (MpvPlayer *p = controller->player()) {
             m_playerConnections << connect(p, &MpvPlayer::playingChanged, this, &VideoView::updateInhibition);
             m_playerConnections << connect(p, &MpvPlayer::videoSizeChanged, this, &VideoView::applyFit);
-            m_playerConnections << connect(p, &MpvPlayer::disposedChanged, this, &VideoView::updateInhibition);
+            m_playerConnections << connect(
+                p, &MpvPlayer::disposedChanged, this, &VideoView::updateInhibition);
         }
     }
     m_fitApplied = false;
@@ -89,8 +88,7 @@ void VideoView::setController(VideoController *controller)
 
 void VideoView::setFit(Fit fit)
 {
-    if (fit == m_fit)
-        return;
+    if (fit == m_fit) return;
     m_fit = fit;
     applyFit();
     Q_EMIT fitChanged();
@@ -131,12 +129,11 @@ VideoView::FitSettings VideoView::fitSettings(Fit fit, QSizeF video, QSizeF view
 void VideoView::applyFit()
 {
     MpvPlayer *p = player();
-    if (!p)
-        return;
-    const FitSettings s = fitSettings(m_fit, QSizeF(p->videoSize()), QSizeF(m_stage->width(), m_stage->height()));
+    if (!p) return;
+    const FitSettings s
+        = fitSettings(m_fit, QSizeF(p->videoSize()), QSizeF(m_stage->width(), m_stage->height()));
     applySubtitleSize(p);
-    if (m_fitApplied && s == m_appliedFit)
-        return;
+    if (m_fitApplied && s == m_appliedFit) return;
     m_fitApplied = true;
     m_appliedFit = s;
     p->setMpvProperty("keepaspect", s.keepAspect ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -150,8 +147,7 @@ void VideoView::applySubtitleSize(MpvPlayer *p)
     // mpv measures subtitle sizes and margins as if the picture were 720 high and scales them with the
     // view; the subtitles keep their own size (text 32, margins 16 and 24) whatever the view's height.
     const double height = m_stage->height();
-    if (height <= 0 || height == m_subtitleHeight)
-        return;
+    if (height <= 0 || height == m_subtitleHeight) return;
     m_subtitleHeight = height;
     const double k = 720.0 / height;
     p->setMpvProperty("sub-scale", QString::number(k, 'f', 4));
@@ -161,8 +157,7 @@ void VideoView::applySubtitleSize(MpvPlayer *p)
 
 void VideoView::setKeepScreenAwake(bool on)
 {
-    if (on == m_keepScreenAwake)
-        return;
+    if (on == m_keepScreenAwake) return;
     m_keepScreenAwake = on;
     updateInhibition();
     Q_EMIT keepScreenAwakeChanged();
@@ -170,8 +165,7 @@ void VideoView::setKeepScreenAwake(bool on)
 
 void VideoView::setPauseInBackground(bool on)
 {
-    if (on == m_pauseInBackground)
-        return;
+    if (on == m_pauseInBackground) return;
     m_pauseInBackground = on;
     Q_EMIT pauseInBackgroundChanged();
 }
@@ -185,10 +179,8 @@ void VideoView::updateInhibition()
 void VideoView::handleApplicationState(Qt::ApplicationState state)
 {
     // Going to the background pauses; coming back leaves the choice to the user.
-    if (!m_pauseInBackground || state == Qt::ApplicationActive)
-        return;
-    if (MpvPlayer *p = player(); p && p->playing())
-        p->pause();
+    if (!m_pauseInBackground || state == Qt::ApplicationActive) return;
+    if (MpvPlayer *p = player(); p && p->playing()) p->pause();
 }
 
 void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -214,10 +206,10 @@ void VideoView::layoutStage()
 {
     if (m_page) {
         m_page->setSize(m_page->parentItem() ? m_page->parentItem()->size() : m_page->size());
-        m_stage->setPosition({0, 0});
+        m_stage->setPosition({ 0, 0 });
         m_stage->setSize(m_page->size());
     } else {
-        m_stage->setPosition({0, 0});
+        m_stage->setPosition({ 0, 0 });
         m_stage->setSize(size());
     }
 }
@@ -225,8 +217,7 @@ void VideoView::layoutStage()
 void VideoView::enterFullScreen()
 {
     QQuickWindow *w = window();
-    if (m_page || !w)
-        return;
+    if (m_page || !w) return;
     QQuickItem *root = w->contentItem();
     m_page = new QQuickItem(root);
     // Above every screen of the window; popups stay above it in the window's overlay layer.
@@ -250,24 +241,22 @@ void VideoView::exitFullScreen()
 
 void VideoView::exitFullScreen(std::function<void()> done)
 {
-    if (done)
-        m_exitCallbacks.push_back(std::move(done));
+    if (done) m_exitCallbacks.push_back(std::move(done));
     if (m_page) {
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;
         layoutStage();
-        if (m_fullScreenWindow)
-            m_fullScreenWindow->setVisibility(m_visibilityBefore);
+        if (m_fullScreenWindow) m_fullScreenWindow->setVisibility(m_visibilityBefore);
         Q_EMIT fullScreenChanged();
     }
-    if (m_exitPending)
-        return;
+    if (m_exitPending) return;
     m_exitPending = true;
     // Done when the window has drawn itself in its restored state; a window that does not draw (hidden,
     // minimised) completes after a short while.
     if (QQuickWindow *w = window(); w && w->isExposed()) {
-        m_swapConnection = connect(w, &QQuickWindow::frameSwapped, this, &VideoView::finishExit, Qt::QueuedConnection);
+        m_swapConnection
+            = connect(w, &QQuickWindow::frameSwapped, this, &VideoView::finishExit, Qt::QueuedConnection);
         w->update();
     }
     m_exitFallback.start();
@@ -275,8 +264,7 @@ void VideoView::exitFullScreen(std::function<void()> done)
 
 void VideoView::finishExit()
 {
-    if (!m_exitPending)
-        return;
+    if (!m_exitPending) return;
     m_exitPending = false;
     disconnect(m_swapConnection);
     m_exitFallback.stop();

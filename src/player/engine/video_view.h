@@ -25,8 +25,10 @@ class VideoView : public QQuickItem
     Q_PROPERTY(VideoController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
     Q_PROPERTY(bool fullScreen READ isFullScreen NOTIFY fullScreenChanged)
-    Q_PROPERTY(bool keepScreenAwake READ keepScreenAwake WRITE setKeepScreenAwake NOTIFY keepScreenAwakeChanged)
-    Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY pauseInBackgroundChanged)
+    Q_PROPERTY(
+        bool keepScreenAwake READ keepScreenAwake WRITE setKeepScreenAwake NOTIFY keepScreenAwakeChanged)
+    Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY
+            pauseInBackgroundChanged)
     Q_PROPERTY(QQuickItem *stage READ stage CONSTANT)
     Q_PROPERTY(QQmlListProperty<QObject> contentData READ contentData)
     Q_CLASSINFO("DefaultProperty", "contentData")

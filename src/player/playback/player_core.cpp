@@ -1,14 +1,17 @@
 #include "playback/player_core.h"
 
-#include "state/database_helper.h"
 #include "engine/mpv_player.h"
 #include "engine/player_engine.h"
 #include "engine/system_volume.h"
 #include "engine/video_controller.h"
+#include "state/database_helper.h"
 
 #include <cmath>
 
-PlayerCore::PlayerCore(Kind kind, DbHelper *db, QObject *parent) : QObject(parent), m_kind(kind), m_db(db)
+PlayerCore::PlayerCore(Kind kind, DbHelper *db, QObject *parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_db(db)
 {
     m_player = new MpvPlayer(this);
     m_videoController = new VideoController(m_player, this);
@@ -27,11 +30,9 @@ PlayerCore::~PlayerCore()
 
 void PlayerCore::setVideoView(VideoView *view)
 {
-    if (m_view == view)
-        return;
+    if (m_view == view) return;
     m_view = view;
-    if (view)
-        view->setController(m_videoController);
+    if (view) view->setController(m_videoController);
     Q_EMIT videoViewChanged();
 }
 
@@ -44,8 +45,7 @@ void PlayerCore::setRecorder(std::function<bool()> recorded, std::function<QCoro
 // The subscriptions of the screen's kind; they last as long as the engine player.
 void PlayerCore::playerEvents()
 {
-    if (m_subscribed)
-        return;
+    if (m_subscribed) return;
     m_subscribed = true;
     MpvPlayer *p = m_player;
     connect(p, &MpvPlayer::error, this, [this](const QString &) {
@@ -71,8 +71,7 @@ void PlayerCore::playerEvents()
         });
     }
     connect(p, &MpvPlayer::completedChanged, this, &PlayerCore::onCompleted);
-    if (m_kind != Catchup)
-        connect(p, &MpvPlayer::bufferChanged, this, &PlayerCore::onBuffer);
+    if (m_kind != Catchup) connect(p, &MpvPlayer::bufferChanged, this, &PlayerCore::onBuffer);
     connect(p, &MpvPlayer::tracksChanged, this, [this](const PlayerTrackLists &lists) {
         m_tracks = lists;
         Q_EMIT tracksChanged();
@@ -86,10 +85,8 @@ void PlayerCore::playerEvents()
 void PlayerCore::onBuffer(qint64 ms)
 {
     // At most one add runs at a time; the "RECENT" row it creates keeps a second one away.
-    if (ms <= 0 || !m_db->playing() || !m_canAddRecent || !m_add)
-        return;
-    if (m_recorded && m_recorded())
-        return;
+    if (ms <= 0 || !m_db->playing() || !m_canAddRecent || !m_add) return;
+    if (m_recorded && m_recorded()) return;
     m_canAddRecent = false;
     Q_EMIT stateChanged();
     QCoro::connect(m_add(), this, [this](bool gate) {
@@ -109,15 +106,13 @@ void PlayerCore::onCompleted(bool completed)
     if (m_kind == Live) {
         // Every completed event after the screen's first one is a broken stream.
         m_db->completed();
-        if (!m_firstCompletedPending && !m_retryTimer.isActive())
-            retryPlayer();
+        if (!m_firstCompletedPending && !m_retryTimer.isActive()) retryPlayer();
         m_firstCompletedPending = false;
         Q_EMIT stateChanged();
         return;
     }
     m_db->completed();
-    if (!completed)
-        return;
+    if (!completed) return;
     if (playedToEnd(m_db->positionSlider(), m_db->duration())) {
         m_db->positionSlider(0);
         exitFullScreenThenClose();
@@ -147,11 +142,9 @@ void PlayerCore::onRetryTick()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_closing || (m_shown && !m_shown()))
-        return;
+    if (m_closing || (m_shown && !m_shown())) return;
     const QString url = m_retryUrl ? m_retryUrl() : m_lastUrl;
-    if (url.isEmpty())
-        return;
+    if (url.isEmpty()) return;
     m_lastUrl = url;
     m_player->open(url);
     Q_EMIT retried();
@@ -165,8 +158,7 @@ void PlayerCore::open(const QString &url)
 
 bool PlayerCore::start(const QString &title, const QString &url)
 {
-    if (!m_view || m_view->isFullScreen())
-        return false;
+    if (!m_view || m_view->isFullScreen()) return false;
     m_db->setChannelName(title);
     showControls();
     m_view->enterFullScreen();
@@ -206,12 +198,10 @@ void PlayerCore::showControls()
 
 void PlayerCore::tapVideo()
 {
-    if (m_controlsLocked)
-        return;
+    if (m_controlsLocked) return;
     if (m_kind == Live) {
         Q_EMIT videoTapped();
-        if (m_view && !m_view->isFullScreen())
-            m_view->enterFullScreen();
+        if (m_view && !m_view->isFullScreen()) m_view->enterFullScreen();
         showControls();
         return;
     }
@@ -220,14 +210,12 @@ void PlayerCore::tapVideo()
 
 void PlayerCore::back()
 {
-    if (m_controlsLocked)
-        return;
+    if (m_controlsLocked) return;
     if (m_kind == Live) {
         // The live screen stays; only its preview leaves full screen.
         if (!m_view || m_view->isFullScreen()) {
             m_db->showPlayerControl(false);
-            if (m_view)
-                m_view->exitFullScreen();
+            if (m_view) m_view->exitFullScreen();
         }
         return;
     }
@@ -243,8 +231,7 @@ void PlayerCore::exitFullScreenThenClose()
     }
     QPointer<PlayerCore> self = this;
     m_view->exitFullScreen([self] {
-        if (self)
-            Q_EMIT self->closeRequested();
+        if (self) Q_EMIT self->closeRequested();
     });
 }
 
@@ -266,13 +253,10 @@ void PlayerCore::unlockControls()
 
 void PlayerCore::cycleFit()
 {
-    static const VideoView::Fit cycle[] = {VideoView::Fill,      VideoView::Contain, VideoView::Cover,
-                                           VideoView::FitWidth,  VideoView::FitHeight, VideoView::None,
-                                           VideoView::ScaleDown};
-    if (m_fitIndex >= 6)
-        m_fitIndex = 0;
-    if (m_view)
-        m_view->setFit(cycle[m_fitIndex]);
+    static const VideoView::Fit cycle[] = { VideoView::Fill, VideoView::Contain, VideoView::Cover,
+        VideoView::FitWidth, VideoView::FitHeight, VideoView::None, VideoView::ScaleDown };
+    if (m_fitIndex >= 6) m_fitIndex = 0;
+    if (m_view) m_view->setFit(cycle[m_fitIndex]);
     ++m_fitIndex;
     Q_EMIT stateChanged();
 }
@@ -280,8 +264,7 @@ void PlayerCore::cycleFit()
 void PlayerCore::playOrPause()
 {
     // While the engine buffers a press would only confuse its state: ignored.
-    if (m_db->buffering())
-        return;
+    if (m_db->buffering()) return;
     m_player->playOrPause();
 }
 
@@ -318,8 +301,7 @@ void PlayerCore::selectTrack(const QString &column, const QString &id)
 {
     auto pick = [&id](const QList<PlayerTrack> &list, const QString &type) {
         for (const PlayerTrack &t : list) {
-            if (t.id == id)
-                return t;
+            if (t.id == id) return t;
         }
         PlayerTrack t;
         t.id = id;
@@ -344,15 +326,13 @@ void PlayerCore::selectTrack(const QString &column, const QString &id)
 
 double PlayerCore::barValue(double positionSlider, double duration)
 {
-    if (!(duration > 0))
-        return 0;
+    if (!(duration > 0)) return 0;
     return std::clamp(positionSlider, 0.0, duration);
 }
 
 QString PlayerCore::durationString(qint64 ms)
 {
-    if (ms < 0)
-        ms = 0;
+    if (ms < 0) ms = 0;
     const qint64 hours = ms / 3600000;
     const int minutes = int(ms / 60000 % 60);
     const int seconds = int(ms / 1000 % 60);

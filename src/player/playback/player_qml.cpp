@@ -1,12 +1,12 @@
 #include "playback/player_qml.h"
 
-#include "playback/live_player.h"
 #include "engine/mpv_player.h"
-#include "playback/player_core.h"
 #include "engine/system_volume.h"
 #include "engine/track.h"
 #include "engine/video_controller.h"
 #include "engine/video_view.h"
+#include "playback/live_player.h"
+#include "playback/player_core.h"
 
 #include <QQmlEngine>
 
@@ -14,18 +14,19 @@ namespace ZentoraPlayer {
 void registerQmlTypes()
 {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     qRegisterMetaType<PlayerTrack>();
     qRegisterMetaType<PlayerTrackLists>();
     qRegisterMetaType<PlayerTrackSelection>();
     const char *uri = "Zentora.Player";
     qmlRegisterType<VideoView>(uri, 1, 0, "VideoView");
-    qmlRegisterUncreatableType<PlayerCore>(uri, 1, 0, "PlayerCore", QStringLiteral("made by the player screens"));
+    qmlRegisterUncreatableType<PlayerCore>(
+        uri, 1, 0, "PlayerCore", QStringLiteral("made by the player screens"));
     qmlRegisterType<LivePlayer>(uri, 1, 0, "LivePlayer");
     qmlRegisterUncreatableType<MpvPlayer>(uri, 1, 0, "MpvPlayer", QStringLiteral("made by a PlayerCore"));
-    qmlRegisterUncreatableType<VideoController>(uri, 1, 0, "VideoController", QStringLiteral("made by a PlayerCore"));
+    qmlRegisterUncreatableType<VideoController>(
+        uri, 1, 0, "VideoController", QStringLiteral("made by a PlayerCore"));
     qmlRegisterSingletonInstance(uri, 1, 0, "SystemVolume", &SystemVolume::instance());
 }
 } // namespace ZentoraPlayer

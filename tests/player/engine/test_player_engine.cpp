@@ -1,12 +1,12 @@
 // The engine with real playback: streams from the demo server and clips made with ffmpeg, drawn into a
 // window (run under Xvfb).
 #include "demo_server.h"
-#include "state/database_helper.h"
 #include "engine/mpv_player.h"
-#include "playback/player_core.h"
-#include "player_fixture.h"
 #include "engine/video_controller.h"
 #include "engine/video_surface.h"
+#include "playback/player_core.h"
+#include "player_fixture.h"
+#include "state/database_helper.h"
 
 #include <QSignalSpy>
 
@@ -25,12 +25,9 @@ Colour colourAt(const QImage &img, int x, int y)
 {
     const QRgb p = img.pixel(x, y);
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    if (r < 40 && g < 40 && b < 40)
-        return Colour::Black;
-    if (b > 150 && g < 100 && r < 100)
-        return Colour::Blue;
-    if (g > 150 && r < 100 && b < 100)
-        return Colour::Green;
+    if (r < 40 && g < 40 && b < 40) return Colour::Black;
+    if (b > 150 && g < 100 && r < 100) return Colour::Blue;
+    if (g > 150 && r < 100 && b < 100) return Colour::Green;
     return Colour::Other;
 }
 } // namespace
@@ -117,7 +114,8 @@ private Q_SLOTS:
 
         // Elsewhere, then the same address again (what a retry does): the resume seek runs again.
         core.player()->seek(10000);
-        QTRY_VERIFY_WITH_TIMEOUT(core.player()->position() >= 10000 && core.player()->position() < 20000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            core.player()->position() >= 10000 && core.player()->position() < 20000, 10000);
         core.open(url(kMovie));
         QTRY_VERIFY_WITH_TIMEOUT(durations.count() == 2 && core.player()->position() >= 95000, 30000);
         QVERIFY(core.player()->position() < 97000);
@@ -140,9 +138,9 @@ private Q_SLOTS:
                 out << t.id;
             return out;
         };
-        QCOMPARE(ids(lists.audio), QStringList({"auto", "no", "1", "2"}));
-        QCOMPARE(ids(lists.subtitle), QStringList({"auto", "no", "1"}));
-        QCOMPARE(ids(lists.video), QStringList({"auto", "no", "1"}));
+        QCOMPARE(ids(lists.audio), QStringList({ "auto", "no", "1", "2" }));
+        QCOMPARE(ids(lists.subtitle), QStringList({ "auto", "no", "1" }));
+        QCOMPARE(ids(lists.video), QStringList({ "auto", "no", "1" }));
         QCOMPARE(lists.audio.at(2).language, QStringLiteral("eng"));
         QCOMPARE(lists.audio.at(3).language, QStringLiteral("deu"));
         QCOMPARE(lists.subtitle.at(2).language, QStringLiteral("eng"));
@@ -171,7 +169,8 @@ private Q_SLOTS:
         core.setVideoView(w.view);
         QVERIFY(w.show());
         core.open(url(kMovie));
-        QTRY_VERIFY_WITH_TIMEOUT(core.player()->duration() == 120000 && core.player()->position() > 500, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            core.player()->duration() == 120000 && core.player()->position() > 500, 30000);
         core.rewind();
         QTest::qWait(1000);
         QVERIFY2(core.player()->position() < 5000, qPrintable(QString::number(core.player()->position())));
@@ -189,7 +188,7 @@ private Q_SLOTS:
     {
         // A 320x120 picture (blue frame, green middle) in a 640x360 view. Samples: the left edge at mid
         // height, the top edge at mid width, the centre.
-        VideoWindow w({640, 360});
+        VideoWindow w({ 640, 360 });
         PlayerCore core(PlayerCore::Movie, m_db.get());
         core.setVideoView(w.view);
         QSignalSpy frames(w.view, &VideoView::frameRendered);
@@ -206,26 +205,27 @@ private Q_SLOTS:
         };
         // contain: 640x240 with bars above and below; fill: stretched, frame on every edge; cover and
         // fit height: 960x360, the sides cropped; fit width: as contain here; none: 320x120 in the middle.
-        const Look seven[] = {{VideoView::Fill, Colour::Blue, Colour::Blue},
-                              {VideoView::Contain, Colour::Blue, Colour::Black},
-                              {VideoView::Cover, Colour::Green, Colour::Blue},
-                              {VideoView::FitWidth, Colour::Blue, Colour::Black},
-                              {VideoView::FitHeight, Colour::Green, Colour::Blue},
-                              {VideoView::None, Colour::Black, Colour::Black},
-                              {VideoView::Fill, Colour::Blue, Colour::Blue}};
+        const Look seven[] = { { VideoView::Fill, Colour::Blue, Colour::Blue },
+            { VideoView::Contain, Colour::Blue, Colour::Black },
+            { VideoView::Cover, Colour::Green, Colour::Blue },
+            { VideoView::FitWidth, Colour::Blue, Colour::Black },
+            { VideoView::FitHeight, Colour::Green, Colour::Blue },
+            { VideoView::None, Colour::Black, Colour::Black },
+            { VideoView::Fill, Colour::Blue, Colour::Blue } };
         QCOMPARE(w.view->fit(), VideoView::Contain);
         for (const Look &look : seven) {
             core.cycleFit();
             QCOMPARE(w.view->fit(), look.fit);
             QImage img;
-            QTRY_VERIFY2_WITH_TIMEOUT((img = w.grab(), colourAt(img, 4, 180) == look.leftEdge
-                                                           && colourAt(img, 320, 4) == look.topEdge
-                                                           && colourAt(img, 320, 180) == Colour::Green),
-                                      qPrintable(QStringLiteral("fit %1: left %2 top %3")
-                                                     .arg(int(look.fit))
-                                                     .arg(int(colourAt(img, 4, 180)))
-                                                     .arg(int(colourAt(img, 320, 4)))),
-                                      5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (img = w.grab(),
+                    colourAt(img, 4, 180) == look.leftEdge && colourAt(img, 320, 4) == look.topEdge
+                        && colourAt(img, 320, 180) == Colour::Green),
+                qPrintable(QStringLiteral("fit %1: left %2 top %3")
+                               .arg(int(look.fit))
+                               .arg(int(colourAt(img, 4, 180)))
+                               .arg(int(colourAt(img, 320, 4)))),
+                5000);
         }
     }
 
@@ -280,14 +280,15 @@ private Q_SLOTS:
         window.resize(640, 360);
         window.setColor(Qt::darkGray);
         auto *holder = new QQuickItem(window.contentItem());
-        holder->setPosition({50, 40});
-        holder->setSize({200, 100});
+        holder->setPosition({ 50, 40 });
+        holder->setSize({ 200, 100 });
         auto *view = new VideoView(holder);
-        view->setSize({200, 100});
+        view->setSize({ 200, 100 });
         view->setPauseInBackground(false);
         auto *overlay = new QQuickItem;
         overlay->setParentItem(view->stage());
-        QObject::connect(view->stage(), &QQuickItem::widthChanged, overlay, [&] { overlay->setWidth(view->stage()->width()); });
+        QObject::connect(view->stage(), &QQuickItem::widthChanged, overlay,
+            [&] { overlay->setWidth(view->stage()->width()); });
         MpvPlayer player;
         VideoController controller(&player);
         view->setController(&controller);
@@ -299,7 +300,8 @@ private Q_SLOTS:
         player.pause();
         const QPoint outside(10, 10), inside(150, 90);
         QImage img;
-        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(), colourAt(img, inside.x(), inside.y()) == Colour::Green), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (img = window.grabWindow(), colourAt(img, inside.x(), inside.y()) == Colour::Green), 5000);
         QCOMPARE(img.pixelColor(outside), QColor(Qt::darkGray));
         QVERIFY(!view->surface()->drawsIntoWindow());
 
@@ -310,11 +312,13 @@ private Q_SLOTS:
         QCOMPARE(window.visibility(), QWindow::FullScreen);
         QTRY_COMPARE(view->stage()->width(), window.contentItem()->width());
         QCOMPARE(overlay->width(), view->stage()->width());
-        QCOMPARE(view->stage()->mapToScene({0, 0}), QPointF(0, 0));
+        QCOMPARE(view->stage()->mapToScene({ 0, 0 }), QPointF(0, 0));
         // The picture now covers the window: black bars above and below the wide picture.
-        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(), colourAt(img, outside.x(), outside.y()) == Colour::Black
-                                                                 && colourAt(img, img.width() / 2, img.height() / 2) == Colour::Green),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (img = window.grabWindow(),
+                colourAt(img, outside.x(), outside.y()) == Colour::Black
+                    && colourAt(img, img.width() / 2, img.height() / 2) == Colour::Green),
+            5000);
         QVERIFY(view->surface()->drawsIntoWindow());
         // Entering again changes nothing.
         view->enterFullScreen();
@@ -329,11 +333,12 @@ private Q_SLOTS:
         QCOMPARE(exited.count(), 1);
         QCOMPARE(window.visibility(), QWindow::Windowed);
         QCOMPARE(view->stage()->size(), QSizeF(200, 100));
-        QCOMPARE(view->stage()->mapToScene({0, 0}), QPointF(50, 40));
+        QCOMPARE(view->stage()->mapToScene({ 0, 0 }), QPointF(50, 40));
         QCOMPARE(overlay->width(), 200.0);
-        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(), img.pixelColor(outside) == QColor(Qt::darkGray)
-                                                                 && colourAt(img, inside.x(), inside.y()) == Colour::Green),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((img = window.grabWindow(),
+                                     img.pixelColor(outside) == QColor(Qt::darkGray)
+                                         && colourAt(img, inside.x(), inside.y()) == Colour::Green),
+            5000);
 
         // Leaving when not in full screen still completes (the players wait for it before closing).
         view->exitFullScreen([&done] { ++done; });
@@ -371,7 +376,8 @@ private Q_SLOTS:
         QSignalSpy close(&core, &PlayerCore::closeRequested);
         // Closing waits until the window has left full screen.
         bool fullScreenAtClose = true;
-        connect(&core, &PlayerCore::closeRequested, this, [&] { fullScreenAtClose = w.view->isFullScreen(); });
+        connect(
+            &core, &PlayerCore::closeRequested, this, [&] { fullScreenAtClose = w.view->isFullScreen(); });
         QVERIFY(w.show());
         QSignalSpy completed(core.player(), &MpvPlayer::completedChanged);
         QVERIFY(core.start(QStringLiteral("Short"), shortClip(4)));
@@ -420,18 +426,17 @@ private Q_SLOTS:
 
         for (int i = 0; i < 50; ++i) {
             round(i % 5 == 0);
-            if (QTest::currentTestFailed())
-                return;
+            if (QTest::currentTestFailed()) return;
         }
         QVERIFY(PlayerEngine::waitForTeardowns());
         // Idle pool workers end after a short while.
         QTRY_VERIFY2_WITH_TIMEOUT(openFileDescriptors() <= fds && threadCount() <= threads,
-                                  qPrintable(QStringLiteral("fds %1 -> %2, threads %3 -> %4")
-                                                 .arg(fds)
-                                                 .arg(openFileDescriptors())
-                                                 .arg(threads)
-                                                 .arg(threadCount())),
-                                  10000);
+            qPrintable(QStringLiteral("fds %1 -> %2, threads %3 -> %4")
+                           .arg(fds)
+                           .arg(openFileDescriptors())
+                           .arg(threads)
+                           .arg(threadCount())),
+            10000);
     }
 };
 

@@ -1,9 +1,9 @@
 // Keeping the screen awake while playing: a private session bus with a stand-in for the desktop's
 // org.freedesktop.ScreenSaver service records what the video view asks for.
-#include "state/database_helper.h"
 #include "engine/mpv_player.h"
 #include "playback/player_core.h"
 #include "player_fixture.h"
+#include "state/database_helper.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,7 +17,7 @@ class FakeScreenSaver : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 
 public:
-    QList<uint> inhibited;   // cookies handed out, in order
+    QList<uint> inhibited; // cookies handed out, in order
     QList<uint> uninhibited; // cookies given back, in order
     uint nextCookie = 41;
 
@@ -45,20 +45,21 @@ class TestPlayerScreenSaver : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"),
-                                                    QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_bus.waitForStarted(5000))
-            QSKIP("dbus-daemon is not available");
+        m_bus.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
+        if (!m_bus.waitForStarted(5000)) QSKIP("dbus-daemon is not available");
         QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
         const QByteArray address = m_bus.readLine().trimmed();
         // Before anything in this process opens the session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
-        QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("desktop"));
+        QDBusConnection desktop
+            = QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("desktop"));
         QVERIFY(desktop.isConnected());
         m_service = std::make_unique<FakeScreenSaver>();
         QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), m_service.get(),
-                                       QDBusConnection::ExportAllSlots));
+            QDBusConnection::ExportAllSlots));
         QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
     }
 
@@ -85,7 +86,7 @@ private Q_SLOTS:
         // Paused: the screen saver may come back, with the cookie it gave us.
         QTRY_VERIFY_WITH_TIMEOUT(core->player()->playing() && !core->player()->buffering(), 10000);
         core->playOrPause();
-        QTRY_COMPARE_WITH_TIMEOUT(m_service->uninhibited, QList<uint>{m_service->inhibited.at(0)}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->uninhibited, QList<uint> { m_service->inhibited.at(0) }, 5000);
 
         core->playOrPause();
         QTRY_COMPARE_WITH_TIMEOUT(m_service->inhibited.size(), 2, 5000);

@@ -3,13 +3,13 @@
 // the track selector. With ZENTORA_SCREENSHOTS set to a folder, it also saves pictures of the live,
 // movie and series overlays there.
 #include "demo_server.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "engine/mpv_player.h"
+#include "engine/system_volume.h"
 #include "playback/player_core.h"
 #include "player_fixture.h"
 #include "screens/qml_registration.h"
-#include "engine/system_volume.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -28,8 +28,7 @@ const QString kLive = QStringLiteral("/live/demo/demo/1.ts");
 void saveShot(QQuickWindow *window, const QString &name)
 {
     const QString folder = qEnvironmentVariable("ZENTORA_SCREENSHOTS");
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     window->grabWindow().save(folder + QStringLiteral("/player-%1.png").arg(name));
 }
@@ -47,8 +46,9 @@ struct Screen
         return e;
     }
 
-    Screen(PlayerCore::Kind kind, DbHelper *db, QSize size = {1280, 720})
-        : core(std::make_unique<PlayerCore>(kind, db)), view(std::make_unique<QQuickView>(engine(), nullptr))
+    Screen(PlayerCore::Kind kind, DbHelper *db, QSize size = { 1280, 720 })
+        : core(std::make_unique<PlayerCore>(kind, db))
+        , view(std::make_unique<QQuickView>(engine(), nullptr))
     {
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(size);
@@ -71,16 +71,17 @@ struct Screen
     QQuickItem *item(const QString &name) const { return find(view->contentItem(), name); }
     static QQuickItem *find(QQuickItem *from, const QString &name)
     {
-        if (from->objectName() == name)
-            return from;
+        if (from->objectName() == name) return from;
         for (QQuickItem *child : from->childItems()) {
-            if (QQuickItem *hit = find(child, name))
-                return hit;
+            if (QQuickItem *hit = find(child, name)) return hit;
         }
         return nullptr;
     }
     VideoView *videoView() const { return qobject_cast<VideoView *>(item("videoView")); }
-    QPoint centreOf(QQuickItem *i) const { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
+    QPoint centreOf(QQuickItem *i) const
+    {
+        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
+    }
     void click(QQuickItem *i) const { QTest::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(i)); }
     void click(QPoint p) const { QTest::mouseClick(view.get(), Qt::LeftButton, {}, p); }
     bool controlsShown() const { return item("controlsPanel")->isVisible(); }
@@ -90,11 +91,10 @@ struct Screen
     {
         QList<QQuickItem *> items;
         for (QQuickItem *loader : item("buttonRow")->childItems()) {
-            if (!loader->childItems().isEmpty())
-                items << loader->childItems().first();
+            if (!loader->childItems().isEmpty()) items << loader->childItems().first();
         }
         std::sort(items.begin(), items.end(), [](QQuickItem *a, QQuickItem *b) {
-            return a->mapToScene({0, 0}).x() < b->mapToScene({0, 0}).x();
+            return a->mapToScene({ 0, 0 }).x() < b->mapToScene({ 0, 0 }).x();
         });
         QStringList names;
         for (QQuickItem *i : items)
@@ -145,15 +145,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("row");
         QTest::newRow("live") << int(PlayerCore::Live)
-                              << QStringList{"button_mute", "volumeSlider", "button_tracks", "button_lock", "button_previous",
-                                             "button_playPause", "button_next", "button_guide", "button_list", "button_fit"};
-        const QStringList film{"button_mute", "volumeSlider", "button_tracks", "button_previous", "button_rewind",
-                               "button_playPause", "button_forward", "button_next", "button_fit", "button_list", "button_lock"};
+                              << QStringList { "button_mute", "volumeSlider", "button_tracks", "button_lock",
+                                     "button_previous", "button_playPause", "button_next", "button_guide",
+                                     "button_list", "button_fit" };
+        const QStringList film { "button_mute", "volumeSlider", "button_tracks", "button_previous",
+            "button_rewind", "button_playPause", "button_forward", "button_next", "button_fit", "button_list",
+            "button_lock" };
         QTest::newRow("movie") << int(PlayerCore::Movie) << film;
         QTest::newRow("series") << int(PlayerCore::Series) << film;
         QTest::newRow("catch-up") << int(PlayerCore::Catchup)
-                                  << QStringList{"button_mute", "volumeSlider", "button_tracks", "button_previous", "button_rewind",
-                                                 "button_playPause", "button_forward", "button_next", "button_fit", "button_lock"};
+                                  << QStringList { "button_mute", "volumeSlider", "button_tracks",
+                                         "button_previous", "button_rewind", "button_playPause",
+                                         "button_forward", "button_next", "button_fit", "button_lock" };
     }
 
     void buttonRowOfEachPlayer()
@@ -180,8 +183,9 @@ private Q_SLOTS:
             s.click(s.item("button_fit"));
             seen << s.videoView()->fit();
         }
-        QCOMPARE(seen, (QList<VideoView::Fit>{VideoView::Fill, VideoView::Contain, VideoView::Cover, VideoView::FitWidth,
-                                                VideoView::FitHeight, VideoView::None, VideoView::Fill}));
+        QCOMPARE(seen,
+            (QList<VideoView::Fit> { VideoView::Fill, VideoView::Contain, VideoView::Cover,
+                VideoView::FitWidth, VideoView::FitHeight, VideoView::None, VideoView::Fill }));
     }
 
     void controlsHideAfterEightSecondsAndTheLockHoldsThem()
@@ -264,7 +268,9 @@ private Q_SLOTS:
             5000);
         const qint64 before = s.core->player()->position();
         const double thumbBefore = thumb->x();
-        auto at = [&](double f) { return bar->mapToScene(QPointF(bar->width() * f, bar->height() / 2)).toPoint(); };
+        auto at = [&](double f) {
+            return bar->mapToScene(QPointF(bar->width() * f, bar->height() / 2)).toPoint();
+        };
         QTest::mousePress(s.view.get(), Qt::LeftButton, {}, at(0.1));
         for (double f = 0.15; f <= 0.8; f += 0.05)
             QTest::mouseMove(s.view.get(), at(f), 10);
@@ -282,7 +288,9 @@ private Q_SLOTS:
         m_db->showPlayerControl(true);
         QQuickItem *slider = s.item("volumeSlider");
         QQuickItem *symbol = s.item("muteSymbol");
-        auto at = [&](double f) { return slider->mapToScene(QPointF(slider->width() * f, slider->height() / 2)).toPoint(); };
+        auto at = [&](double f) {
+            return slider->mapToScene(QPointF(slider->width() * f, slider->height() / 2)).toPoint();
+        };
 
         QTest::mousePress(s.view.get(), Qt::LeftButton, {}, at(0.5));
         QTest::mouseMove(s.view.get(), at(0.2), 20);
@@ -338,7 +346,7 @@ private Q_SLOTS:
     void trackSelectorShowsTheEngineTracks()
     {
         // A compact window, for the pictures of the dialog and the subtitles at another size.
-        Screen s(PlayerCore::Movie, m_db.get(), {1000, 600});
+        Screen s(PlayerCore::Movie, m_db.get(), { 1000, 600 });
         QVERIFY(s.show());
         s.core->open(url(kTwoLanguageMovie));
         QTRY_COMPARE_WITH_TIMEOUT(s.core->trackLists().audio.size(), 4, 30000);
@@ -347,29 +355,31 @@ private Q_SLOTS:
         s.click(s.item("button_tracks"));
 
         auto find = [&](const QString &name) { return s.item(name); };
-        QTRY_VERIFY(find(QStringLiteral("header_audio")) && find(QStringLiteral("header_audio"))->isVisible());
+        QTRY_VERIFY(
+            find(QStringLiteral("header_audio")) && find(QStringLiteral("header_audio"))->isVisible());
         auto texts = [&](const QString &key) {
             QStringList out;
-            for (const QString &id : {"auto", "no", "1", "2"}) {
+            for (const QString &id : { "auto", "no", "1", "2" }) {
                 if (QQuickItem *row = find(QStringLiteral("track_%1_%2").arg(key, id)))
                     out << row->property("label").toString();
             }
             return out;
         };
-        QCOMPARE(texts("audio"), QStringList({"Auto", "Disable Audio", "eng", "deu"}));
-        QCOMPARE(texts("sub"), QStringList({"Auto", "Disable Subtitle", "eng"}));
+        QCOMPARE(texts("audio"), QStringList({ "Auto", "Disable Audio", "eng", "deu" }));
+        QCOMPARE(texts("sub"), QStringList({ "Auto", "Disable Subtitle", "eng" }));
         const QStringList video = texts("video");
-        QCOMPARE(video.mid(0, 2), QStringList({"Auto", "Disable Video"}));
+        QCOMPARE(video.mid(0, 2), QStringList({ "Auto", "Disable Video" }));
         QCOMPARE(video.size(), 3);
         QVERIFY(!video.at(2).isEmpty());
         QCOMPARE(find(QStringLiteral("track_audio_1"))->property("inUse").toBool(), true);
         QCOMPARE(find(QStringLiteral("track_audio_2"))->property("inUse").toBool(), false);
-        for (const char *header : {"header_audio", "header_sub", "header_video"})
+        for (const char *header : { "header_audio", "header_sub", "header_video" })
             QVERIFY(find(QString::fromLatin1(header)));
         saveShot(s.view.get(), QStringLiteral("tracks"));
 
         s.click(find(QStringLiteral("track_audio_2")));
-        QTRY_VERIFY(!find(QStringLiteral("header_audio")) || !find(QStringLiteral("header_audio"))->isVisible());
+        QTRY_VERIFY(
+            !find(QStringLiteral("header_audio")) || !find(QStringLiteral("header_audio"))->isVisible());
         QCOMPARE(s.core->audioTrackId(), QStringLiteral("2"));
         QTRY_COMPARE_WITH_TIMEOUT(s.core->player()->track().audio.language, QStringLiteral("deu"), 5000);
 
@@ -400,7 +410,9 @@ private Q_SLOTS:
         QFETCH(QString, title);
         Screen s(PlayerCore::Kind(kind), m_db.get());
         QVERIFY(s.show());
-        m_db->setEpgLines({QStringLiteral("20:00 - 21:00 Evening News"), QStringLiteral("21:00 - 22:30 Late Movie")}, {}, 0.4);
+        m_db->setEpgLines(
+            { QStringLiteral("20:00 - 21:00 Evening News"), QStringLiteral("21:00 - 22:30 Late Movie") }, {},
+            0.4);
         m_db->setChannelName(title);
         s.core->open(url(path));
         QTRY_VERIFY_WITH_TIMEOUT(s.core->player()->playing() && !m_db->buffering(), 30000);

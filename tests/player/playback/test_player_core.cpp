@@ -1,11 +1,11 @@
 // The rules of the per-screen player core on the shared state, without playback: completion, retry,
 // recording gate, controls, volume, and the texts the overlay shows.
-#include "state/database_helper.h"
 #include "engine/mpv_player.h"
-#include "playback/player_core.h"
-#include "player_fixture.h"
 #include "engine/system_volume.h"
 #include "engine/track.h"
+#include "playback/player_core.h"
+#include "player_fixture.h"
+#include "state/database_helper.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
@@ -57,12 +57,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("finished");
         QTest::addColumn<bool>("retry");
 
-        QTest::newRow("exactly 98 %") << int(PlayerCore::Movie) << 98000.0 << 100000.0 << true << true << false;
+        QTest::newRow("exactly 98 %")
+            << int(PlayerCore::Movie) << 98000.0 << 100000.0 << true << true << false;
         QTest::newRow("97.9 %") << int(PlayerCore::Movie) << 97900.0 << 100000.0 << true << false << true;
         QTest::newRow("duration unknown") << int(PlayerCore::Catchup) << 0.0 << 0.0 << true << true << false;
-        QTest::newRow("beyond the end") << int(PlayerCore::Series) << 121000.0 << 120000.0 << true << true << false;
-        QTest::newRow("ended early") << int(PlayerCore::Catchup) << 3000.0 << 120000.0 << true << false << true;
-        QTest::newRow("false changes nothing") << int(PlayerCore::Movie) << 3000.0 << 120000.0 << false << false << false;
+        QTest::newRow("beyond the end")
+            << int(PlayerCore::Series) << 121000.0 << 120000.0 << true << true << false;
+        QTest::newRow("ended early") << int(PlayerCore::Catchup) << 3000.0 << 120000.0 << true << false
+                                     << true;
+        QTest::newRow("false changes nothing")
+            << int(PlayerCore::Movie) << 3000.0 << 120000.0 << false << false << false;
     }
 
     void completionOfMovieSeriesAndCatchup()
@@ -165,13 +169,13 @@ private Q_SLOTS:
         QTimer finish;
         finish.setSingleShot(true);
         core.setRecorder([&recorded] { return recorded; },
-                         [&]() -> QCoro::Task<bool> {
-                             ++adds;
-                             finish.start(200);
-                             co_await qCoro(&finish, &QTimer::timeout);
-                             recorded = true;
-                             co_return true;
-                         });
+            [&]() -> QCoro::Task<bool> {
+                ++adds;
+                finish.start(200);
+                co_await qCoro(&finish, &QTimer::timeout);
+                recorded = true;
+                co_return true;
+            });
 
         m_db->playing(false);
         core.onBuffer(5000);
@@ -190,10 +194,11 @@ private Q_SLOTS:
         // The catch-up player records nothing.
         PlayerCore catchup(PlayerCore::Catchup, m_db.get());
         int catchupAdds = 0;
-        catchup.setRecorder([] { return false; }, [&]() -> QCoro::Task<bool> {
-            ++catchupAdds;
-            co_return true;
-        });
+        catchup.setRecorder([] { return false; },
+            [&]() -> QCoro::Task<bool> {
+                ++catchupAdds;
+                co_return true;
+            });
         Q_EMIT catchup.player()->bufferChanged(5000);
         QCOMPARE(catchupAdds, 0);
     }
@@ -208,10 +213,11 @@ private Q_SLOTS:
         core.showControls();
         QVERIFY(m_db->showPlayerControl());
         QVERIFY(hide->isActive());
-        // Eight seconds from the call (a coarse timer may end up to 5 % early or late), whatever time a loaded
-        // machine took since.
+        // Eight seconds from the call (a coarse timer may end up to 5 % early or late), whatever time a
+        // loaded machine took since.
         const qint64 remaining = hide->remainingTime();
-        QVERIFY2(remaining <= 8400 && remaining >= 7600 - since.elapsed() - 50, qPrintable(QString::number(remaining)));
+        QVERIFY2(remaining <= 8400 && remaining >= 7600 - since.elapsed() - 50,
+            qPrintable(QString::number(remaining)));
         // The slider shows the level the controls act on.
         QCOMPARE(m_db->volume(), 0.4);
         core.showControls();
@@ -252,8 +258,9 @@ private Q_SLOTS:
             core.cycleFit();
             seen << view.fit();
         }
-        QCOMPARE(seen, (QList<VideoView::Fit>{VideoView::Fill, VideoView::Contain, VideoView::Cover, VideoView::FitWidth,
-                                                VideoView::FitHeight, VideoView::None, VideoView::Fill}));
+        QCOMPARE(seen,
+            (QList<VideoView::Fit> { VideoView::Fill, VideoView::Contain, VideoView::Cover,
+                VideoView::FitWidth, VideoView::FitHeight, VideoView::None, VideoView::Fill }));
     }
 
     void fitSettings_data()
@@ -270,14 +277,20 @@ private Q_SLOTS:
         QTest::newRow("contain") << int(VideoView::Contain) << wide << view << true << 0.0 << "no" << 0.0;
         QTest::newRow("cover") << int(VideoView::Cover) << wide << view << true << 1.0 << "no" << 0.0;
         // Wide picture: contain already matches the width; matching the height scales 3/2 further.
-        QTest::newRow("fit width, wide") << int(VideoView::FitWidth) << wide << view << true << 0.0 << "no" << 0.0;
-        QTest::newRow("fit height, wide") << int(VideoView::FitHeight) << wide << view << true << 0.0 << "no" << std::log2(1.5);
+        QTest::newRow("fit width, wide")
+            << int(VideoView::FitWidth) << wide << view << true << 0.0 << "no" << 0.0;
+        QTest::newRow("fit height, wide")
+            << int(VideoView::FitHeight) << wide << view << true << 0.0 << "no" << std::log2(1.5);
         // Tall picture: the other way round (contain scale 0.9, width scale 6.4).
-        QTest::newRow("fit width, tall") << int(VideoView::FitWidth) << tall << view << true << 0.0 << "no" << std::log2(6.4 / 0.9);
-        QTest::newRow("fit height, tall") << int(VideoView::FitHeight) << tall << view << true << 0.0 << "no" << 0.0;
-        QTest::newRow("fit width, size unknown") << int(VideoView::FitWidth) << QSizeF() << view << true << 0.0 << "no" << 0.0;
+        QTest::newRow("fit width, tall")
+            << int(VideoView::FitWidth) << tall << view << true << 0.0 << "no" << std::log2(6.4 / 0.9);
+        QTest::newRow("fit height, tall")
+            << int(VideoView::FitHeight) << tall << view << true << 0.0 << "no" << 0.0;
+        QTest::newRow("fit width, size unknown")
+            << int(VideoView::FitWidth) << QSizeF() << view << true << 0.0 << "no" << 0.0;
         QTest::newRow("none") << int(VideoView::None) << wide << view << true << 0.0 << "yes" << 0.0;
-        QTest::newRow("scale down") << int(VideoView::ScaleDown) << wide << view << true << 0.0 << "downscale-big" << 0.0;
+        QTest::newRow("scale down") << int(VideoView::ScaleDown) << wide << view << true << 0.0
+                                    << "downscale-big" << 0.0;
     }
 
     void fitSettings()
@@ -339,11 +352,16 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("ms");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("1 h 2 min 3.5 s") << qint64(3723500) << "1:02:03.500000" << "1:02:03";
-        QTest::newRow("zero") << qint64(0) << "0:00:00.000000" << "0:00:00";
-        QTest::newRow("just under a minute") << qint64(59999) << "0:00:59.999000" << "0:00:59";
-        QTest::newRow("ten hours") << qint64(36000000) << "10:00:00.000000" << "10:00:00";
-        QTest::newRow("1:35") << qint64(95000) << "0:01:35.000000" << "0:01:35";
+        QTest::newRow("1 h 2 min 3.5 s") << qint64(3723500) << "1:02:03.500000"
+                                         << "1:02:03";
+        QTest::newRow("zero") << qint64(0) << "0:00:00.000000"
+                              << "0:00:00";
+        QTest::newRow("just under a minute") << qint64(59999) << "0:00:59.999000"
+                                             << "0:00:59";
+        QTest::newRow("ten hours") << qint64(36000000) << "10:00:00.000000"
+                                   << "10:00:00";
+        QTest::newRow("1:35") << qint64(95000) << "0:01:35.000000"
+                              << "0:01:35";
     }
 
     void positionTexts()
@@ -389,12 +407,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("label");
-        QTest::newRow("auto") << "auto" << "" << "" << "Auto";
-        QTest::newRow("no") << "no" << "" << "" << "Disable Audio";
-        QTest::newRow("language") << "2" << "Deutsch" << "deu" << "deu";
-        QTest::newRow("title only") << "3" << "Director's comments" << "" << "Director's comments";
-        QTest::newRow("nothing") << "4" << "" << "" << "Track 4";
-        QTest::newRow("blank language") << "5" << "" << "  " << "Track 5";
+        QTest::newRow("auto") << "auto"
+                              << ""
+                              << ""
+                              << "Auto";
+        QTest::newRow("no") << "no"
+                            << ""
+                            << ""
+                            << "Disable Audio";
+        QTest::newRow("language") << "2"
+                                  << "Deutsch"
+                                  << "deu"
+                                  << "deu";
+        QTest::newRow("title only") << "3"
+                                    << "Director's comments"
+                                    << ""
+                                    << "Director's comments";
+        QTest::newRow("nothing") << "4"
+                                 << ""
+                                 << ""
+                                 << "Track 4";
+        QTest::newRow("blank language") << "5"
+                                        << ""
+                                        << "  "
+                                        << "Track 5";
     }
 
     void trackLabels()
@@ -402,7 +438,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, title);
         QFETCH(QString, language);
-        const QVariantMap track{{"id", id}, {"title", title}, {"language", language}};
+        const QVariantMap track { { "id", id }, { "title", title }, { "language", language } };
         QTEST(PlayerCore::trackLabel(track, QStringLiteral("Disable Audio")), "label");
     }
 

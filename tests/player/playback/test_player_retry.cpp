@@ -1,13 +1,13 @@
 // The retry of a stream that ends early, against the demo server: a movie the server cuts after a
 // second or two of media, a server that goes away and comes back on the same port.
 #include "demo_server.h"
-#include "playback/live_player.h"
-#include "session/global_methods_variables.h"
-#include "screens/live/live_tv_screen.h"
-#include "state/database_helper.h"
 #include "engine/mpv_player.h"
+#include "playback/live_player.h"
 #include "playback/player_core.h"
 #include "player_fixture.h"
+#include "screens/live/live_tv_screen.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -27,14 +27,16 @@ class TestPlayerRetry : public QObject
     // A server that cuts every movie after `seconds` of media.
     static std::unique_ptr<DemoServer> cuttingServer(int seconds)
     {
-        auto server = std::make_unique<DemoServer>(QStringList{QStringLiteral("--fault"), QStringLiteral("movie=drop:%1").arg(seconds)});
+        auto server = std::make_unique<DemoServer>(
+            QStringList { QStringLiteral("--fault"), QStringLiteral("movie=drop:%1").arg(seconds) });
         return server->start() ? std::move(server) : nullptr;
     }
 
     // A healthy server taking over the port of one that stopped (optionally with more arguments).
     static std::unique_ptr<DemoServer> healthyServerOn(int port, const QStringList &more = {})
     {
-        auto server = std::make_unique<DemoServer>(QStringList{QStringLiteral("--port"), QString::number(port)} + more);
+        auto server = std::make_unique<DemoServer>(
+            QStringList { QStringLiteral("--port"), QString::number(port) } + more);
         return server->start() ? std::move(server) : nullptr;
     }
 
@@ -60,8 +62,7 @@ private Q_SLOTS:
 
         QElapsedTimer sinceStart;
         connect(&core, &PlayerCore::stateChanged, this, [&] {
-            if (core.retrying() && !sinceStart.isValid())
-                sinceStart.start();
+            if (core.retrying() && !sinceStart.isValid()) sinceStart.start();
         });
         core.open(cutting->baseUrl() + kMovie);
         QTRY_VERIFY_WITH_TIMEOUT(core.retrying(), 30000);
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(core.retrying(), 30000);
         cutting.reset();
         // This one answers only after three seconds.
-        auto slow = healthyServerOn(port, {QStringLiteral("--fault"), QStringLiteral("movie=stall:3")});
+        auto slow = healthyServerOn(port, { QStringLiteral("--fault"), QStringLiteral("movie=stall:3") });
         QVERIFY(slow);
 
         QTRY_COMPARE_WITH_TIMEOUT(retried.count(), 1, 5000);
@@ -178,7 +179,7 @@ private Q_SLOTS:
     // and the same channel is reopened five seconds later and plays.
     void aStoppedChannelIsReopenedAfterFiveSeconds()
     {
-        DemoServer server({QStringLiteral("--fault"), QStringLiteral("live=drop:2@1")});
+        DemoServer server({ QStringLiteral("--fault"), QStringLiteral("live=drop:2@1") });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         auto &g = GlobalMethodsVarialbles::instance();
         g.serverUrl = server.baseUrl();
@@ -206,8 +207,7 @@ private Q_SLOTS:
         QSignalSpy retried(core, &PlayerCore::retried);
         QElapsedTimer sinceStop;
         connect(core->player(), &MpvPlayer::completedChanged, this, [&](bool completed) {
-            if (completed && !sinceStop.isValid())
-                sinceStop.start();
+            if (completed && !sinceStop.isValid()) sinceStop.start();
         });
         QStringList opened;
         connect(&screen, &LiveTVScreen::openStream, this, [&](const QString &url) { opened << url; });

@@ -2,16 +2,16 @@
 // "LIVE TV", watch the first channel in the preview, tap into full screen, zap with the keyboard, open
 // the channel list and the guides, leave full screen. Every step is checked; with --out DIR a picture
 // of each view is written too (make screenshots).
-#include <chrono>
-#include <cstdio>
-#include <thread>
 #include "demo_server.h"
-#include "state/database_helper.h"
 #include "engine/player_engine.h"
 #include "playback/player_qml.h"
 #include "screens/common/navigator.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
 #include "ui_harness.h"
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -43,10 +43,8 @@ bool waitFor(const std::function<bool()> &cond, int ms)
 // What the first row of a guide list shows: its texts as drawn, in order, joined by " " ("" without a row).
 void shownTexts(QQuickItem *item, QStringList &out)
 {
-    if (!item || !item->isVisible())
-        return;
-    if (item->inherits("QQuickText"))
-        out << item->property("text").toString();
+    if (!item || !item->isVisible()) return;
+    if (item->inherits("QQuickText")) out << item->property("text").toString();
     for (QQuickItem *child : item->childItems())
         shownTexts(child, out);
 }
@@ -54,8 +52,7 @@ void shownTexts(QQuickItem *item, QStringList &out)
 QString firstProgramme(const UiHarness &ui, const QString &listName)
 {
     QQuickItem *list = ui.item(listName);
-    if (!list)
-        return {};
+    if (!list) return {};
     QQuickItem *row = nullptr;
     QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
     QStringList texts;
@@ -73,9 +70,11 @@ int main(int argc, char **argv)
     PlayerEngine::initialize();
 
     QCommandLineParser args;
-    args.addOption({QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url")});
-    args.addOption({QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"), QStringLiteral("1280x720")});
-    args.addOption({QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir")});
+    args.addOption(
+        { QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url") });
+    args.addOption({ QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"),
+        QStringLiteral("1280x720") });
+    args.addOption({ QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir") });
     args.process(app);
     QString server = args.value(QStringLiteral("server"));
     std::unique_ptr<DemoServer> own;
@@ -97,11 +96,11 @@ int main(int argc, char **argv)
     DbHelper *db = UiHarness::registerOnce();
     ZentoraPlayer::registerQmlTypes();
     const auto save = [&](const QString &name) {
-        if (outDir.isEmpty())
-            return;
+        if (outDir.isEmpty()) return;
         QDir().mkpath(outDir);
         UiHarness::settle(600);
-        const QString file = QDir(outDir).filePath(prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
+        const QString file = QDir(outDir).filePath(
+            prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
         check(ui.grab().save(file), QStringLiteral("wrote ") + file);
     };
 
@@ -121,19 +120,23 @@ int main(int argc, char **argv)
     UiHarness::settle(500);
 
     ui.click(QStringLiteral("liveTvTile"));
-    check(ui.waitForPage(QStringLiteral("liveTVScreen"), 60000), QStringLiteral("the LIVE TV tile opens the live screen"));
-    check(waitFor([&] { return db->playing(); }, 30000), QStringLiteral("the first channel plays in the preview"));
+    check(ui.waitForPage(QStringLiteral("liveTVScreen"), 60000),
+        QStringLiteral("the LIVE TV tile opens the live screen"));
+    check(waitFor([&] { return db->playing(); }, 30000),
+        QStringLiteral("the first channel plays in the preview"));
     const QString first = db->channelName();
     check(!first.isEmpty(), QStringLiteral("the playing channel is named: ") + first);
-    check(waitFor([&] { return !db->epgTitle1().isEmpty(); }, 10000), QStringLiteral("the guide lines are filled"));
+    check(waitFor([&] { return !db->epgTitle1().isEmpty(); }, 10000),
+        QStringLiteral("the guide lines are filled"));
     // Its first buffered data records it in CONTINUE WATCHING.
-    check(waitFor([&] {
-              for (const LiveChannel &c : db->allLiveChannels)
-                  if (c.categoryId == DbHelper::kRecent && c.name == first)
-                      return true;
-              return false;
-          }, 15000),
-          QStringLiteral("the channel is recorded as recently watched"));
+    check(waitFor(
+              [&] {
+                  for (const LiveChannel &c : db->allLiveChannels)
+                      if (c.categoryId == DbHelper::kRecent && c.name == first) return true;
+                  return false;
+              },
+              15000),
+        QStringLiteral("the channel is recorded as recently watched"));
     save(QStringLiteral("screen"));
 
     ui.click(QStringLiteral("liveSortButton"));
@@ -145,14 +148,16 @@ int main(int argc, char **argv)
     // The keyboard alone: the closed dialog gives the keys back to the channel list; Down and Enter
     // play the next row, Up and Enter the first again.
     QQuickItem *channelList = ui.item(QStringLiteral("channelList"));
-    check(channelList && channelList->hasActiveFocus(), QStringLiteral("the channel list has the keys after the dialog"));
+    check(channelList && channelList->hasActiveFocus(),
+        QStringLiteral("the channel list has the keys after the dialog"));
     ui.key(Qt::Key_Down);
     ui.key(Qt::Key_Return);
     check(waitFor([&] { return db->channelName() != first && !db->channelName().isEmpty(); }, 3000),
-          QStringLiteral("Down and Enter play the next row: ") + db->channelName());
+        QStringLiteral("Down and Enter play the next row: ") + db->channelName());
     ui.key(Qt::Key_Up);
     ui.key(Qt::Key_Return);
-    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up and Enter play the first row again"));
+    check(waitFor([&] { return db->channelName() == first; }, 3000),
+        QStringLiteral("Up and Enter play the first row again"));
     check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("and it plays"));
 
     ui.click(QStringLiteral("liveEpgButton"));
@@ -161,10 +166,15 @@ int main(int argc, char **argv)
     if (QQuickItem *list = ui.item(QStringLiteral("epgChannelList"))) {
         ui.clickAt(list->mapToScene(QPointF(list->width() / 2, 30)).toPoint());
     }
-    check(waitFor([&] { return !db->epgId().isEmpty(); }, 3000), QStringLiteral("a guide channel can be chosen"));
+    check(waitFor([&] { return !db->epgId().isEmpty(); }, 3000),
+        QStringLiteral("a guide channel can be chosen"));
     const QRegularExpression programmeLine(QStringLiteral("^\\d\\d:\\d\\d/\\d\\d:\\d\\d \\S"));
-    check(waitFor([&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("epgFullList"))).hasMatch(); }, 3000),
-          QStringLiteral("the full guide lists the channel's programmes: ") + firstProgramme(ui, QStringLiteral("epgFullList")));
+    check(
+        waitFor(
+            [&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("epgFullList"))).hasMatch(); },
+            3000),
+        QStringLiteral("the full guide lists the channel's programmes: ")
+            + firstProgramme(ui, QStringLiteral("epgFullList")));
     save(QStringLiteral("full_epg"));
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
@@ -172,13 +182,15 @@ int main(int argc, char **argv)
     // The first tap on the preview: full screen with the controls.
     ui.click(QStringLiteral("livePreview"));
     QPointer<QQuickItem> preview = ui.item(QStringLiteral("livePreview"));
-    check(waitFor([&] { return preview && preview->property("fullScreen").toBool(); }, 5000), QStringLiteral("a tap enters full screen"));
+    check(waitFor([&] { return preview && preview->property("fullScreen").toBool(); }, 5000),
+        QStringLiteral("a tap enters full screen"));
     check(db->showPlayerControl(), QStringLiteral("the controls are shown"));
     save(QStringLiteral("full_screen"));
 
     // Down zaps to the next channel.
     ui.key(Qt::Key_Down);
-    check(waitFor([&] { return db->channelName() != first; }, 3000), QStringLiteral("Down zaps to the next channel: ") + db->channelName());
+    check(waitFor([&] { return db->channelName() != first; }, 3000),
+        QStringLiteral("Down zaps to the next channel: ") + db->channelName());
     check(waitFor([&] { return db->playing(); }, 20000), QStringLiteral("the next channel plays"));
     ui.key(Qt::Key_Up);
     check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("Up zaps back"));
@@ -186,29 +198,38 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_3);
     ui.key(Qt::Key_Return);
     check(waitFor([&] { return db->channelName() == QStringLiteral("Metro News"); }, 3000),
-          QStringLiteral("3 and Enter zap to channel number 3: ") + db->channelName());
+        QStringLiteral("3 and Enter zap to channel number 3: ") + db->channelName());
     ui.key(Qt::Key_1);
     ui.key(Qt::Key_Return);
-    check(waitFor([&] { return db->channelName() == first; }, 3000), QStringLiteral("1 and Enter zap back to channel 1"));
+    check(waitFor([&] { return db->channelName() == first; }, 3000),
+        QStringLiteral("1 and Enter zap back to channel 1"));
 
     ui.key(Qt::Key_L);
-    check(ui.popupOpen(QStringLiteral("channelListDialog")), QStringLiteral("the channel list opens over the video"));
+    check(ui.popupOpen(QStringLiteral("channelListDialog")),
+        QStringLiteral("the channel list opens over the video"));
     save(QStringLiteral("channel_list"));
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
 
     ui.key(Qt::Key_G);
     check(ui.popupOpen(QStringLiteral("channelWiseEpg")), QStringLiteral("the channel guide opens"));
-    check(waitFor([&] { return programmeLine.match(firstProgramme(ui, QStringLiteral("channelWiseEpgList"))).hasMatch(); }, 3000),
-          QStringLiteral("the channel guide lists the programmes: ") + firstProgramme(ui, QStringLiteral("channelWiseEpgList")));
+    check(waitFor(
+              [&] {
+                  return programmeLine.match(firstProgramme(ui, QStringLiteral("channelWiseEpgList")))
+                      .hasMatch();
+              },
+              3000),
+        QStringLiteral("the channel guide lists the programmes: ")
+            + firstProgramme(ui, QStringLiteral("channelWiseEpgList")));
     save(QStringLiteral("channel_guide"));
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
 
     ui.key(Qt::Key_Escape);
-    check(waitFor([&] { return preview && !preview->property("fullScreen").toBool(); }, 5000), QStringLiteral("Escape leaves full screen"));
+    check(waitFor([&] { return preview && !preview->property("fullScreen").toBool(); }, 5000),
+        QStringLiteral("Escape leaves full screen"));
     check(ui.currentPage() == QStringLiteral("liveTVScreen") && db->channelName() == first,
-          QStringLiteral("the live screen and its channel stay"));
+        QStringLiteral("the live screen and its channel stay"));
     if (size.width() <= 1024) {
         save(QStringLiteral("screen_after"));
     }

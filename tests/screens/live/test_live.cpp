@@ -1,17 +1,17 @@
 // The live screen's steps without a window. Most cases run on a small catalogue built in memory, where
 // every rule (search, sort, locks, "CONTINUE WATCHING" order, next/previous, zapping) can be seen row by
 // row; the opening rules run against the demo server's catalogue stored by a real download.
-#include "wait.h"
-#include "session/account_login.h"
-#include "demo_server.h"
 #include "catalogue/content_downloader.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
+#include "demo_server.h"
 #include "platform/prefs.h"
 #include "screens/live/live_lists.h"
 #include "screens/live/live_tv_screen.h"
+#include "session/account_login.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "test_environment.h"
 #include "util/clock.h"
+#include "wait.h"
 
 #include <QRandomGenerator>
 #include <QSettings>
@@ -31,7 +31,7 @@ LiveCategory category(const QString &id, const QString &name, bool locked = fals
 }
 
 LiveChannel channel(qint64 id, qint64 num, const QString &name, const QString &cat, qint64 streamId,
-                    const QString &epg = QStringLiteral("g"), bool locked = false)
+    const QString &epg = QStringLiteral("g"), bool locked = false)
 {
     LiveChannel c;
     c.id = id;
@@ -60,9 +60,9 @@ LiveChannel copyOf(const LiveChannel &c, qint64 id, const QString &pseudo, qint6
 // RECENT copies: alpha (recent id 1) then NEW Today (recent id 2). FAV copy: NEW Today.
 void fillCatalogue(DbHelper &db)
 {
-    db.liveCategories = {category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING", false, 2),
-                         category("FAV", "FAVOURITES", false, 1), category("1", "News"), category("2", "Kids"),
-                         category("3", "Adult", true), category("4", "Music"), category("", "UNCATEGORIES")};
+    db.liveCategories = { category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING", false, 2),
+        category("FAV", "FAVOURITES", false, 1), category("1", "News"), category("2", "Kids"),
+        category("3", "Adult", true), category("4", "Music"), category("", "UNCATEGORIES") };
     const LiveChannel newToday = channel(1, 101, "NEW Today", "1", 30);
     const LiveChannel sports = channel(2, 102, "Sports news", "1", 10);
     const LiveChannel alpha = channel(3, 103, "alpha", "1", 20);
@@ -70,9 +70,9 @@ void fillCatalogue(DbHelper &db)
     const LiveChannel late = channel(5, 301, "News late", "3", 99);
     const LiveChannel zed = channel(6, 401, "Zed", "4", 7);
     const LiveChannel lockedNew = channel(7, 402, "locked new", "4", 8, "g", true);
-    db.allLiveChannels = {newToday, sports, alpha, newborn, late, zed, lockedNew,
-                          copyOf(alpha, 8, "RECENT", 1), copyOf(newToday, 9, "RECENT", 2), copyOf(newToday, 10, "FAV"),
-                          copyOf(late, 11, "RECENT", 3)};
+    db.allLiveChannels
+        = { newToday, sports, alpha, newborn, late, zed, lockedNew, copyOf(alpha, 8, "RECENT", 1),
+              copyOf(newToday, 9, "RECENT", 2), copyOf(newToday, 10, "FAV"), copyOf(late, 11, "RECENT", 3) };
 }
 
 QStringList names(const QList<LiveChannel> &list)
@@ -112,10 +112,7 @@ private Q_SLOTS:
         g.userInfo.password = QStringLiteral("demo");
     }
 
-    void init()
-    {
-        GlobalMethodsVarialbles::instance().liveSortValue = 0;
-    }
+    void init() { GlobalMethodsVarialbles::instance().liveSortValue = 0; }
 
     // Which channels each combination of search, category and sort shows.
     void channelList_data()
@@ -125,20 +122,42 @@ private Q_SLOTS:
         QTest::addColumn<int>("sort");
         QTest::addColumn<QStringList>("expected");
         // The search runs over all categories in stored order, with no copies and nothing locked.
-        QTest::newRow("search any case") << "new" << "4" << 3 << QStringList{"NEW Today", "Sports news", "newborn tv"};
-        QTest::newRow("search upper case") << "NEW T" << "ALL" << 0 << QStringList{"NEW Today"};
-        QTest::newRow("search no match") << "xyz" << "ALL" << 0 << QStringList{};
-        QTest::newRow("all default") << "" << "ALL" << 0 << QStringList{"NEW Today", "Sports news", "alpha", "newborn tv", "Zed"};
-        QTest::newRow("all latest") << "" << "ALL" << 1 << QStringList{"NEW Today", "alpha", "Sports news", "Zed", "newborn tv"};
-        QTest::newRow("all a to z") << "" << "ALL" << 2 << QStringList{"alpha", "NEW Today", "newborn tv", "Sports news", "Zed"};
-        QTest::newRow("all z to a") << "" << "ALL" << 3 << QStringList{"Zed", "Sports news", "newborn tv", "NEW Today", "alpha"};
-        QTest::newRow("category sorted") << "" << "1" << 2 << QStringList{"alpha", "NEW Today", "Sports news"};
+        QTest::newRow("search any case")
+            << "new"
+            << "4" << 3 << QStringList { "NEW Today", "Sports news", "newborn tv" };
+        QTest::newRow("search upper case") << "NEW T"
+                                           << "ALL" << 0 << QStringList { "NEW Today" };
+        QTest::newRow("search no match") << "xyz"
+                                         << "ALL" << 0 << QStringList {};
+        QTest::newRow("all default") << ""
+                                     << "ALL" << 0
+                                     << QStringList { "NEW Today", "Sports news", "alpha", "newborn tv",
+                                            "Zed" };
+        QTest::newRow("all latest") << ""
+                                    << "ALL" << 1
+                                    << QStringList { "NEW Today", "alpha", "Sports news", "Zed",
+                                           "newborn tv" };
+        QTest::newRow("all a to z") << ""
+                                    << "ALL" << 2
+                                    << QStringList { "alpha", "NEW Today", "newborn tv", "Sports news",
+                                           "Zed" };
+        QTest::newRow("all z to a") << ""
+                                    << "ALL" << 3
+                                    << QStringList { "Zed", "Sports news", "newborn tv", "NEW Today",
+                                           "alpha" };
+        QTest::newRow("category sorted") << ""
+                                         << "1" << 2 << QStringList { "alpha", "NEW Today", "Sports news" };
         // Most recent first whatever the sort; the locked category's copy stays hidden.
-        QTest::newRow("recent, default") << "" << "RECENT" << 0 << QStringList{"NEW Today", "alpha"};
-        QTest::newRow("recent, a to z") << "" << "RECENT" << 2 << QStringList{"NEW Today", "alpha"};
-        QTest::newRow("favourites") << "" << "FAV" << 0 << QStringList{"NEW Today"};
-        QTest::newRow("locked category") << "" << "3" << 0 << QStringList{};
-        QTest::newRow("locked row") << "" << "4" << 0 << QStringList{"Zed"};
+        QTest::newRow("recent, default") << ""
+                                         << "RECENT" << 0 << QStringList { "NEW Today", "alpha" };
+        QTest::newRow("recent, a to z") << ""
+                                        << "RECENT" << 2 << QStringList { "NEW Today", "alpha" };
+        QTest::newRow("favourites") << ""
+                                    << "FAV" << 0 << QStringList { "NEW Today" };
+        QTest::newRow("locked category") << ""
+                                         << "3" << 0 << QStringList {};
+        QTest::newRow("locked row") << ""
+                                    << "4" << 0 << QStringList { "Zed" };
     }
     void channelList()
     {
@@ -163,9 +182,10 @@ private Q_SLOTS:
         LiveTVScreen screen;
         screen.setDb(&db);
         QCOMPARE(names(screen.shownCategories()),
-                 (QStringList{"ALL", "CONTINUE WATCHING", "FAVOURITES", "News", "Kids", "Music", "UNCATEGORIES"}));
+            (QStringList {
+                "ALL", "CONTINUE WATCHING", "FAVOURITES", "News", "Kids", "Music", "UNCATEGORIES" }));
         db.searchLiveCategory(QStringLiteral("NEWS"));
-        QCOMPARE(names(screen.shownCategories()), QStringList{"News"});
+        QCOMPARE(names(screen.shownCategories()), QStringList { "News" });
     }
 
     // The full guide dialog's channels: only those with a guide; copies without a search, not with one.
@@ -175,9 +195,10 @@ private Q_SLOTS:
         fillCatalogue(db);
         LiveTVScreen screen;
         screen.setDb(&db);
-        QCOMPARE(names(screen.shownEpgChannels()), (QStringList{"NEW Today", "Sports news", "alpha", "Zed", "alpha", "NEW Today", "NEW Today"}));
+        QCOMPARE(names(screen.shownEpgChannels()),
+            (QStringList { "NEW Today", "Sports news", "alpha", "Zed", "alpha", "NEW Today", "NEW Today" }));
         db.searchEpgChannel(QStringLiteral("new"));
-        QCOMPARE(names(screen.shownEpgChannels()), (QStringList{"NEW Today", "Sports news"}));
+        QCOMPARE(names(screen.shownEpgChannels()), (QStringList { "NEW Today", "Sports news" }));
     }
 
     // Next and previous from a position of the shown list: the index reached and the channel opened.
@@ -235,13 +256,13 @@ private Q_SLOTS:
         QCOMPARE(db.selectChannelCatWise(), QStringLiteral("2"));
         QCOMPARE(screen.selectedCatIndex(), 4);
         QCOMPARE(screen.selectedChannelIndex(), 0);
-        QCOMPARE(names(screen.shownChannels()), QStringList{"newborn tv"});
+        QCOMPARE(names(screen.shownChannels()), QStringList { "newborn tv" });
         QCOMPARE(top.size(), 1);
         QCOMPARE(open.size(), 0);
         QCOMPARE(screen.currentChannel().value().name.value_or(QString()), QStringLiteral("alpha"));
         // The same on the player's channel list, which also keeps the search.
         screen.chooseCategoryOnPlayer(3);
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "alpha"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "NEW Today", "Sports news", "alpha" }));
         QCOMPARE(open.size(), 0);
     }
 
@@ -256,31 +277,35 @@ private Q_SLOTS:
         screen.setDb(&db);
         db.selectChannelCatWise(QStringLiteral("ALL"));
         db.sort(2);
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"alpha", "NEW Today", "newborn tv", "Sports news", "Zed"}));
+        QCOMPARE(names(screen.shownChannels()),
+            (QStringList { "alpha", "NEW Today", "newborn tv", "Sports news", "Zed" }));
         db.liveChannelSearch(QStringLiteral("n"));
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "NEW Today", "Sports news", "newborn tv" }));
         db.liveChannelSearch(QStringLiteral("ne"));
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "NEW Today", "Sports news", "newborn tv" }));
         db.liveChannelSearch(QStringLiteral("new t"));
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "NEW Today" }));
 
         // Renamed in place (same list size): the narrowed search and the sorted order see the new name.
         db.allLiveChannels[5].name = QStringLiteral("New Zed");
         db.touchLiveChannels();
         db.liveChannelSearch(QStringLiteral("ne"));
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "Sports news", "newborn tv", "New Zed"}));
+        QCOMPARE(names(screen.shownChannels()),
+            (QStringList { "NEW Today", "Sports news", "newborn tv", "New Zed" }));
         db.liveChannelSearch(QString());
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"alpha", "NEW Today", "New Zed", "newborn tv", "Sports news"}));
+        QCOMPARE(names(screen.shownChannels()),
+            (QStringList { "alpha", "NEW Today", "New Zed", "newborn tv", "Sports news" }));
 
         // A row and a category locked in place disappear; unlocked they come back.
         db.allLiveChannels[2].isLocked = 1;
         db.touchLiveChannels();
         db.liveCategories[4].isLocked = 1; // Kids
         db.notifyListeners();
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "Sports news"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "NEW Today", "New Zed", "Sports news" }));
         db.liveCategories[4].isLocked = 0;
         db.notifyListeners();
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"NEW Today", "New Zed", "newborn tv", "Sports news"}));
+        QCOMPARE(names(screen.shownChannels()),
+            (QStringList { "NEW Today", "New Zed", "newborn tv", "Sports news" }));
 
         // A fresh load of the same size with other names replaces everything remembered.
         QList<LiveChannel> fresh = db.allLiveChannels;
@@ -290,7 +315,7 @@ private Q_SLOTS:
         db.touchLiveChannels();
         fresh.clear();
         db.liveChannelSearch(QStringLiteral("xn"));
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"xNEW Today", "xnewborn tv", "xNew Zed"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "xNEW Today", "xnewborn tv", "xNew Zed" }));
     }
 
     // The index brings itself up to date row by row after small writes and anew after big ones; either
@@ -301,28 +326,31 @@ private Q_SLOTS:
     void indexAfterWritesAnswersAsAFreshOne()
     {
         QRandomGenerator rng(11);
-        const QStringList words = {"News", "news", "Sport", "alpha", "Zed", "ne", "", "new t", "Äpfel", "kids"};
+        const QStringList words
+            = { "News", "news", "Sport", "alpha", "Zed", "ne", "", "new t", "Äpfel", "kids" };
         const auto randomName = [&] {
-            return words.at(rng.bounded(words.size())) + QLatin1Char(' ') + words.at(rng.bounded(words.size()));
+            return words.at(rng.bounded(words.size())) + QLatin1Char(' ')
+                + words.at(rng.bounded(words.size()));
         };
-        const QStringList cats = {"1", "2", "3", "4", ""};
+        const QStringList cats = { "1", "2", "3", "4", "" };
         const auto randomChannel = [&](qint64 id) {
             LiveChannel c = channel(id, id, randomName(), cats.at(rng.bounded(cats.size())), rng.bounded(40),
-                                    rng.bounded(4) == 0 ? QString() : QStringLiteral("g"), rng.bounded(12) == 0);
+                rng.bounded(4) == 0 ? QString() : QStringLiteral("g"), rng.bounded(12) == 0);
             if (rng.bounded(10) == 0)
-                c = copyOf(c, id, rng.bounded(2) ? QStringLiteral("FAV") : QStringLiteral("RECENT"), rng.bounded(30));
+                c = copyOf(c, id, rng.bounded(2) ? QStringLiteral("FAV") : QStringLiteral("RECENT"),
+                    rng.bounded(30));
             return c;
         };
-        QList<LiveCategory> categories = {category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING"),
-                                          category("FAV", "FAVOURITES"), category("1", "One"), category("2", "Two"),
-                                          category("3", "Three", true), category("4", "Four"), category("5", "Five"),
-                                          category("", "UNCATEGORIES")};
+        QList<LiveCategory> categories = { category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING"),
+            category("FAV", "FAVOURITES"), category("1", "One"), category("2", "Two"),
+            category("3", "Three", true), category("4", "Four"), category("5", "Five"),
+            category("", "UNCATEGORIES") };
         QList<LiveChannel> list;
         qint64 nextId = 1;
         for (int i = 0; i < 300; ++i)
             list << randomChannel(nextId++);
-        const QStringList searches = {"", "n", "ne", "new", "new t", "äpf", "zz"};
-        const QStringList shownCategories = {"ALL", "RECENT", "FAV", "1", "3", "5", ""};
+        const QStringList searches = { "", "n", "ne", "new", "new t", "äpf", "zz" };
+        const QStringList shownCategories = { "ALL", "RECENT", "FAV", "1", "3", "5", "" };
         LiveIndex kept;
         quint64 revision = 1;
         for (int step = 0; step < 80; ++step) {
@@ -331,25 +359,44 @@ private Q_SLOTS:
                 for (const QString &cat : shownCategories) {
                     for (const QString &search : searches) {
                         QCOMPARE(kept.channelRows(list, revision, categories, search, cat, sort),
-                                 fresh.channelRows(list, revision, categories, search, cat, sort));
+                            fresh.channelRows(list, revision, categories, search, cat, sort));
                     }
                 }
             }
             for (const QString &search : searches)
                 QCOMPARE(kept.epgChannelRows(list, revision, categories, search),
-                         LiveIndex().epgChannelRows(list, revision, categories, search));
+                    LiveIndex().epgChannelRows(list, revision, categories, search));
 
             const int at = int(rng.bounded(list.size()));
             LiveChannel &row = list[at];
             switch (rng.bounded(9)) {
-            case 0: list << copyOf(list.at(at), nextId++, QStringLiteral("FAV")); break;
-            case 1: list << copyOf(list.at(at), nextId++, QStringLiteral("RECENT"), rng.bounded(30)); break;
-            case 2: list.removeAt(at); break;
-            case 3: row.name = randomName(); break;
-            case 4: row.isLocked = row.isLocked ? 0 : 1; break;
-            case 5: row.categoryId = QStringLiteral("5"); row.oldCategoryId = QStringLiteral("5"); break;
-            case 6: row.streamId = rng.bounded(40); row.epgChannelId = QString(); break;
-            case 7: list.insert(at, randomChannel(nextId++)); list.insert(at, randomChannel(nextId++)); break;
+            case 0:
+                list << copyOf(list.at(at), nextId++, QStringLiteral("FAV"));
+                break;
+            case 1:
+                list << copyOf(list.at(at), nextId++, QStringLiteral("RECENT"), rng.bounded(30));
+                break;
+            case 2:
+                list.removeAt(at);
+                break;
+            case 3:
+                row.name = randomName();
+                break;
+            case 4:
+                row.isLocked = row.isLocked ? 0 : 1;
+                break;
+            case 5:
+                row.categoryId = QStringLiteral("5");
+                row.oldCategoryId = QStringLiteral("5");
+                break;
+            case 6:
+                row.streamId = rng.bounded(40);
+                row.epgChannelId = QString();
+                break;
+            case 7:
+                list.insert(at, randomChannel(nextId++));
+                list.insert(at, randomChannel(nextId++));
+                break;
             default:
                 if (step % 20 == 8) { // now and then a new load
                     list.clear();
@@ -393,19 +440,19 @@ private Q_SLOTS:
         screen.setDb(&db);
         QSignalSpy open(&screen, &LiveTVScreen::openStream);
         // Enter after the digits.
-        for (int d : {4, 0, 1})
+        for (int d : { 4, 0, 1 })
             screen.typeDigit(d);
         QCOMPARE(screen.typedNumber(), QStringLiteral("401"));
         QVERIFY(screen.commitNumber());
         QCOMPARE(streamOf(open.last().at(0).toString()), qint64(7));
         QCOMPARE(screen.selectedChannelIndex(), 4);
         // A number not in the shown list (a locked channel) opens nothing.
-        for (int d : {3, 0, 1})
+        for (int d : { 3, 0, 1 })
             screen.typeDigit(d);
         QVERIFY(!screen.commitNumber());
         QCOMPARE(open.size(), 1);
         // A pause after the digits zaps by itself.
-        for (int d : {1, 0, 2})
+        for (int d : { 1, 0, 2 })
             screen.typeDigit(d);
         QTRY_COMPARE_WITH_TIMEOUT(open.size(), 2, LiveTVScreen::kNumberPauseMs + 1000);
         QCOMPARE(streamOf(open.last().at(0).toString()), qint64(10));
@@ -422,7 +469,7 @@ private Q_SLOTS:
         LiveTVScreen screen;
         screen.setDb(&db);
         screen.setSortValue(3);
-        QCOMPARE(names(screen.shownChannels()), (QStringList{"Sports news", "NEW Today", "alpha"}));
+        QCOMPARE(names(screen.shownChannels()), (QStringList { "Sports news", "NEW Today", "alpha" }));
         QCOMPARE(GlobalMethodsVarialbles::instance().liveSortValue, 3);
         QSettings stored(TestEnvironment::root() + QStringLiteral("/sort.ini"), QSettings::IniFormat);
         QCOMPARE(Prefs::instance().getInt(QStringLiteral("SORTLIVE")), std::optional<int>(3));
@@ -444,7 +491,8 @@ private Q_SLOTS:
         QVERIFY(!screen.currentShownAsRecent());
     }
 
-    // ---- Against the demo server: a real download, then the opening rules ----------------------------------
+    // ---- Against the demo server: a real download, then the opening rules
+    // ----------------------------------
 
     void opening()
     {
@@ -453,7 +501,8 @@ private Q_SLOTS:
         DbHelper::setDatabasePath(TestEnvironment::root() + QStringLiteral("/open.db"));
         Prefs::setFileName(TestEnvironment::root() + QStringLiteral("/open.ini"));
         DbHelper login;
-        const auto result = wait(AccountLogin::newLogin(login, server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
+        const auto result = wait(
+            AccountLogin::newLogin(login, server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
         Q_UNUSED(result);
         QVERIFY(!GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString()).isEmpty());
         QCOMPARE(wait(ContentDownloader::downloadLiveTV(login)), 1);
@@ -471,7 +520,8 @@ private Q_SLOTS:
             QCOMPARE(open.size(), 1);
             const LiveChannel first = screen.shownChannels().constFirst();
             QCOMPARE(streamOf(open.at(0).at(0).toString()), first.streamId.value());
-            QVERIFY(open.at(0).at(0).toString().startsWith(server.baseUrl() + QStringLiteral("/live/demo/demo/")));
+            QVERIFY(open.at(0).at(0).toString().startsWith(
+                server.baseUrl() + QStringLiteral("/live/demo/demo/")));
             QCOMPARE(db.channelName(), first.name.value_or(QString()));
             QVERIFY(!db.epgTitle1().isEmpty());
 
@@ -519,7 +569,7 @@ private Q_SLOTS:
             QCOMPARE(reopened.shownChannels().size(), 1);
         }
         // From a favourite tile: FAVOURITES, its fourth channel; a position outside the list gives the first.
-        for (const auto &[startIndex, expectedRow] : {std::pair{3, 3}, std::pair{40, 0}}) {
+        for (const auto &[startIndex, expectedRow] : { std::pair { 3, 3 }, std::pair { 40, 0 } }) {
             LiveTVScreen screen;
             screen.setDb(&db);
             screen.setStartMode(2);
@@ -529,7 +579,8 @@ private Q_SLOTS:
             QCOMPARE(db.selectChannelCatWise(), QStringLiteral("FAV"));
             QCOMPARE(screen.selectedCatIndex(), 2);
             QCOMPARE(screen.selectedChannelIndex(), expectedRow);
-            QCOMPARE(streamOf(open.at(0).at(0).toString()), screen.shownChannels().at(expectedRow).streamId.value());
+            QCOMPARE(streamOf(open.at(0).at(0).toString()),
+                screen.shownChannels().at(expectedRow).streamId.value());
         }
     }
 
@@ -574,7 +625,7 @@ private Q_SLOTS:
         // No guide: the four lines say so.
         db.selectChannelCatWise(QStringLiteral("2"));
         screen.chooseChannel(0);
-        for (const QString &line : {db.epgTitle1(), db.epgTitle2(), db.epgTitle3(), db.epgTitle4()})
+        for (const QString &line : { db.epgTitle1(), db.epgTitle2(), db.epgTitle3(), db.epgTitle4() })
             QCOMPARE(line, QStringLiteral("NO EPG FOUND"));
         screen.showChannelGuide();
         QCOMPARE(screen.epgList()->count(), 0);

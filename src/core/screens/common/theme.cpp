@@ -11,7 +11,6 @@ Theme &Theme::instance()
 
 bool Theme::isCompact(double width, double height)
 {
-    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
-        return true;
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) return true;
     return std::min(width, height) <= 600;
 }

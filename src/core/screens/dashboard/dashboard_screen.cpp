@@ -1,13 +1,13 @@
 #include "screens/dashboard/dashboard_screen.h"
 
-#include "util/redact.h"
 #include "catalogue/content_downloader.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
-#include "screens/common/navigator.h"
 #include "platform/url_opener.h"
+#include "screens/common/navigator.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 #include "util/clock.h"
 #include "util/last_update.h"
+#include "util/redact.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -31,8 +31,7 @@ QList<QPointer<DbHelper>> &retired()
 
 void retire(DbHelper *db)
 {
-    if (!db)
-        return;
+    if (!db) return;
     if (usesOf().value(db) > 0)
         retired().append(db);
     else
@@ -50,25 +49,23 @@ QString dateText(const std::optional<QString> &unixSeconds, const QString &absen
 }
 } // namespace
 
-DashboardScreen::DbInUse::DbInUse(DbHelper *db) : m_db(db)
+DashboardScreen::DbInUse::DbInUse(DbHelper *db)
+    : m_db(db)
 {
-    if (db)
-        ++usesOf()[db];
+    if (db) ++usesOf()[db];
 }
 
 DashboardScreen::DbInUse::~DbInUse()
 {
     DbHelper *db = m_db.data();
-    if (!db)
-        return;
-    if (--usesOf()[db] > 0)
-        return;
+    if (!db) return;
+    if (--usesOf()[db] > 0) return;
     usesOf().remove(db);
-    if (retired().removeAll(db) > 0)
-        db->deleteLater();
+    if (retired().removeAll(db) > 0) db->deleteLater();
 }
 
-DashboardScreen::DashboardScreen(QObject *parent) : QObject(parent)
+DashboardScreen::DashboardScreen(QObject *parent)
+    : QObject(parent)
 {
     auto &g = GlobalMethodsVarialbles::instance();
     // A new private instance for every dashboard; the settings screen keeps using it after we go.
@@ -100,8 +97,7 @@ void DashboardScreen::setClockTarget(DbHelper *db)
 
 void DashboardScreen::tick()
 {
-    if (m_clockTarget)
-        m_clockTarget->setDateTime();
+    if (m_clockTarget) m_clockTarget->setDateTime();
 }
 
 QString DashboardScreen::makerAddress()
@@ -136,9 +132,8 @@ QString DashboardScreen::sectionName(Section section)
 
 std::optional<DashboardScreen::Section> DashboardScreen::sectionFromName(const QString &name)
 {
-    for (Section s : {Section::Live, Section::Movies, Section::Series, Section::Catchup}) {
-        if (sectionName(s) == name)
-            return s;
+    for (Section s : { Section::Live, Section::Movies, Section::Series, Section::Catchup }) {
+        if (sectionName(s) == name) return s;
     }
     return std::nullopt;
 }
@@ -146,8 +141,7 @@ std::optional<DashboardScreen::Section> DashboardScreen::sectionFromName(const Q
 void DashboardScreen::sectionTap(const QString &name)
 {
     const auto section = sectionFromName(name);
-    if (!section || m_downloading)
-        return;
+    if (!section || m_downloading) return;
     const UserInfo &u = GlobalMethodsVarialbles::instance().userInfo;
     QString last, interval;
     switch (*section) {
@@ -190,11 +184,9 @@ void DashboardScreen::downloadSeriesFromApi()
 QCoro::Task<bool> DashboardScreen::download(Section section)
 {
     // One download at a time: the loader covers the tiles, this also covers calls from code.
-    if (m_downloading)
-        co_return false;
+    if (m_downloading) co_return false;
     auto &g = GlobalMethodsVarialbles::instance();
-    if (!g.dashboardDb)
-        g.dashboardDb = new DbHelper(&g);
+    if (!g.dashboardDb) g.dashboardDb = new DbHelper(&g);
     QPointer<DashboardScreen> self(this);
     DbHelper *db = g.dashboardDb.data();
     DbInUse inUse(db);
@@ -218,7 +210,8 @@ QCoro::Task<bool> DashboardScreen::download(Section section)
             break;
         }
     } catch (const std::exception &e) {
-        qCWarning(lcDashboard).noquote() << "download of" << name << "failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCWarning(lcDashboard).noquote()
+            << "download of" << name << "failed:" << Redact::text(QString::fromUtf8(e.what()));
         answer = 0;
     }
 
@@ -250,8 +243,7 @@ QCoro::Task<bool> DashboardScreen::download(Section section)
         m_downloading = false;
         Q_EMIT downloadingChanged();
         Q_EMIT downloadFinished(name, answer == 1);
-        if (answer == 1)
-            Q_EMIT openSection(name);
+        if (answer == 1) Q_EMIT openSection(name);
     }
     co_return answer == 1;
 }

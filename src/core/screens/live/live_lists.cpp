@@ -31,10 +31,8 @@ QVector<int> LiveIndex::categoryRows(const QList<LiveCategory> &categories, cons
     rows.reserve(categories.size());
     for (int i = 0; i < categories.size(); ++i) {
         const LiveCategory &c = categories.at(i);
-        if (c.isLocked)
-            continue;
-        if (!needle.isEmpty() && !c.categoryName.value_or(QString()).toLower().contains(needle))
-            continue;
+        if (c.isLocked) continue;
+        if (!needle.isEmpty() && !c.categoryName.value_or(QString()).toLower().contains(needle)) continue;
         rows.append(i);
     }
     return rows;
@@ -43,8 +41,7 @@ QVector<int> LiveIndex::categoryRows(const QList<LiveCategory> &categories, cons
 int LiveIndex::code(const QString &categoryId)
 {
     const auto it = m_codes.constFind(categoryId);
-    if (it != m_codes.constEnd())
-        return *it;
+    if (it != m_codes.constEnd()) return *it;
     const int c = int(m_codes.size());
     m_codes.insert(categoryId, c);
     m_codeNames.push_back(categoryId);
@@ -54,7 +51,7 @@ int LiveIndex::code(const QString &categoryId)
 std::uint8_t LiveIndex::flagsOf(const LiveChannel &c)
 {
     return std::uint8_t((isCopy(c) ? Copy : 0) | (c.isLocked ? OwnLock : 0)
-                        | (text(c.epgChannelId).isEmpty() ? 0 : HasGuide));
+        | (text(c.epgChannelId).isEmpty() ? 0 : HasGuide));
 }
 
 void LiveIndex::fillRow(std::size_t i, const LiveChannel &c)
@@ -76,13 +73,11 @@ bool LiveIndex::sameRow(std::size_t i, const LiveChannel &c) const
 
 void LiveIndex::prepare(const QList<LiveChannel> &channels, quint64 revision)
 {
-    if (m_revision == revision && m_data == channels.constData() && m_size == channels.size())
-        return;
+    if (m_revision == revision && m_data == channels.constData() && m_size == channels.size()) return;
     m_revision = revision;
     m_data = channels.constData();
     m_size = channels.size();
-    if (!update(channels))
-        rebuild(channels);
+    if (!update(channels)) rebuild(channels);
     m_lockedCode.assign(m_codes.size(), 0);
     m_channelAnswer.valid = false;
     m_epgAnswer.valid = false;
@@ -118,8 +113,7 @@ bool LiveIndex::update(const QList<LiveChannel> &channels)
     constexpr std::size_t kMostEdited = 256;
     const std::size_t oldN = m_lower.size();
     const auto newN = std::size_t(channels.size());
-    if (oldN == 0)
-        return false;
+    if (oldN == 0) return false;
     const std::size_t common = std::min(oldN, newN);
     std::size_t head = 0;
     while (head < common && sameRow(head, channels.at(qsizetype(head))))
@@ -129,10 +123,8 @@ bool LiveIndex::update(const QList<LiveChannel> &channels)
         ++tail;
     const std::size_t removed = oldN - head - tail;
     const std::size_t added = newN - head - tail;
-    if (removed + added > kMostEdited)
-        return false;
-    if (removed == 0 && added == 0)
-        return true;
+    if (removed + added > kMostEdited) return false;
+    if (removed == 0 && added == 0) return true;
 
     const int first = int(head);
     const int oldEnd = int(oldN - tail);
@@ -166,8 +158,7 @@ bool LiveIndex::update(const QList<LiveChannel> &channels)
 
     for (int sort = Default; sort <= ZToA; ++sort) {
         std::vector<std::vector<int>> &b = m_buckets[std::size_t(sort)];
-        if (b.empty())
-            continue;
+        if (b.empty()) continue;
         std::vector<int> &all = m_allOrders[std::size_t(sort)];
         for (auto &bucket : b)
             remap(bucket);
@@ -199,13 +190,11 @@ bool LiveIndex::precedes(int sort, int a, int b) const
     const auto y = std::size_t(b);
     switch (sort) {
     case Latest:
-        if (m_stream[x] != m_stream[y])
-            return m_stream[x] > m_stream[y];
+        if (m_stream[x] != m_stream[y]) return m_stream[x] > m_stream[y];
         break;
     case AToZ:
     case ZToA:
-        if (const int c = m_lower[x].compare(m_lower[y]); c != 0)
-            return sort == AToZ ? c < 0 : c > 0;
+        if (const int c = m_lower[x].compare(m_lower[y]); c != 0) return sort == AToZ ? c < 0 : c > 0;
         break;
     default:
         break;
@@ -217,11 +206,9 @@ void LiveIndex::markLocked(const QList<LiveCategory> &categories)
 {
     std::fill(m_lockedCode.begin(), m_lockedCode.end(), 0);
     for (const LiveCategory &c : categories) {
-        if (!c.isLocked)
-            continue;
+        if (!c.isLocked) continue;
         const int at = m_codes.value(c.categoryId.value_or(QString()), -1);
-        if (at >= 0)
-            m_lockedCode[std::size_t(at)] = 1;
+        if (at >= 0) m_lockedCode[std::size_t(at)] = 1;
     }
 }
 
@@ -231,26 +218,26 @@ void LiveIndex::markLocked(const QList<LiveCategory> &categories)
 // eight units are the same are compared as strings.
 std::vector<int> LiveIndex::nameOrder(bool descending) const
 {
-    struct Key {
+    struct Key
+    {
         quint64 hi, lo;
         int row;
     };
     std::vector<Key> keys(m_lower.size());
     for (std::size_t i = 0; i < m_lower.size(); ++i) {
         const QString &n = m_lower[i];
-        quint64 part[2] = {0, 0};
+        quint64 part[2] = { 0, 0 };
         const qsizetype len = std::min<qsizetype>(n.size(), 8);
         for (qsizetype k = 0; k < len; ++k)
             part[k / 4] |= quint64(n.at(k).unicode()) << (48 - 16 * (k % 4));
-        keys[i] = {part[0], part[1], int(i)};
+        keys[i] = { part[0], part[1], int(i) };
     }
-    const auto prefixLess = [](const Key &a, const Key &b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; };
+    const auto prefixLess
+        = [](const Key &a, const Key &b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; };
     const auto less = [&](const Key &a, const Key &b) {
-        if (a.hi != b.hi || a.lo != b.lo)
-            return descending ? prefixLess(b, a) : prefixLess(a, b);
+        if (a.hi != b.hi || a.lo != b.lo) return descending ? prefixLess(b, a) : prefixLess(a, b);
         const int c = m_lower[std::size_t(a.row)].compare(m_lower[std::size_t(b.row)]);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
+        if (c != 0) return descending ? c > 0 : c < 0;
         return a.row < b.row;
     };
     std::sort(keys.begin(), keys.end(), less);
@@ -262,11 +249,9 @@ std::vector<int> LiveIndex::nameOrder(bool descending) const
 
 const std::vector<std::vector<int>> &LiveIndex::buckets(const QList<LiveChannel> &channels, int sort)
 {
-    if (sort < 0 || sort > 3)
-        sort = Default;
+    if (sort < 0 || sort > 3) sort = Default;
     std::vector<std::vector<int>> &b = m_buckets[sort];
-    if (!b.empty() || channels.isEmpty())
-        return b;
+    if (!b.empty() || channels.isEmpty()) return b;
     std::vector<int> o(m_lower.size());
     std::iota(o.begin(), o.end(), 0);
     // Equal keys keep the server's order. Names compare by UTF-16 code unit after lower-casing, with no
@@ -288,8 +273,7 @@ const std::vector<std::vector<int>> &LiveIndex::buckets(const QList<LiveChannel>
     all.reserve(o.size());
     for (const int i : o) {
         b[std::size_t(m_cat[i])].push_back(i);
-        if (!(m_flags[i] & Copy))
-            all.push_back(i);
+        if (!(m_flags[i] & Copy)) all.push_back(i);
     }
     return b;
 }
@@ -319,24 +303,20 @@ const std::vector<int> &LiveIndex::matches(const QString &needle)
     std::vector<int> out;
     if (from) {
         for (const int i : *from) {
-            if (m_lower[std::size_t(i)].contains(needle))
-                out.push_back(i);
+            if (m_lower[std::size_t(i)].contains(needle)) out.push_back(i);
         }
     } else {
         for (std::size_t i = 0; i < m_lower.size(); ++i) {
-            if (!(m_flags[i] & Copy) && m_lower[i].contains(needle))
-                out.push_back(int(i));
+            if (!(m_flags[i] & Copy) && m_lower[i].contains(needle)) out.push_back(int(i));
         }
     }
     m_searches.emplace_front(needle, std::move(out));
-    if (m_searches.size() > kSearchesKept)
-        m_searches.pop_back();
+    if (m_searches.size() > kSearchesKept) m_searches.pop_back();
     return m_searches.front().second;
 }
 
 QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, quint64 revision,
-                                    const QList<LiveCategory> &categories, const QString &search,
-                                    const QString &categoryId, int sort)
+    const QList<LiveCategory> &categories, const QString &search, const QString &categoryId, int sort)
 {
     prepare(channels, revision);
     markLocked(categories);
@@ -352,24 +332,21 @@ QVector<int> LiveIndex::channelRows(const QList<LiveChannel> &channels, quint64 
     return a.rows;
 }
 
-QVector<int> LiveIndex::computeChannelRows(const QList<LiveChannel> &channels, const QString &search,
-                                           const QString &categoryId, int sort)
+QVector<int> LiveIndex::computeChannelRows(
+    const QList<LiveChannel> &channels, const QString &search, const QString &categoryId, int sort)
 {
     QVector<int> rows;
     if (!search.isEmpty()) {
         for (const int i : matches(search.toLower())) {
-            if (listableAt(i))
-                rows.append(i);
+            if (listableAt(i)) rows.append(i);
         }
         return rows;
     }
     const int cat = m_codes.value(categoryId, -1);
     if (categoryId == DbHelper::kRecent) {
-        if (cat < 0)
-            return rows;
+        if (cat < 0) return rows;
         for (const int i : buckets(channels, Default)[std::size_t(cat)]) {
-            if (listableAt(i))
-                rows.append(i);
+            if (listableAt(i)) rows.append(i);
         }
         // Most recently watched first, whatever the chosen sort.
         std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
@@ -383,18 +360,16 @@ QVector<int> LiveIndex::computeChannelRows(const QList<LiveChannel> &channels, c
         source = &m_allOrders[sort < 0 || sort > 3 ? Default : sort];
     else if (cat >= 0 && std::size_t(cat) < b.size())
         source = &b[std::size_t(cat)];
-    if (!source)
-        return rows;
+    if (!source) return rows;
     rows.reserve(qsizetype(source->size()));
     for (const int i : *source) {
-        if (listableAt(i))
-            rows.append(i);
+        if (listableAt(i)) rows.append(i);
     }
     return rows;
 }
 
 QVector<int> LiveIndex::epgChannelRows(const QList<LiveChannel> &channels, quint64 revision,
-                                       const QList<LiveCategory> &categories, const QString &search)
+    const QList<LiveCategory> &categories, const QString &search)
 {
     prepare(channels, revision);
     markLocked(categories);
@@ -413,15 +388,13 @@ QVector<int> LiveIndex::computeEpgChannelRows(const QString &search)
     QVector<int> rows;
     if (!search.isEmpty()) {
         for (const int i : matches(search.toLower())) {
-            if ((m_flags[std::size_t(i)] & HasGuide) && listableAt(i))
-                rows.append(i);
+            if ((m_flags[std::size_t(i)] & HasGuide) && listableAt(i)) rows.append(i);
         }
         return rows;
     }
     rows.reserve(qsizetype(m_flags.size()));
     for (std::size_t i = 0; i < m_flags.size(); ++i) {
-        if ((m_flags[i] & HasGuide) && listableAt(int(i)))
-            rows.append(int(i));
+        if ((m_flags[i] & HasGuide) && listableAt(int(i))) rows.append(int(i));
     }
     return rows;
 }

@@ -32,11 +32,10 @@ public:
 
     // Channels shown for the category id (or, with a search, across all categories, in stored order).
     QVector<int> channelRows(const QList<LiveChannel> &channels, quint64 revision,
-                             const QList<LiveCategory> &categories, const QString &search, const QString &categoryId,
-                             int sort);
+        const QList<LiveCategory> &categories, const QString &search, const QString &categoryId, int sort);
     // Channels of the full guide dialog: those with a guide id; with a search no copies, stored order.
     QVector<int> epgChannelRows(const QList<LiveChannel> &channels, quint64 revision,
-                                const QList<LiveCategory> &categories, const QString &search);
+        const QList<LiveCategory> &categories, const QString &search);
 
 private:
     enum Flag : std::uint8_t { Copy = 1, OwnLock = 2, HasGuide = 4 };
@@ -50,8 +49,8 @@ private:
     [[nodiscard]] bool sameRow(std::size_t i, const LiveChannel &c) const;
     // The order of two rows under a sort: the sort's key, then row order (a stable sort's result).
     [[nodiscard]] bool precedes(int sort, int a, int b) const;
-    QVector<int> computeChannelRows(const QList<LiveChannel> &channels, const QString &search,
-                                    const QString &categoryId, int sort);
+    QVector<int> computeChannelRows(
+        const QList<LiveChannel> &channels, const QString &search, const QString &categoryId, int sort);
     QVector<int> computeEpgChannelRows(const QString &search);
     void markLocked(const QList<LiveCategory> &categories);
     // Whether a row may be listed: neither it nor the category it belongs to is locked. A copy
@@ -74,25 +73,27 @@ private:
     std::vector<QString> m_lower;
     std::vector<std::uint8_t> m_flags;
     std::vector<qint64> m_stream;
-    std::vector<int> m_cat;     // category of the row
+    std::vector<int> m_cat; // category of the row
     std::vector<int> m_realCat; // the category a copy stands for; the row's own otherwise
     QHash<QString, int> m_codes;
     std::vector<QString> m_codeNames; // category id of each code
     std::vector<char> m_lockedCode;
     std::array<std::vector<std::vector<int>>, 4> m_buckets; // per sort: rows of each category in that order
-    std::array<std::vector<int>, 4> m_allOrders;            // per sort: the non-copies in that order
+    std::array<std::vector<int>, 4> m_allOrders; // per sort: the non-copies in that order
     std::deque<std::pair<QString, std::vector<int>>> m_searches;
 
     // The last answer of each question, reused while the list, the locks and the question are the same
     // (most refreshes follow a change elsewhere: a heart, the player, the other list's search).
-    struct Answer {
+    struct Answer
+    {
         bool valid = false;
         QString search;
         QString categoryId;
         int sort = 0;
         std::vector<char> locked;
         QVector<int> rows;
-        [[nodiscard]] bool same(const QString &s, const QString &cat, int so, const std::vector<char> &l) const
+        [[nodiscard]] bool same(
+            const QString &s, const QString &cat, int so, const std::vector<char> &l) const
         {
             return valid && sort == so && search == s && categoryId == cat && locked == l;
         }

@@ -1,12 +1,13 @@
 #include "screens/live/live_models.h"
 
-#include "state/database_helper.h"
 #include "session/global_methods_variables.h"
+#include "state/database_helper.h"
 
 LiveRowsModel::LiveRowsModel(Source source, DbHelper *db, QObject *parent)
-    : QAbstractListModel(parent), m_source(source), m_db(db)
-{
-}
+    : QAbstractListModel(parent)
+    , m_source(source)
+    , m_db(db)
+{ }
 
 void LiveRowsModel::setDb(DbHelper *db)
 {
@@ -20,8 +21,7 @@ void LiveRowsModel::setDb(DbHelper *db)
 void LiveRowsModel::setRows(QVector<int> rows)
 {
     if (rows == m_rows) {
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+        if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
         return;
     }
     beginResetModel();
@@ -37,12 +37,10 @@ int LiveRowsModel::rowCount(const QModelIndex &parent) const
 
 QVariant LiveRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (!m_db || !index.isValid() || index.row() >= m_rows.size())
-        return {};
+    if (!m_db || !index.isValid() || index.row() >= m_rows.size()) return {};
     const int at = m_rows.at(index.row());
     if (m_source == Categories) {
-        if (at >= m_db->liveCategories.size())
-            return {};
+        if (at >= m_db->liveCategories.size()) return {};
         const LiveCategory &c = m_db->liveCategories.at(at);
         switch (role) {
         case NameRole:
@@ -55,8 +53,7 @@ QVariant LiveRowsModel::data(const QModelIndex &index, int role) const
             return {};
         }
     }
-    if (at >= m_db->allLiveChannels.size())
-        return {};
+    if (at >= m_db->allLiveChannels.size()) return {};
     const LiveChannel &c = m_db->allLiveChannels.at(at);
     switch (role) {
     case NameRole:
@@ -80,16 +77,15 @@ QVariant LiveRowsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LiveRowsModel::roleNames() const
 {
-    return {{NameRole, "name"},     {CountRole, "countText"},   {NumRole, "num"},
-            {IconRole, "icon"},     {FavRole, "fav"},           {RecentRole, "recent"},
-            {EpgIdRole, "epgId"},   {CategoryIdRole, "categoryId"}};
+    return { { NameRole, "name" }, { CountRole, "countText" }, { NumRole, "num" }, { IconRole, "icon" },
+        { FavRole, "fav" }, { RecentRole, "recent" }, { EpgIdRole, "epgId" },
+        { CategoryIdRole, "categoryId" } };
 }
 
 void EpgRowsModel::setProgrammes(QList<Epg> list)
 {
     const auto same = [&] {
-        if (list.size() != m_list.size())
-            return false;
+        if (list.size() != m_list.size()) return false;
         for (int i = 0; i < list.size(); ++i) {
             if (list.at(i).start != m_list.at(i).start || list.at(i).channel != m_list.at(i).channel
                 || list.at(i).title != m_list.at(i).title)
@@ -97,8 +93,7 @@ void EpgRowsModel::setProgrammes(QList<Epg> list)
         }
         return true;
     };
-    if (same())
-        return;
+    if (same()) return;
     beginResetModel();
     m_list = std::move(list);
     endResetModel();
@@ -112,8 +107,7 @@ int EpgRowsModel::rowCount(const QModelIndex &parent) const
 
 QVariant EpgRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_list.size())
-        return {};
+    if (!index.isValid() || index.row() >= m_list.size()) return {};
     const Epg &e = m_list.at(index.row());
     switch (role) {
     case StartRole:
@@ -131,5 +125,5 @@ QVariant EpgRowsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> EpgRowsModel::roleNames() const
 {
-    return {{StartRole, "start"}, {StopRole, "stop"}, {TitleRole, "title"}, {DescRole, "desc"}};
+    return { { StartRole, "start" }, { StopRole, "stop" }, { TitleRole, "title" }, { DescRole, "desc" } };
 }

@@ -20,12 +20,12 @@ public:
     enum Source { Categories, Channels };
     enum Role {
         NameRole = Qt::UserRole + 1,
-        CountRole,   // categories: totalChannel as text
-        NumRole,     // channels: num
-        IconRole,    // streamIcon ("" when none)
-        FavRole,     // isFav == 1
-        RecentRole,  // a "CONTINUE WATCHING" row
-        EpgIdRole,   // epgChannelId
+        CountRole, // categories: totalChannel as text
+        NumRole, // channels: num
+        IconRole, // streamIcon ("" when none)
+        FavRole, // isFav == 1
+        RecentRole, // a "CONTINUE WATCHING" row
+        EpgIdRole, // epgChannelId
         CategoryIdRole,
     };
 

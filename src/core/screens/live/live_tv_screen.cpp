@@ -1,8 +1,8 @@
 #include "screens/live/live_tv_screen.h"
 
 #include "net/player_api.h"
-#include "session/global_methods_variables.h"
 #include "platform/prefs.h"
+#include "session/global_methods_variables.h"
 
 #include <QLoggingCategory>
 
@@ -25,30 +25,28 @@ LiveTVScreen::LiveTVScreen(QObject *parent)
     , m_epg(new EpgRowsModel(this))
 {
     const auto &g = GlobalMethodsVarialbles::instance();
-    m_streamBase = PlayerApi::liveBase(g.serverUrl, g.userInfo.username.value_or(QString()), g.userInfo.password.value_or(QString()));
+    m_streamBase = PlayerApi::liveBase(
+        g.serverUrl, g.userInfo.username.value_or(QString()), g.userInfo.password.value_or(QString()));
     m_numberTimer.setSingleShot(true);
     m_numberTimer.setInterval(kNumberPauseMs);
     connect(&m_numberTimer, &QTimer::timeout, this, [this] { commitNumber(); });
-    connect(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::guideInstalled, this, [this](const QString &key) {
-        if (key == accountOfUser())
-            QCoro::connect(reloadGuide(), this, [] {});
-    });
+    connect(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::guideInstalled, this,
+        [this](const QString &key) {
+            if (key == accountOfUser()) QCoro::connect(reloadGuide(), this, [] {});
+        });
 }
 
 LiveTVScreen::~LiveTVScreen() = default;
 
 void LiveTVScreen::setDb(DbHelper *db)
 {
-    if (m_db == db)
-        return;
-    if (m_dbConnection)
-        disconnect(m_dbConnection);
+    if (m_db == db) return;
+    if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
     m_categories->setDb(db);
     m_channels->setDb(db);
     m_epgChannels->setDb(db);
-    if (db)
-        m_dbConnection = connect(db, &DbHelper::notified, this, &LiveTVScreen::scheduleRefresh);
+    if (db) m_dbConnection = connect(db, &DbHelper::notified, this, &LiveTVScreen::scheduleRefresh);
     // The shared state already holds lists and choices: show them.
     scheduleRefresh();
     Q_EMIT dbChanged();
@@ -68,29 +66,25 @@ void LiveTVScreen::setStartMode(int v)
 
 LiveRowsModel *LiveTVScreen::liveCatories()
 {
-    if (m_refreshPending)
-        refresh();
+    if (m_refreshPending) refresh();
     return m_categories;
 }
 
 LiveRowsModel *LiveTVScreen::liveChannels()
 {
-    if (m_refreshPending)
-        refresh();
+    if (m_refreshPending) refresh();
     return m_channels;
 }
 
 LiveRowsModel *LiveTVScreen::liveChannelsForEpg()
 {
-    if (m_refreshPending)
-        refresh();
+    if (m_refreshPending) refresh();
     return m_epgChannels;
 }
 
 EpgRowsModel *LiveTVScreen::epgList()
 {
-    if (m_refreshPending)
-        refresh();
+    if (m_refreshPending) refresh();
     return m_epg;
 }
 
@@ -98,26 +92,26 @@ EpgRowsModel *LiveTVScreen::epgList()
 // on each of its events); the lists are worked out once, after the step.
 void LiveTVScreen::scheduleRefresh()
 {
-    if (m_refreshPending)
-        return;
+    if (m_refreshPending) return;
     m_refreshPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_refreshPending)
-            refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshPending) refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveTVScreen::refresh()
 {
     m_refreshPending = false;
-    if (!m_db)
-        return;
+    if (!m_db) return;
     const DbHelper &d = *m_db;
     m_categories->setRows(LiveIndex::categoryRows(d.liveCategories, d.searchLiveCategory()));
     m_channels->setRows(m_index.channelRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
-                                            d.liveChannelSearch(), d.selectChannelCatWise(), d.sort()));
-    m_epgChannels->setRows(
-        m_index.epgChannelRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, d.searchEpgChannel()));
+        d.liveChannelSearch(), d.selectChannelCatWise(), d.sort()));
+    m_epgChannels->setRows(m_index.epgChannelRows(
+        d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, d.searchEpgChannel()));
     m_epg->setProgrammes(d.epgList());
 }
 
@@ -159,8 +153,7 @@ void LiveTVScreen::setSelection(int catIndex, int channelIndex)
 
 void LiveTVScreen::start()
 {
-    if (m_started)
-        return;
+    if (m_started) return;
     m_started = true;
     QCoro::connect(open(), this, [] {});
 }
@@ -170,8 +163,7 @@ QCoro::Task<void> LiveTVScreen::open()
     m_started = true;
     QPointer<LiveTVScreen> self = this;
     QPointer<DbHelper> db = m_db;
-    if (!db)
-        co_return;
+    if (!db) co_return;
     // Opened from a favourite tile: the favourites, at that tile's channel.
     db->liveSelectedCatIndex(m_startMode == 2 ? 2 : 0);
     const QString account = accountOfUser();
@@ -184,8 +176,7 @@ QCoro::Task<void> LiveTVScreen::open()
 
     try {
         const QList<LiveCategory> categories = co_await categoriesTask;
-        if (!self || !db)
-            co_return;
+        if (!self || !db) co_return;
         if (!categories.isEmpty()) {
             const int at = db->liveSelectedCatIndex();
             m_selectedCategory = categories.value(at);
@@ -203,15 +194,13 @@ QCoro::Task<void> LiveTVScreen::open()
         // Only whether there are any: a copy of the list kept in this frame (alive until the guide has
         // loaded) would make every change to the loaded list copy all of it.
         const bool anyChannel = !(co_await channelsTask).isEmpty();
-        if (!self || !db)
-            co_return;
+        if (!self || !db) co_return;
         m_channelsLoaded = true;
         refresh();
         const QVector<int> &rows = m_channels->rows();
         if (anyChannel && !rows.isEmpty()) {
             int at = 0;
-            if (m_startMode == 2 && m_startIndex >= 0 && m_startIndex < rows.size())
-                at = m_startIndex;
+            if (m_startMode == 2 && m_startIndex >= 0 && m_startIndex < rows.size()) at = m_startIndex;
             // The guide load that follows fills the guide lines of this first channel.
             play(at, false);
         }
@@ -222,11 +211,9 @@ QCoro::Task<void> LiveTVScreen::open()
 
     try {
         co_await guideTask;
-        if (!self || !db)
-            co_return;
+        if (!self || !db) co_return;
         m_epgLoaded = true;
-        if (m_current)
-            db->setEpg(m_current->epgChannelId.value_or(QString()));
+        if (m_current) db->setEpg(m_current->epgChannelId.value_or(QString()));
         refresh();
         Q_EMIT loadsChanged();
     } catch (const std::exception &e) {
@@ -240,15 +227,12 @@ QCoro::Task<void> LiveTVScreen::reloadGuide()
     // guide at once rather than at the next opening.
     QPointer<LiveTVScreen> self = this;
     QPointer<DbHelper> db = m_db;
-    if (!db || !m_epgLoaded)
-        co_return;
+    if (!db || !m_epgLoaded) co_return;
     try {
         auto guideTask = db->getAllEpg(accountOfUser());
         co_await guideTask;
-        if (!self || !db)
-            co_return;
-        if (m_current)
-            db->setEpg(m_current->epgChannelId.value_or(QString()));
+        if (!self || !db) co_return;
+        if (m_current) db->setEpg(m_current->epgChannelId.value_or(QString()));
         refresh();
     } catch (const std::exception &e) {
         qCWarning(lcLive) << "the new guide could not be loaded:" << e.what();
@@ -258,26 +242,21 @@ QCoro::Task<void> LiveTVScreen::reloadGuide()
 void LiveTVScreen::play(int row, bool withGuide)
 {
     const QVector<int> &rows = m_channels->rows();
-    if (!m_db || row < 0 || row >= rows.size())
-        return;
+    if (!m_db || row < 0 || row >= rows.size()) return;
     m_current = m_db->allLiveChannels.at(rows.at(row));
     m_selectedChannelIndex = row;
     Q_EMIT selectionChanged();
     m_db->setChannelName(m_current->name.value_or(QString()));
-    if (withGuide)
-        m_db->setEpg(m_current->epgChannelId.value_or(QString()));
+    if (withGuide) m_db->setEpg(m_current->epgChannelId.value_or(QString()));
     Q_EMIT openStream(streamUrl(*m_current));
 }
 
 void LiveTVScreen::chooseCategory(int row)
 {
-    if (!m_db)
-        return;
+    if (!m_db) return;
     const QVector<int> rows = liveCatories()->rows();
-    if (row < 0 || row >= rows.size())
-        return;
-    if (!m_db->liveChannelSearch().isEmpty())
-        m_db->liveChannelSearch(QString());
+    if (row < 0 || row >= rows.size()) return;
+    if (!m_db->liveChannelSearch().isEmpty()) m_db->liveChannelSearch(QString());
     const LiveCategory c = m_db->liveCategories.at(rows.at(row));
     m_selectedCategory = c;
     setSelection(row, 0);
@@ -288,11 +267,9 @@ void LiveTVScreen::chooseCategory(int row)
 
 void LiveTVScreen::chooseCategoryOnPlayer(int row)
 {
-    if (!m_db)
-        return;
+    if (!m_db) return;
     const QVector<int> rows = liveCatories()->rows();
-    if (row < 0 || row >= rows.size())
-        return;
+    if (row < 0 || row >= rows.size()) return;
     const LiveCategory c = m_db->liveCategories.at(rows.at(row));
     m_selectedCategory = c;
     setSelection(row, 0);
@@ -310,8 +287,7 @@ void LiveTVScreen::chooseChannel(int row)
 
 void LiveTVScreen::playNextPrevious(bool forward)
 {
-    if (!m_db || !m_current)
-        return;
+    if (!m_db || !m_current) return;
     const QVector<int> rows = liveChannels()->rows();
     if (!rows.isEmpty()) {
         int at = m_selectedChannelIndex;
@@ -320,41 +296,35 @@ void LiveTVScreen::playNextPrevious(bool forward)
             ++at;
         else if (at > 0 && at - 1 < rows.size())
             --at;
-        if (at != m_selectedChannelIndex)
-            m_current = m_db->allLiveChannels.at(rows.at(at));
+        if (at != m_selectedChannelIndex) m_current = m_db->allLiveChannels.at(rows.at(at));
         m_selectedChannelIndex = at;
         Q_EMIT selectionChanged();
     }
     m_db->setChannelName(m_current->name.value_or(QString()));
     m_db->setEpg(m_current->epgChannelId.value_or(QString()));
     Q_EMIT openStream(streamUrl(*m_current));
-    if (!rows.isEmpty())
-        Q_EMIT scrollChannelsTo(m_selectedChannelIndex);
+    if (!rows.isEmpty()) Q_EMIT scrollChannelsTo(m_selectedChannelIndex);
 }
 
 void LiveTVScreen::toggleFavourite(int row)
 {
     const QVector<int> rows = liveChannels()->rows();
-    if (!m_db || row < 0 || row >= rows.size())
-        return;
+    if (!m_db || row < 0 || row >= rows.size()) return;
     QCoro::connect(m_db->addRemoveFavLive(m_db->allLiveChannels.at(rows.at(row))), this, [] {});
 }
 
 void LiveTVScreen::clearRecent(int row)
 {
     const QVector<int> rows = liveChannels()->rows();
-    if (!m_db || row < 0 || row >= rows.size())
-        return;
+    if (!m_db || row < 0 || row >= rows.size()) return;
     const LiveChannel &c = m_db->allLiveChannels.at(rows.at(row));
-    if (c.categoryId != DbHelper::kRecent || !c.id)
-        return;
+    if (c.categoryId != DbHelper::kRecent || !c.id) return;
     QCoro::connect(m_db->deleteRecentLive(*c.id), this, [] {});
 }
 
 void LiveTVScreen::setSortValue(int sort)
 {
-    if (!m_db || sort < 0 || sort > 3)
-        return;
+    if (!m_db || sort < 0 || sort > 3) return;
     auto &g = GlobalMethodsVarialbles::instance();
     m_db->sort(sort);
     g.liveSortValue = sort;
@@ -370,16 +340,14 @@ int LiveTVScreen::sortValue() const
 void LiveTVScreen::chooseEpgChannel(int row)
 {
     const QVector<int> rows = liveChannelsForEpg()->rows();
-    if (!m_db || row < 0 || row >= rows.size())
-        return;
+    if (!m_db || row < 0 || row >= rows.size()) return;
     m_db->epgId(m_db->allLiveChannels.at(rows.at(row)).epgChannelId.value_or(QString()));
     refresh();
 }
 
 void LiveTVScreen::showChannelGuide()
 {
-    if (!m_db)
-        return;
+    if (!m_db) return;
     m_db->epgId(m_current ? m_current->epgChannelId.value_or(QString()) : QString());
     refresh();
     Q_EMIT channelGuideRequested();
@@ -387,17 +355,14 @@ void LiveTVScreen::showChannelGuide()
 
 void LiveTVScreen::refreshGuide()
 {
-    if (m_db && m_current)
-        m_db->setEpg(m_current->epgChannelId.value_or(QString()));
+    if (m_db && m_current) m_db->setEpg(m_current->epgChannelId.value_or(QString()));
 }
 
 void LiveTVScreen::typeDigit(int digit)
 {
-    if (digit < 0 || digit > 9)
-        return;
+    if (digit < 0 || digit > 9) return;
     // Channel numbers of real line-ups have at most five digits; more is a stuck key.
-    if (m_typed.size() >= 6)
-        m_typed.clear();
+    if (m_typed.size() >= 6) m_typed.clear();
     m_typed += QString::number(digit);
     m_numberTimer.start();
     Q_EMIT typedNumberChanged();
@@ -411,8 +376,7 @@ bool LiveTVScreen::commitNumber()
     Q_EMIT typedNumberChanged();
     bool ok = false;
     const qint64 num = typed.toLongLong(&ok);
-    if (!ok || !m_db)
-        return false;
+    if (!ok || !m_db) return false;
     const QVector<int> rows = liveChannels()->rows();
     for (int r = 0; r < rows.size(); ++r) {
         if (m_db->allLiveChannels.at(rows.at(r)).num == num) {
@@ -441,20 +405,17 @@ void LiveTVScreen::leave()
 
 bool LiveTVScreen::currentShownAsRecent()
 {
-    if (!m_db || !m_current)
-        return false;
+    if (!m_db || !m_current) return false;
     for (const int i : liveChannels()->rows()) {
         const LiveChannel &c = m_db->allLiveChannels.at(i);
-        if (c.categoryId == DbHelper::kRecent && c.num == m_current->num)
-            return true;
+        if (c.categoryId == DbHelper::kRecent && c.num == m_current->num) return true;
     }
     return false;
 }
 
 QCoro::Task<bool> LiveTVScreen::recordCurrent()
 {
-    if (!m_db || !m_current)
-        co_return true;
+    if (!m_db || !m_current) co_return true;
     QPointer<DbHelper> db = m_db;
     const bool gate = co_await db->addRecentWatchLive(*m_current);
     co_return gate;

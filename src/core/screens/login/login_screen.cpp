@@ -1,17 +1,20 @@
 #include "screens/login/login_screen.h"
 
-#include "session/account_login.h"
-#include "util/redact.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "screens/common/navigator.h"
+#include "session/account_login.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "util/redact.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 
 Q_LOGGING_CATEGORY(lcLoginScreen, "zentora.login.screen")
 
-LoginScreen::LoginScreen(QObject *parent) : QObject(parent), m_db(std::make_shared<DbHelper>()) { }
+LoginScreen::LoginScreen(QObject *parent)
+    : QObject(parent)
+    , m_db(std::make_shared<DbHelper>())
+{ }
 
 LoginScreen::~LoginScreen() = default;
 
@@ -28,10 +31,10 @@ QCoro::Task<void> LoginScreen::readUsers()
     try {
         any = !(co_await db->getUsersInfo()).isEmpty();
     } catch (const std::exception &e) {
-        qCWarning(lcLoginScreen).noquote() << "reading the accounts failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCWarning(lcLoginScreen).noquote()
+            << "reading the accounts failed:" << Redact::text(QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_hasUsers = any;
     Q_EMIT hasUsersChanged();
     Q_EMIT usersLoaded();
@@ -39,22 +42,17 @@ QCoro::Task<void> LoginScreen::readUsers()
 
 QString LoginScreen::checkFields(const QString &user, const QString &pass, const QString &server)
 {
-    if (user.trimmed().isEmpty())
-        return QStringLiteral("Please enter username");
-    if (pass.trimmed().isEmpty())
-        return QStringLiteral("Please enter password");
-    if (server.trimmed().isEmpty())
-        return QStringLiteral("Please enter URL");
+    if (user.trimmed().isEmpty()) return QStringLiteral("Please enter username");
+    if (pass.trimmed().isEmpty()) return QStringLiteral("Please enter password");
+    if (server.trimmed().isEmpty()) return QStringLiteral("Please enter URL");
     // As typed: leading spaces are refused although the trimmed text would pass.
-    if (!server.startsWith(QLatin1String("http")))
-        return QStringLiteral("Please enter valid URL");
+    if (!server.startsWith(QLatin1String("http"))) return QStringLiteral("Please enter valid URL");
     return {};
 }
 
 bool LoginScreen::login(const QString &user, const QString &pass, const QString &server)
 {
-    if (m_busy)
-        return false;
+    if (m_busy) return false;
     const QString problem = checkFields(user, pass, server);
     if (!problem.isEmpty()) {
         GlobalMethodsVarialbles::instance().showSnackBar(problem);
@@ -85,7 +83,7 @@ QCoro::Task<bool> LoginScreen::loginClick(QString user, QString pass)
         result = co_await AccountLogin::newLogin(*db, g.serverUrl, user, pass);
     } catch (const std::exception &e) {
         qCWarning(lcLoginScreen).noquote() << "login failed:" << Redact::text(QString::fromUtf8(e.what()));
-        result = AccountLogin::Result{false, AccountLogin::kLoginFailed, {}};
+        result = AccountLogin::Result { false, AccountLogin::kLoginFailed, {} };
     }
     Navigator::instance().closeLoader();
     if (result.ok) {

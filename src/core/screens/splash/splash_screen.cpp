@@ -1,11 +1,11 @@
 #include "screens/splash/splash_screen.h"
 
-#include "session/account_login.h"
-#include "util/redact.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
-#include "screens/common/navigator.h"
 #include "platform/prefs.h"
+#include "screens/common/navigator.h"
+#include "session/account_login.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "util/redact.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -17,7 +17,10 @@ namespace {
 const QString kStoreUnreadable = QStringLiteral("Could not read the stored accounts");
 }
 
-SplashScreen::SplashScreen(QObject *parent) : QObject(parent), m_db(std::make_shared<DbHelper>()) { }
+SplashScreen::SplashScreen(QObject *parent)
+    : QObject(parent)
+    , m_db(std::make_shared<DbHelper>())
+{ }
 
 SplashScreen::~SplashScreen() = default;
 
@@ -35,8 +38,7 @@ void SplashScreen::startupApp()
     g.prefs = &prefs;
 
     const auto intKey = [&prefs](const QString &key) {
-        if (!prefs.containsKey(key))
-            prefs.setInt(key, 0);
+        if (!prefs.containsKey(key)) prefs.setInt(key, 0);
         return prefs.getInt(key).value_or(0);
     };
     g.liveSortValue = intKey(QStringLiteral("SORTLIVE"));
@@ -45,20 +47,16 @@ void SplashScreen::startupApp()
     intKey(QStringLiteral("SORTCATCHUP")); // created for older readers; no screen uses it
 
     const QString pinKey = QStringLiteral("PARENTALPIN");
-    if (!prefs.containsKey(pinKey))
-        prefs.setString(pinKey, QString());
+    if (!prefs.containsKey(pinKey)) prefs.setString(pinKey, QString());
     g.parentalPin = prefs.getString(pinKey).value_or(QString());
 
     const QString updateKey = QStringLiteral("DATAUPDATE");
-    if (!prefs.containsKey(updateKey))
-        prefs.setString(updateKey, QStringLiteral("1 DAY"));
+    if (!prefs.containsKey(updateKey)) prefs.setString(updateKey, QStringLiteral("1 DAY"));
 
     const QString formatKey = QStringLiteral("TIMEFORMAT");
-    if (!prefs.containsKey(formatKey))
-        prefs.setString(formatKey, QStringLiteral("HH"));
+    if (!prefs.containsKey(formatKey)) prefs.setString(formatKey, QStringLiteral("HH"));
     g.timeFormatPattern = prefs.getString(formatKey).value_or(QStringLiteral("HH"));
-    if (g.timeFormatPattern.isEmpty())
-        g.timeFormatPattern = QStringLiteral("HH");
+    if (g.timeFormatPattern.isEmpty()) g.timeFormatPattern = QStringLiteral("HH");
     g.announceValues();
 }
 
@@ -66,12 +64,11 @@ QCoro::Task<int> SplashScreen::getUsers()
 {
     auto db = m_db;
     const QList<UserInfo> users = co_await db->getUsersInfo();
-    if (users.isEmpty())
-        co_return NoAccount;
+    if (users.isEmpty()) co_return NoAccount;
     auto &g = GlobalMethodsVarialbles::instance();
-    const auto marked = std::find_if(users.cbegin(), users.cend(), [](const UserInfo &u) { return u.isLogedin == 1; });
-    if (marked == users.cend())
-        co_return NoUsableAccount;
+    const auto marked
+        = std::find_if(users.cbegin(), users.cend(), [](const UserInfo &u) { return u.isLogedin == 1; });
+    if (marked == users.cend()) co_return NoUsableAccount;
     g.userInfo = *marked;
     Redact::addSecret(marked->password.value_or(QString()));
 
@@ -107,8 +104,7 @@ QCoro::Task<int> SplashScreen::getServers()
 QCoro::Task<int> SplashScreen::validateUser()
 {
     const AccountLogin::Result result = co_await AccountLogin::startupCheck();
-    if (result.ok)
-        co_return Valid;
+    if (result.ok) co_return Valid;
     GlobalMethodsVarialbles::instance().showSnackBar(result.message);
     co_return NoUsableAccount;
 }
@@ -136,24 +132,19 @@ QCoro::Task<int> SplashScreen::route()
     int code = GoOn;
     try {
         code = co_await getUsers();
-        if (!self)
-            co_return -1;
-        if (code == GoOn)
-            code = co_await getServers();
-        if (!self)
-            co_return -1;
+        if (!self) co_return -1;
+        if (code == GoOn) code = co_await getServers();
+        if (!self) co_return -1;
     } catch (const std::exception &e) {
         // The routing takes no step: the splash stays and says why.
-        qCWarning(lcSplash).noquote() << "reading the accounts failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCWarning(lcSplash).noquote()
+            << "reading the accounts failed:" << Redact::text(QString::fromUtf8(e.what()));
         GlobalMethodsVarialbles::instance().showSnackBar(kStoreUnreadable);
-        if (self)
-            Q_EMIT self->routingFailed(kStoreUnreadable);
+        if (self) Q_EMIT self->routingFailed(kStoreUnreadable);
         co_return -1;
     }
-    if (code == GoOn)
-        code = co_await validateUser();
+    if (code == GoOn) code = co_await validateUser();
     goToPage(code);
-    if (self)
-        Q_EMIT self->routed(code);
+    if (self) Q_EMIT self->routed(code);
     co_return code;
 }

@@ -19,8 +19,8 @@ public:
     enum Code {
         NoAccount = 999999, // login screen
         NoUsableAccount = 0, // user list
-        Valid = 1,          // dashboard
-        GoOn = 100,         // step done, no page change
+        Valid = 1, // dashboard
+        GoOn = 100, // step done, no page change
     };
     Q_ENUM(Code)
 

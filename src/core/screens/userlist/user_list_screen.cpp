@@ -1,10 +1,10 @@
 #include "screens/userlist/user_list_screen.h"
 
-#include "session/account_login.h"
-#include "util/redact.h"
-#include "state/database_helper.h"
-#include "session/global_methods_variables.h"
 #include "screens/common/navigator.h"
+#include "session/account_login.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "util/redact.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -18,8 +18,7 @@ int UserListModel::rowCount(const QModelIndex &parent) const
 
 QVariant UserListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_users.size())
-        return {};
+    if (!index.isValid() || index.row() >= m_users.size()) return {};
     const UserInfo &u = m_users.at(index.row());
     switch (role) {
     case UserNameRole:
@@ -36,7 +35,7 @@ QVariant UserListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> UserListModel::roleNames() const
 {
-    return {{UserNameRole, "userName"}, {RecordIdRole, "recordId"}, {LoggedInRole, "loggedIn"}};
+    return { { UserNameRole, "userName" }, { RecordIdRole, "recordId" }, { LoggedInRole, "loggedIn" } };
 }
 
 void UserListModel::setUsers(QList<UserInfo> users)
@@ -48,14 +47,16 @@ void UserListModel::setUsers(QList<UserInfo> users)
 
 void UserListModel::removeUser(int row)
 {
-    if (row < 0 || row >= m_users.size())
-        return;
+    if (row < 0 || row >= m_users.size()) return;
     beginRemoveRows({}, row, row);
     m_users.removeAt(row);
     endRemoveRows();
 }
 
-UserListScreen::UserListScreen(QObject *parent) : QObject(parent), m_db(std::make_shared<DbHelper>()) { }
+UserListScreen::UserListScreen(QObject *parent)
+    : QObject(parent)
+    , m_db(std::make_shared<DbHelper>())
+{ }
 
 UserListScreen::~UserListScreen() = default;
 
@@ -76,15 +77,14 @@ QCoro::Task<void> UserListScreen::load()
         users = co_await db->getUsersInfo();
         servers = co_await db->getServerInfo();
     } catch (const std::exception &e) {
-        qCWarning(lcUserList).noquote() << "reading the accounts failed:" << Redact::text(QString::fromUtf8(e.what()));
+        qCWarning(lcUserList).noquote()
+            << "reading the accounts failed:" << Redact::text(QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     for (const UserInfo &u : std::as_const(users))
         Redact::addSecret(u.password.value_or(QString()));
     m_model.setUsers(users);
-    if (!servers.isEmpty())
-        m_servers = servers;
+    if (!servers.isEmpty()) m_servers = servers;
     m_loading = false;
     Q_EMIT loadingChanged();
     Q_EMIT countChanged();
@@ -98,8 +98,7 @@ void UserListScreen::itemClick(int row)
 
 QCoro::Task<bool> UserListScreen::open(int row)
 {
-    if (m_opening || row < 0 || row >= m_model.rowCount())
-        co_return false;
+    if (m_opening || row < 0 || row >= m_model.rowCount()) co_return false;
     QPointer<UserListScreen> self(this);
     auto db = m_db;
     const UserInfo stored = m_model.users().at(row);
@@ -109,8 +108,9 @@ QCoro::Task<bool> UserListScreen::open(int row)
     try {
         result = co_await AccountLogin::openStored(*db, stored, m_servers);
     } catch (const std::exception &e) {
-        qCWarning(lcUserList).noquote() << "opening the account failed:" << Redact::text(QString::fromUtf8(e.what()));
-        result = AccountLogin::Result{false, AccountLogin::kLoginFailed, {}};
+        qCWarning(lcUserList).noquote()
+            << "opening the account failed:" << Redact::text(QString::fromUtf8(e.what()));
+        result = AccountLogin::Result { false, AccountLogin::kLoginFailed, {} };
     }
     Navigator::instance().closeLoader();
     if (result.ok)
@@ -126,8 +126,7 @@ QCoro::Task<bool> UserListScreen::open(int row)
 
 void UserListScreen::deleteUser(int row)
 {
-    if (row < 0 || row >= m_model.rowCount())
-        return;
+    if (row < 0 || row >= m_model.rowCount()) return;
     const QString key = m_model.users().at(row).recordid.value_or(QString());
     m_model.removeUser(row);
     Q_EMIT countChanged();
@@ -146,10 +145,8 @@ QCoro::Task<void> UserListScreen::removeAccount(QString key, bool last)
         // would still offer the user list. A read on this connection runs after the delete.
         try {
             co_await db->getServerInfo();
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
         Navigator::instance().replaceAll(Navigator::kLogin);
     }
-    if (self)
-        Q_EMIT deleted(remaining);
+    if (self) Q_EMIT deleted(remaining);
 }

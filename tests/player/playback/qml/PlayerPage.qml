@@ -1,7 +1,7 @@
 import QtQuick
 import Zentora.Core 1.0
 import Zentora.Player 1.0
-import "../../../qml/widgets"
+import "../../../../qml/widgets"
 
 // Test-only page: one player's video filling the window, with the controls overlay of its kind inside
 // the view. The suite hands the player core in as the context property "playerCore".
