@@ -320,7 +320,7 @@ private Q_SLOTS:
         QTest::newRow("expired") << "expired" << "expired" << "up" << "Your account has been expired";
         QTest::newRow("disabled") << "disabled" << "disabled" << "up" << "Your account has been suspended";
         // "Suspended" is not the start-up check's word: the server's own message is shown.
-        QTest::newRow("suspended") << "suspended" << "suspended" << "up" << "Welcome to the Zentora demo server";
+        QTest::newRow("suspended") << "suspended" << "suspended" << "up" << "Your account is suspended";
         QTest::newRow("auth zero") << "authzero" << "authzero" << "up" << "Invalid Username or Password";
         QTest::newRow("status 500") << "demo" << "demo" << "500" << "LOGIN FAILED!!!";
         QTest::newRow("server down") << "demo" << "demo" << "down" << "LOGIN FAILED!!!";
@@ -444,7 +444,7 @@ private Q_SLOTS:
         QTest::newRow("expired") << "expired" << "expired" << "up" << "Your account has been expired";
         QTest::newRow("suspended") << "suspended" << "suspended" << "up" << "Your account has been suspended";
         // Only the start-up check knows "Disabled"; here the server's own words are shown.
-        QTest::newRow("disabled") << "disabled" << "disabled" << "up" << "Welcome to the Zentora demo server";
+        QTest::newRow("disabled") << "disabled" << "disabled" << "up" << "Your account has been disabled";
         QTest::newRow("auth zero") << "authzero" << "authzero" << "up" << "Invalid Username or Password";
         // The error page is no JSON: the new login reports it as failed rather than as a network error.
         QTest::newRow("status 500") << "demo" << "demo" << "500" << "Login failed...";
