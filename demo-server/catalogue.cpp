@@ -211,31 +211,115 @@ const char *const kEpisodeNames[] = { "Pilot", "New Beginnings", "The Storm", "S
     "Crossroads", "The Letter", "Second Chances", "Night Shift", "The Reunion", "Old Friends",
     "Turning Point", "Final Call", "The Visitor", "High Tide", "Lost and Found", "Promises", "The Bridge" };
 
-// Guide titles by channel theme.
+// Guide titles by channel theme. A few carry accents, as European feeds do.
 const char *const kNewsTitles[] = { "World Report", "Business Today", "Weather Watch", "Press Review",
-    "Politics Live", "Global Affairs", "The Interview" };
+    "Politics Live", "Global Affairs", "The Interview", "Journal de l'économie" };
 const char *const kSportsTitles[] = { "Match of the Week", "Sports Centre", "Goal Rush", "Race Day",
-    "Tennis Highlights", "Fight Night", "Extreme Moments", "Golf Round-up", "Transfer Talk" };
+    "Tennis Highlights", "Fight Night", "Extreme Moments", "Golf Round-up", "Transfer Talk", "Fútbol Total" };
 const char *const kKidsTitles[] = { "Cartoon Club", "Little Explorers", "Story Hour", "Puppet Parade",
-    "Science for Kids", "Animal Friends", "Draw with Me", "Bedtime Tales" };
-const char *const kDocumentaryTitles[] = { "Nature Hour", "Wild Oceans", "Ancient Worlds",
-    "Inside the Machine", "Great Journeys", "Mountain Life", "The Coffee Trail", "Café Society" };
-const char *const kMusicTitles[] = { "Top 40 Countdown", "Live in Concert", "Jazz Session",
-    "Classical Evening", "Music Videos Nonstop", "Unplugged", "Rock Legends", "Dance Anthems" };
-const char *const kThemeDescriptions[][3] = {
-    { "The latest headlines from home and abroad, with weather and sport.",
-        "Analysis and interviews on the stories that matter today.",
-        "Live reports from our correspondents." },
-    { "Highlights, goals and interviews from the weekend's games.", "Live coverage with expert commentary.",
-        "The best moments of the season, replayed." },
-    { "A feature film from our collection.", "Tonight's premiere, uncut.", "A classic, restored." },
-    { "Songs, games and stories for young viewers.", "Curious minds explore the world around them.",
-        "Friends learn something new in every episode." },
-    { "A journey through the natural world.", "The people and ideas that shaped history.",
-        "Stunning landscapes and the lives within them." },
-    { "Non-stop hits and new releases.", "A concert recorded live.",
-        "Requests and stories from the artists." },
+    "Science for Kids", "Animal Friends", "Draw with Me", "Bedtime Tales", "Les Aventures de Zoé" };
+const char *const kDocumentaryTitles[]
+    = { "Nature Hour", "Wild Oceans", "Ancient Worlds", "Inside the Machine", "Great Journeys",
+          "Mountain Life", "The Coffee Trail", "Café Society", "Ñandú: Birds of the Pampas" };
+const char *const kMusicTitles[]
+    = { "Top 40 Countdown", "Live in Concert", "Jazz Session", "Classical Evening", "Music Videos Nonstop",
+          "Unplugged", "Rock Legends", "Dance Anthems", "Música en la noche" };
+
+// Guide descriptions are put together from these pieces, chosen by a hash of the channel and the
+// start time, so nearly every programme of a million-programme guide has its own text (clients
+// that keep one copy per distinct text must not look better than they are).
+const char *const kLeads[][6] = {
+    { "Headlines and analysis on", "Our correspondents report on", "A closer look at",
+        "Breaking developments in", "Interviews and debate on", "The day's news, led by" },
+    { "Live coverage of", "Highlights and reaction from", "Expert analysis of", "Behind the scenes at",
+        "Goals, records and upsets from", "The road to" },
+    { "A gripping story about", "A feature film set around", "A tale of friendship and", "A thriller about",
+        "A bittersweet comedy about", "An epic drama about" },
+    { "Cheerful adventures with", "Curious young minds explore", "Songs and games about",
+        "A bedtime story about", "Friends learn all about", "Puppets and pals discover" },
+    { "A journey into", "The untold history of", "Stunning footage of", "Scientists investigate",
+        "A portrait of", "Travellers uncover" },
+    { "Live performances and stories about", "New releases inspired by", "A concert celebrating",
+        "Rare recordings and", "The artists behind", "An evening of music about" },
 };
+const char *const kTopics[][10] = {
+    { "the harbour strike", "rising energy prices", "the regional elections", "the new rail link",
+        "a record harvest", "the housing debate", "the climate summit", "the central bank's decision",
+        "the hospital reforms", "a landmark court ruling" },
+    { "the cup quarter-final", "the mountain stage", "the derby weekend", "the indoor championships",
+        "the title race", "a record-breaking relay", "the grand prix qualifying", "the transfer window",
+        "the open final", "the rugby sevens" },
+    { "a stolen painting", "two rival chefs", "a lost inheritance", "an unlikely wedding",
+        "a lighthouse keeper's secret", "a night train across Europe", "a small-town mayor",
+        "a missing violinist", "an ageing boxer", "a forgotten island" },
+    { "dinosaurs and volcanoes", "the moon and the stars", "building a tree house", "a very brave hedgehog",
+        "colours and shapes", "the busy farmyard", "a rocket made of boxes", "rainy-day games", "the seaside",
+        "a runaway kite" },
+    { "the Amazon rainforest", "medieval cathedrals", "deep-sea volcanoes", "the Silk Road", "urban foxes",
+        "the first computers", "glaciers in retreat", "ancient olive groves", "migrating cranes",
+        "the Roman water supply" },
+    { "summer festivals", "the blues", "forgotten film scores", "the piano sonata", "new wave",
+        "flamenco guitar", "a legendary studio", "chamber choirs", "the dance floor", "folk ballads" },
+};
+const char *const kPlaces[]
+    = { "in Zürich", "from Malmö", "in São Paulo", "around Montréal", "in Kraków", "from Reykjavík",
+          "in Córdoba", "near Aix-en-Provence", "in Ljubljana", "from Dublin", "in Kyoto", "in Cape Town",
+          "along the Danube", "in Trondheim", "from Bogotá", "in Łódź", "around Lake Geneva", "in Marseille",
+          "from Brno", "in Düsseldorf", "in Valparaíso", "on the Côte d'Azur", "in Tromsø", "in Galway" };
+const char *const kLinks[] = { "Presented by %p.", "With %p and guests.", "%p talks to %q.",
+    "Hosted by %p, with reports by %q.", "Introduced by %p.", "%p and %q take the questions." };
+// Added to the shorter descriptions so that none is a mere line.
+const char *const kExtras[]
+    = { "Filmed on location over two years.", "With archive footage never shown before.",
+          "Featuring music by the Orquesta Sinfónica.", "The crew returns with new stories and old friends.",
+          "Viewers' questions are answered at the end.", "Recorded in front of a live audience.",
+          "A co-production with our partners in Genève.", "Stay tuned for a preview of next week." };
+const char *const kClosers[] = { "", "Subtitled.", "In HD.", "Followed by the weather.",
+    "Contains flashing images.", "Part %n of %m.", "New series.", "Last in the series.",
+    "Repeated from last week.", "Audio described.", "Some strong language.", "Live." };
+
+std::string guideDescription(int theme, uint64_t h)
+{
+    std::string d;
+    d.reserve(200);
+    d += kLeads[theme][h % 6];
+    d += ' ';
+    d += kTopics[theme][(h >> 4) % 10];
+    d += ' ';
+    d += pick(kPlaces, h >> 9);
+    d += ". ";
+    for (const char *c = pick(kLinks, h >> 15); *c; ++c) {
+        if (*c == '%' && (c[1] == 'p' || c[1] == 'q')) {
+            // The second person is never the first.
+            const uint64_t first = (h >> 19) % std::size(kPeople);
+            const uint64_t other = (first + 1 + (h >> 25) % (std::size(kPeople) - 1)) % std::size(kPeople);
+            d += kPeople[c[1] == 'p' ? first : other];
+            ++c;
+        } else {
+            d += *c;
+        }
+    }
+    if (d.size() < 90) {
+        d += ' ';
+        d += pick(kExtras, h >> 42);
+    }
+    const char *closer = pick(kClosers, h >> 31);
+    if (*closer) {
+        d += ' ';
+        for (const char *c = closer; *c; ++c) {
+            if (*c == '%' && c[1] == 'n') {
+                d += toString(int64_t((h >> 35) % 6 + 1));
+                ++c;
+            } else if (*c == '%' && c[1] == 'm') {
+                d += toString(int64_t((h >> 35) % 6 + 1 + (h >> 39) % 4));
+                ++c;
+            } else {
+                d += *c;
+            }
+        }
+    }
+    return d;
+}
 
 std::string slug(std::string_view name)
 {
@@ -510,18 +594,35 @@ std::optional<Episode> Catalogue::episode(int64_t id) const
     return list[size_t(slot % 6)];
 }
 
+int Catalogue::dayStartMinute(const Channel &ch, int64_t dayNumber) const
+{
+    // "Zentora News" starts its day at 00:30, so its "Late Edition" runs 23:30-00:30 every night.
+    if (ch.index == 0) {
+        return 30;
+    }
+    return int(hashOf(sizes_.seed, kGuideSalt, ch.index, uint64_t(dayNumber) * 64 + 63) % 4) * 15;
+}
+
 std::vector<Programme> Catalogue::day(const Channel &ch, int64_t dayNumber) const
 {
+    // The day's first programme starts a little after midnight and its last one at 23:30, running
+    // up to the next day's first: most nights one programme crosses midnight, as on air.
+    constexpr int kLastStart = 23 * 60 + 30;
+    const int end = 1440 + dayStartMinute(ch, dayNumber + 1);
     std::vector<Programme> list;
-    int minute = 0;
-    for (int k = 0; minute < 1440; ++k) {
+    list.reserve(52);
+    int minute = dayStartMinute(ch, dayNumber);
+    for (int k = 0; minute < end; ++k) {
         const uint64_t h = hashOf(sizes_.seed, kGuideSalt, ch.index, uint64_t(dayNumber) * 64 + uint64_t(k));
-        const int remaining = 1440 - minute;
-        int length = remaining;
-        if (remaining > 90) {
-            length = 30 + 15 * int(h % 5);
-            if (remaining - length < 30) {
-                length = remaining - 30; // never leave a gap shorter than a programme
+        int length = end - minute;
+        if (minute < kLastStart) {
+            const int remaining = kLastStart - minute;
+            length = remaining;
+            if (remaining > 90) {
+                length = 30 + 15 * int(h % 5);
+                if (remaining - length < 30) {
+                    length = remaining - 30; // never leave a gap shorter than a programme
+                }
             }
         }
         Programme p;
@@ -531,11 +632,14 @@ std::vector<Programme> Catalogue::day(const Channel &ch, int64_t dayNumber) cons
         const int hour = minute / 60;
         switch (ch.theme) {
         case 0:
-            p.title = hour >= 6 && hour < 10 ? "Morning News"
-                : hour >= 12 && hour < 14    ? "News at Noon"
-                : hour >= 18 && hour < 20    ? "Evening News"
-                : hour >= 22                 ? "Late Edition"
-                                             : pick(kNewsTitles, h >> 8);
+            // Every two-hour slot holds a start (programmes last at most 90 minutes), so each day
+            // of a news channel has all of these.
+            p.title = hour >= 4 && hour < 6 ? "Café du matin"
+                : hour >= 6 && hour < 10    ? "Morning News"
+                : hour >= 12 && hour < 14   ? "News at Noon"
+                : hour >= 18 && hour < 20   ? "Evening News"
+                : hour >= 22                ? "Late Edition"
+                                            : pick(kNewsTitles, h >> 8);
             break;
         case 1:
             p.title = pick(kSportsTitles, h >> 8);
@@ -553,9 +657,7 @@ std::vector<Programme> Catalogue::day(const Channel &ch, int64_t dayNumber) cons
             p.title = pick(kMusicTitles, h >> 8);
             break;
         }
-        p.description = kThemeDescriptions[ch.theme % 6][(h >> 16) % 3];
-        p.description += (h >> 24) % 2 ? std::string(" Presented by ") + pick(kPeople, h >> 32) + "."
-                                       : std::string(" With ") + pick(kPeople, h >> 32) + " and guests.";
+        p.description = guideDescription(ch.theme % 6, mix(h ^ uint64_t(p.start)));
         p.category = kLiveThemes[ch.theme % 6];
         list.push_back(std::move(p));
         minute += length;

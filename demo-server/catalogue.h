@@ -136,8 +136,11 @@ public:
     std::vector<Episode> episodes(const Series &series, int season) const;
     std::optional<Episode> episode(int64_t id) const;
 
-    // One UTC day (00:00 to 24:00) of a channel's programmes: consecutive, 30 to 90 minutes each.
+    // One UTC day of a channel's programmes: consecutive, 30 to 90 minutes each, from
+    // dayStartMinute() of that day up to dayStartMinute() of the next, so the last one usually
+    // crosses midnight. A programme belongs to the day it starts on.
     std::vector<Programme> day(const Channel &channel, int64_t dayNumber) const;
+    int dayStartMinute(const Channel &channel, int64_t dayNumber) const;
 
     // What the XMLTV guide holds for a channel: from `firstDay`, either every programme up to the
     // end of `lastDay`, or exactly `count` programmes.

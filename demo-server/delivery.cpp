@@ -37,6 +37,7 @@ const AccountFault kAccountFaults[] = {
     { "faultempty", Kind::Empty },
     { "faultcut", Kind::Cut },
     { "faultslow", Kind::Slow },
+    { "faulttrickle", Kind::Trickle },
     { "faultstall", Kind::Stall },
     { "faultnotlist", Kind::NotList },
     { "faultnotjson", Kind::NotJson },
@@ -48,6 +49,8 @@ int defaultArg(Kind kind)
     switch (kind) {
     case Kind::Slow:
         return 8; // bytes per second: a reply of a few KB takes minutes
+    case Kind::Trickle:
+        return 16; // bytes per second, for ever
     case Kind::Stall:
         return 60; // seconds: longer than any sane inactivity time-out
     case Kind::Drop:
@@ -64,6 +67,35 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Sends `rate` bytes a second of `head` and then of `source`, and after the body blanks (which
+// JSON and XML allow at the end): the reply never ends yet is never idle for a second, so only a
+// client's overall deadline stops it. It ends when the client hangs up or the server stops.
+void sendTrickle(httplib::Response &res, std::shared_ptr<SequentialSource> source, std::string head,
+    const std::string &contentType, size_t rate)
+{
+    struct State
+    {
+        std::shared_ptr<SequentialSource> source;
+        std::string pending;
+    };
+    auto state = std::make_shared<State>(State { std::move(source), std::move(head) });
+    res.set_chunked_content_provider(contentType, [state, rate](size_t, httplib::DataSink &sink) {
+        State &st = *state;
+        if (g_stopping) {
+            return false;
+        }
+        while (st.source && st.pending.size() < rate) {
+            if (!st.source->next(st.pending)) {
+                st.source.reset();
+            }
+        }
+        std::string piece = st.pending.substr(0, rate);
+        st.pending.erase(0, piece.size());
+        piece.resize(rate, ' ');
+        return sink.write(piece.data(), piece.size()) && sleepFor(std::chrono::seconds(1));
+    });
+}
+
 } // namespace
 
 std::optional<Fault> Fault::parse(std::string_view text)
@@ -73,6 +105,7 @@ std::optional<Fault> Fault::parse(std::string_view text)
         { "empty", Kind::Empty },
         { "cut", Kind::Cut },
         { "slow", Kind::Slow },
+        { "trickle", Kind::Trickle },
         { "stall", Kind::Stall },
         { "notlist", Kind::NotList },
         { "notjson", Kind::NotJson },
@@ -205,10 +238,12 @@ void sendRandom(httplib::Response &res, std::shared_ptr<RandomSource> source, co
         end = duration > 0 ? std::min<uint64_t>(size, uint64_t(double(size) * fault.arg / duration))
                            : size / 2;
     }
-    const size_t step = fault.kind == Kind::Slow ? size_t(fault.arg) : kChunk;
+    // A file is long enough that trickling it is as good as for ever.
+    const bool slow = fault.kind == Kind::Slow || fault.kind == Kind::Trickle;
+    const size_t step = slow ? size_t(fault.arg) : kChunk;
     auto stalled = std::make_shared<bool>(fault.kind != Kind::Stall);
     res.set_content_provider(size, contentType,
-        [source, fault, end, step, stalled](size_t offset, size_t length, httplib::DataSink &sink) {
+        [source, fault, end, step, slow, stalled](size_t offset, size_t length, httplib::DataSink &sink) {
             if (!*stalled) {
                 *stalled = true;
                 if (!sleepFor(std::chrono::seconds(fault.arg))) {
@@ -226,13 +261,15 @@ void sendRandom(httplib::Response &res, std::shared_ptr<RandomSource> source, co
             if (!sink.write(buffer.data(), buffer.size())) {
                 return false;
             }
-            return fault.kind != Kind::Slow || sleepFor(std::chrono::seconds(1));
+            return !slow || sleepFor(std::chrono::seconds(1));
         });
 }
 
 void sendString(httplib::Response &res, std::string body, const std::string &contentType, const Fault &fault)
 {
-    if (fault.kind == Kind::Cut || fault.kind == Kind::Slow || fault.kind == Kind::Stall
+    if (fault.kind == Kind::Trickle) {
+        sendTrickle(res, nullptr, std::move(body), contentType, size_t(fault.arg));
+    } else if (fault.kind == Kind::Cut || fault.kind == Kind::Slow || fault.kind == Kind::Stall
         || fault.kind == Kind::Drop) {
         sendRandom(res, std::make_shared<StringSource>(std::move(body)), contentType, fault);
     } else {
@@ -243,6 +280,10 @@ void sendString(httplib::Response &res, std::string body, const std::string &con
 void sendSequential(httplib::Response &res, std::shared_ptr<SequentialSource> source,
     const std::string &contentType, const Fault &fault)
 {
+    if (fault.kind == Kind::Trickle) {
+        sendTrickle(res, std::move(source), {}, contentType, size_t(fault.arg));
+        return;
+    }
     const uint64_t pieces = source->pieceCount();
     if (pieces > 0 && pieces <= kGatherPieces) {
         sendString(res, drain(*source), contentType, fault);

@@ -19,12 +19,12 @@ namespace demo {
 
 struct Fault
 {
-    enum class Kind { None, Status500, Empty, Cut, Slow, Stall, NotList, NotJson, Drop, Delay };
+    enum class Kind { None, Status500, Empty, Cut, Slow, Trickle, Stall, NotList, NotJson, Drop, Delay };
     Kind kind = Kind::None;
-    int arg = 0; // slow: bytes per second; stall and drop: seconds; delay: milliseconds
+    int arg = 0; // slow, trickle: bytes per second; stall and drop: seconds; delay: milliseconds
 
-    // "500", "empty", "cut", "slow[:BYTES]", "stall[:SECONDS]", "notlist", "notjson",
-    // "drop[:SECONDS]", "delay[:MILLISECONDS]".
+    // "500", "empty", "cut", "slow[:BYTES]", "trickle[:BYTES]", "stall[:SECONDS]", "notlist",
+    // "notjson", "drop[:SECONDS]", "delay[:MILLISECONDS]".
     static std::optional<Fault> parse(std::string_view text);
     bool none() const { return kind == Kind::None; }
 };
@@ -39,7 +39,7 @@ public:
     std::string add(const std::string &rule);
 
     // The fault for one request. `target` as above; `user` picks the fault accounts
-    // (fault500, faultcut, ...), which fail every request except their login.
+    // (fault500, faultcut, faulttrickle, ...), which fail every request except their login.
     Fault take(const std::string &target, const std::string &user);
 
     static bool isFaultAccount(std::string_view user);

@@ -79,26 +79,30 @@ struct Account
     int auth;
     bool active;
     enum { Future, Past, Never } expiry;
+    const char *message; // what the server says; clients show it for statuses they do not know
 };
 
 namespace {
 
 // User name = password, so tests and the README can name them.
+const char *const kWelcome = "Welcome to the Zentora demo server";
+
 const Account kAccounts[] = {
-    { "demo", "Active", 1, true, Account::Future },
-    { "unlimited", "Active", 1, true, Account::Never },
-    { "expired", "Expired", 1, false, Account::Past },
-    { "suspended", "Suspended", 1, false, Account::Future },
-    { "disabled", "Disabled", 1, false, Account::Future },
-    { "authzero", "Active", 0, false, Account::Future },
-    { "fault500", "Active", 1, true, Account::Future },
-    { "faultempty", "Active", 1, true, Account::Future },
-    { "faultcut", "Active", 1, true, Account::Future },
-    { "faultslow", "Active", 1, true, Account::Future },
-    { "faultstall", "Active", 1, true, Account::Future },
-    { "faultnotlist", "Active", 1, true, Account::Future },
-    { "faultnotjson", "Active", 1, true, Account::Future },
-    { "faultdrop", "Active", 1, true, Account::Future },
+    { "demo", "Active", 1, true, Account::Future, kWelcome },
+    { "unlimited", "Active", 1, true, Account::Never, kWelcome },
+    { "expired", "Expired", 1, false, Account::Past, "Your subscription has expired" },
+    { "suspended", "Suspended", 1, false, Account::Future, "Your account is suspended" },
+    { "disabled", "Disabled", 1, false, Account::Future, "Your account has been disabled" },
+    { "authzero", "Active", 0, false, Account::Future, "Your account is not authorised on this server" },
+    { "fault500", "Active", 1, true, Account::Future, kWelcome },
+    { "faultempty", "Active", 1, true, Account::Future, kWelcome },
+    { "faultcut", "Active", 1, true, Account::Future, kWelcome },
+    { "faultslow", "Active", 1, true, Account::Future, kWelcome },
+    { "faulttrickle", "Active", 1, true, Account::Future, kWelcome },
+    { "faultstall", "Active", 1, true, Account::Future, kWelcome },
+    { "faultnotlist", "Active", 1, true, Account::Future, kWelcome },
+    { "faultnotjson", "Active", 1, true, Account::Future, kWelcome },
+    { "faultdrop", "Active", 1, true, Account::Future, kWelcome },
 };
 
 } // namespace
@@ -185,7 +189,7 @@ std::string Provider::loginReply(const httplib::Request &req, const Account &a) 
         .beginObject("user_info")
         .s("username", a.user)
         .s("password", a.user)
-        .s("message", "Welcome to the Zentora demo server")
+        .s("message", a.message)
         .i("auth", a.auth)
         .s("status", a.status);
     switch (a.expiry) {
@@ -478,8 +482,8 @@ void Provider::index(const httplib::Request &req, httplib::Response &res)
             + base
             + ", user name demo, password demo.\n"
               "Other accounts (user name = password): unlimited, expired, suspended, disabled, authzero,\n"
-              "fault500, faultempty, faultcut, faultslow, faultstall, faultnotlist, faultnotjson, "
-              "faultdrop.\n\n"
+              "fault500, faultempty, faultcut, faultslow, faulttrickle, faultstall, faultnotlist,\n"
+              "faultnotjson, faultdrop.\n\n"
             + base + "/player_api.php?username=demo&password=demo\n" + base
             + "/xmltv.php?username=demo&password=demo\n" + base + "/live/demo/demo/1.ts\n",
         "text/plain; charset=UTF-8");

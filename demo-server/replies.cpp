@@ -2,6 +2,7 @@
 
 #include "util.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace demo {
@@ -370,6 +371,19 @@ std::string seriesInfoReply(const Context &ctx, int64_t seriesId)
 
 namespace {
 
+// Real servers disagree on the types of these values; each channel keeps one habit.
+enum class FlagStyle { Numbers, Texts, Mixed };
+
+FlagStyle flagStyle(const Channel &c)
+{
+    return c.index % 3 == 0 ? FlagStyle::Numbers : c.index % 3 == 1 ? FlagStyle::Texts : FlagStyle::Mixed;
+}
+
+bool timestampsAsText(const Channel &c)
+{
+    return c.index % 2 == 0;
+}
+
 void listing(Json &j, const Channel &c, const Programme &p)
 {
     j.s("id", toString(p.id))
@@ -379,9 +393,21 @@ void listing(Json &j, const Channel &c, const Programme &p)
         .s("start", sqlTime(p.start))
         .s("end", sqlTime(p.stop))
         .s("description", base64(p.description))
-        .s("channel_id", *c.epgId)
-        .s("start_timestamp", toString(p.start))
-        .s("stop_timestamp", toString(p.stop));
+        .s("channel_id", *c.epgId);
+    if (timestampsAsText(c)) {
+        j.s("start_timestamp", toString(p.start)).s("stop_timestamp", toString(p.stop));
+    } else {
+        j.i("start_timestamp", p.start).i("stop_timestamp", p.stop);
+    }
+}
+
+void flag(Json &j, std::string_view key, bool value, bool asText)
+{
+    if (asText) {
+        j.s(key, value ? "1" : "0");
+    } else {
+        j.i(key, value ? 1 : 0);
+    }
 }
 
 } // namespace
@@ -397,11 +423,15 @@ std::string simpleDataTableReply(const Context &ctx, int64_t streamId)
     std::string out;
     Json j(out);
     j.beginObject().beginArray("epg_listings");
-    if (c.epgId) {
-        const int64_t from = ctx.now - 3 * 86400;
+    // Only archive channels have a table; one of them has no guide id, hence an empty table too.
+    if (c.archive && c.epgId) {
+        const int days = std::max(3, c.archiveDays);
+        const int64_t from = ctx.now - int64_t(days) * 86400;
         const int64_t archiveFrom = ctx.now - int64_t(c.archiveDays) * 86400;
+        const FlagStyle style = flagStyle(c);
         int coming = 0;
-        for (int64_t day = ctx.today() - 3; day <= ctx.today() + 1 && coming < kComing; ++day) {
+        // From the day before the window: its last programme may run past midnight into it.
+        for (int64_t day = ctx.today() - days - 1; day <= ctx.today() + 1 && coming < kComing; ++day) {
             for (const Programme &p : ctx.catalogue->day(c, day)) {
                 if (p.stop <= from) {
                     continue;
@@ -410,10 +440,13 @@ std::string simpleDataTableReply(const Context &ctx, int64_t streamId)
                     break;
                 }
                 const bool nowPlaying = p.start <= ctx.now && ctx.now < p.stop;
-                const bool archived = c.archive && p.stop <= ctx.now && p.start >= archiveFrom;
+                const bool archived = p.stop <= ctx.now && p.start >= archiveFrom;
+                const bool asText = style == FlagStyle::Texts || (style == FlagStyle::Mixed && p.id % 2 == 1);
                 j.beginObject();
                 listing(j, c, p);
-                j.i("now_playing", nowPlaying ? 1 : 0).i("has_archive", archived ? 1 : 0).endObject();
+                flag(j, "now_playing", nowPlaying, asText);
+                flag(j, "has_archive", archived, asText);
+                j.endObject();
             }
         }
     }
@@ -430,7 +463,8 @@ std::string shortEpgReply(const Context &ctx, int64_t streamId, int limit)
     if (index) {
         const Channel c = ctx.catalogue->channel(*index);
         int count = 0;
-        for (int64_t day = ctx.today(); c.epgId && count < limit && day <= ctx.today() + 2; ++day) {
+        // Yesterday's last programme may still be on after midnight.
+        for (int64_t day = ctx.today() - 1; c.epgId && count < limit && day <= ctx.today() + 2; ++day) {
             for (const Programme &p : ctx.catalogue->day(c, day)) {
                 if (p.stop > ctx.now && count++ < limit) {
                     j.beginObject();

@@ -26,7 +26,8 @@ std::unique_ptr<SequentialSource> vodStreamsReply(const Context &ctx, std::optio
 std::unique_ptr<SequentialSource> seriesReply(const Context &ctx, std::optional<std::string> category);
 std::string vodInfoReply(const Context &ctx, int64_t vodId);
 std::string seriesInfoReply(const Context &ctx, int64_t seriesId);
-// Catch-up table: the last 3 days up to now, plus the next few programmes.
+// Catch-up table of an archive channel: its archive days (at least 3) up to now, plus the next
+// few programmes. Other channels get an empty table.
 std::string simpleDataTableReply(const Context &ctx, int64_t streamId);
 std::string shortEpgReply(const Context &ctx, int64_t streamId, int limit);
 std::unique_ptr<SequentialSource> xmltvReply(const Context &ctx);

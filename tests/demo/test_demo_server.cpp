@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -25,6 +26,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -75,7 +77,7 @@ qint64 xmltvSecs(const QString &text)
 struct GuideEntry
 {
     qint64 start, stop;
-    QString title;
+    QString title, desc;
 };
 
 // channel id -> programmes, in document order
@@ -106,11 +108,13 @@ Guide parseGuide(const QByteArray &xml)
                 g.error = QStringLiteral("bad time format");
             }
             GuideEntry e { xmltvSecs(a.value(QLatin1String("start")).toString()),
-                xmltvSecs(a.value(QLatin1String("stop")).toString()), {} };
+                xmltvSecs(a.value(QLatin1String("stop")).toString()), {}, {} };
             const QString channel = a.value(QLatin1String("channel")).toString();
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("title")) {
                     e.title = r.readElementText();
+                } else if (r.name() == QLatin1String("desc")) {
+                    e.desc = r.readElementText();
                 } else {
                     r.skipCurrentElement();
                 }
@@ -126,6 +130,24 @@ Guide parseGuide(const QByteArray &xml)
     return g;
 }
 
+// Base64 of UTF-8, decoded strictly: a client that shows these must not meet broken text.
+QString decodeText(const QJsonValue &value, bool *ok)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(QByteArray::fromBase64(value.toString().toLatin1()));
+    *ok = value.isString() && !utf8.hasError();
+    return text;
+}
+
+// A catch-up flag or time stamp, which servers send as a number or as a text of digits.
+qint64 number(const QJsonValue &value, QString *type)
+{
+    *type = value.isDouble() ? QStringLiteral("number")
+        : value.isString()   ? QStringLiteral("text")
+                             : QString();
+    return value.isDouble() ? value.toInteger() : value.toString().toLongLong();
+}
+
 } // namespace
 
 class TestDemoServer : public QObject
@@ -138,9 +160,11 @@ class TestDemoServer : public QObject
     const QStringList m_faultArgs
         = { "--fault", "get_live_streams=500", "--fault", "get_vod_streams=empty", "--fault",
               "get_series=cut", "--fault", "get_live_categories=notlist", "--fault", "get_vod_info=notjson",
-              "--fault", "get_vod_categories=slow:100", "--fault", "get_series_categories=stall:2" };
+              "--fault", "get_vod_categories=slow:100", "--fault", "get_series_categories=stall:2", "--fault",
+              "get_simple_data_table=trickle:64", "--now", kNow.toString(Qt::ISODate) };
     std::unique_ptr<DemoServer> m_faulty;
     QNetworkAccessManager m_nam;
+    Guide m_guide;
 
     DemoServer *replayServer(const QString &provider)
     {
@@ -227,6 +251,26 @@ class TestDemoServer : public QObject
         return getJson(api(*m_server, QStringLiteral("demo"), QStringLiteral("demo"), action, extra)).array();
     }
 
+    QJsonArray catchUp(qint64 channel)
+    {
+        return getJson(
+            api(*m_server, QStringLiteral("demo"), QStringLiteral("demo"),
+                QStringLiteral("get_simple_data_table"), QStringLiteral("&stream_id=%1").arg(channel)))
+            .object()
+            .value(QLatin1String("epg_listings"))
+            .toArray();
+    }
+
+    // The pinned guide, read once.
+    const Guide &demoGuide()
+    {
+        if (m_guide.programmes.empty()) {
+            m_guide = parseGuide(
+                fetch(m_server->baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo")).body);
+        }
+        return m_guide;
+    }
+
     // ffprobe's view of a URL: "codec_type:codec_name[:language]" per stream, and the duration.
     static bool probe(
         const QString &url, const QStringList &extra, QStringList *streams, double *duration, QString *error)
@@ -291,24 +335,33 @@ private slots:
         QTest::addColumn<int>("auth");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("expiry"); // "future", "past" or "null"
+        QTest::addColumn<QString>("message");
+        const QString welcome = QStringLiteral("Welcome to the Zentora demo server");
         QTest::newRow("demo") << "demo"
                               << "demo" << 1 << "Active"
-                              << "future";
+                              << "future" << welcome;
         QTest::newRow("unlimited") << "unlimited"
                                    << "unlimited" << 1 << "Active"
-                                   << "null";
+                                   << "null" << welcome;
         QTest::newRow("expired") << "expired"
                                  << "expired" << 1 << "Expired"
-                                 << "past";
+                                 << "past"
+                                 << "Your subscription has expired";
         QTest::newRow("suspended") << "suspended"
                                    << "suspended" << 1 << "Suspended"
-                                   << "future";
+                                   << "future"
+                                   << "Your account is suspended";
         QTest::newRow("disabled") << "disabled"
                                   << "disabled" << 1 << "Disabled"
-                                  << "future";
+                                  << "future"
+                                  << "Your account has been disabled";
         QTest::newRow("authzero") << "authzero"
                                   << "authzero" << 0 << "Active"
-                                  << "future";
+                                  << "future"
+                                  << "Your account is not authorised on this server";
+        QTest::newRow("fault account") << "faulttrickle"
+                                       << "faulttrickle" << 1 << "Active"
+                                       << "future" << welcome;
     }
 
     void login()
@@ -318,11 +371,13 @@ private slots:
         QFETCH(int, auth);
         QFETCH(QString, status);
         QFETCH(QString, expiry);
+        QFETCH(QString, message);
         const QJsonObject reply = getJson(api(*m_server, user, password)).object();
         const QJsonObject info = reply.value(QLatin1String("user_info")).toObject();
         QCOMPARE(info.value(QLatin1String("username")).toString(), user);
         QCOMPARE(info.value(QLatin1String("auth")).toInt(-1), auth);
         QCOMPARE(info.value(QLatin1String("status")).toString(), status);
+        QCOMPARE(info.value(QLatin1String("message")).toString(), message);
         const QJsonValue exp = info.value(QLatin1String("exp_date"));
         if (expiry == QLatin1String("null")) {
             QVERIFY(exp.isNull());
@@ -493,7 +548,8 @@ private slots:
     }
 
     // The XMLTV guide: every channel with a guide id, consecutive programmes of 30 to 90 minutes
-    // from 2 days ago to 3 days ahead; the gzip download inflates to the same bytes.
+    // from 2 days ago to 3 days ahead, each with its own description; the gzip download inflates
+    // to the same bytes.
     void guide()
     {
         const Fetched plain
@@ -501,6 +557,8 @@ private slots:
         QCOMPARE(plain.status, 200);
         const Guide g = parseGuide(plain.body);
         QVERIFY2(g.error.isEmpty(), qPrintable(g.error));
+        QSet<QString> descriptions;
+        int programmeCount = 0;
 
         QSet<QString> epgIds;
         for (const QJsonValue &c : list(QStringLiteral("get_live_streams"))) {
@@ -518,11 +576,19 @@ private slots:
                 const qint64 minutes = (programmes[i].stop - programmes[i].start) / 60;
                 QVERIFY2(minutes >= 30 && minutes <= 90, qPrintable(channel));
                 QVERIFY(!programmes[i].title.isEmpty());
+                QVERIFY2(programmes[i].desc.size() >= 80 && programmes[i].desc.size() <= 200,
+                    qPrintable(programmes[i].desc));
+                descriptions << programmes[i].desc;
+                ++programmeCount;
                 if (i > 0) {
                     QCOMPARE(programmes[i].start, programmes[i - 1].stop);
                 }
             }
         }
+
+        // Titles repeat as series do, descriptions hardly ever.
+        QVERIFY2(descriptions.size() > programmeCount * 99 / 100,
+            qPrintable(QString::number(descriptions.size())));
 
         const Fetched gz
             = fetch(m_server->baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo&gzip=1"));
@@ -531,74 +597,146 @@ private slots:
         QCOMPARE(gunzip(gz.body), plain.body);
     }
 
-    // get_simple_data_table agrees with the guide, marks what is playing and what is archived.
+    // The catch-up table of each kind of channel. Archive channels: consecutive programmes from the
+    // start of the archive (at least 3 days) to 4 coming ones, titles as in the guide, the one on now
+    // marked, ended ones in the archive window archived, flags and time stamps typed as the channel's
+    // server habit. Other channels: an empty table.
+    void catchUpTable_data()
+    {
+        QTest::addColumn<qint64>("channel");
+        QTest::addColumn<int>("archiveDays"); // 0: empty table
+        QTest::addColumn<QString>("flags"); // JSON types of now_playing and has_archive
+        QTest::addColumn<QString>("stamps"); // JSON types of start_timestamp and stop_timestamp
+        QTest::newRow("numbers") << qint64(1) << 3 << "number"
+                                 << "text";
+        QTest::newRow("texts") << qint64(2) << 3 << "text"
+                               << "number";
+        QTest::newRow("mixed") << qint64(3) << 3 << "number text"
+                               << "text";
+        QTest::newRow("a week") << qint64(4) << 7 << "number"
+                                << "number";
+        QTest::newRow("archive without guide id") << qint64(7) << 0 << ""
+                                                  << "";
+        QTest::newRow("no archive") << qint64(8) << 0 << ""
+                                    << "";
+        QTest::newRow("unknown channel") << qint64(4040) << 0 << ""
+                                         << "";
+    }
+
     void catchUpTable()
     {
-        QJsonObject archived, unarchived, noGuide;
-        for (const QJsonValue &v : list(QStringLiteral("get_live_streams"))) {
-            const QJsonObject c = v.toObject();
-            if (c.value(QLatin1String("epg_channel_id")).isNull()) {
-                noGuide = c;
-            } else if (c.value(QLatin1String("tv_archive")).toInt() == 1) {
-                archived = archived.isEmpty() ? c : archived;
-            } else {
-                unarchived = unarchived.isEmpty() ? c : unarchived;
-            }
+        QFETCH(qint64, channel);
+        QFETCH(int, archiveDays);
+        QFETCH(QString, flags);
+        QFETCH(QString, stamps);
+        const QJsonArray listings = catchUp(channel);
+        if (archiveDays == 0) {
+            QVERIFY(listings.isEmpty());
+            return;
         }
-        QVERIFY(!archived.isEmpty() && !unarchived.isEmpty() && !noGuide.isEmpty());
-        const Guide guide
-            = parseGuide(fetch(m_server->baseUrl() + "/xmltv.php?username=demo&password=demo").body);
-
-        auto table = [&](const QJsonObject &channel) {
-            const QString extra
-                = QStringLiteral("&stream_id=%1").arg(channel.value(QLatin1String("stream_id")).toInteger());
-            return getJson(api(*m_server, "demo", "demo", "get_simple_data_table", extra))
-                .object()
-                .value(QLatin1String("epg_listings"))
-                .toArray();
+        std::map<qint64, QString> guideTitles;
+        QString channelEpgId;
+        QSet<QString> flagTypes, stampTypes, descriptions;
+        int playing = 0, archived = 0, coming = 0, crossing = 0, accented = 0, compared = 0;
+        qint64 previousStop = -1;
+        const auto text = [](qint64 t) {
+            return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         };
-        for (const QJsonObject &channel : { archived, unarchived }) {
-            const bool hasArchive = channel == archived;
-            const QJsonArray listings = table(channel);
-            QVERIFY(!listings.isEmpty());
-            std::map<qint64, QString> guideTitles;
-            for (const GuideEntry &e :
-                guide.programmes.at(channel.value(QLatin1String("epg_channel_id")).toString())) {
-                guideTitles[e.start] = e.title;
-            }
-            int playing = 0, coming = 0, archivedCount = 0, compared = 0;
-            for (const QJsonValue &v : listings) {
-                const QJsonObject l = v.toObject();
-                const qint64 start = l.value(QLatin1String("start_timestamp")).toString().toLongLong();
-                const qint64 stop = l.value(QLatin1String("stop_timestamp")).toString().toLongLong();
-                const QString title = QString::fromUtf8(
-                    QByteArray::fromBase64(l.value(QLatin1String("title")).toString().toLatin1()));
-                if (guideTitles.count(start)) { // the guide starts a day later than the table
-                    QCOMPARE(title, guideTitles[start]);
-                    ++compared;
+        const auto nonAscii = [](const QString &s) {
+            return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() > 127; });
+        };
+        for (const QJsonValue &v : listings) {
+            const QJsonObject l = v.toObject();
+            if (channelEpgId.isEmpty()) {
+                channelEpgId = l.value(QLatin1String("channel_id")).toString();
+                for (const GuideEntry &e : demoGuide().programmes.at(channelEpgId)) {
+                    guideTitles[e.start] = e.title;
                 }
-                QCOMPARE(l.value(QLatin1String("start")).toString(),
-                    QDateTime::fromSecsSinceEpoch(start, Qt::UTC)
-                        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-                QVERIFY(stop > kNowSecs - 3 * 86400);
-                const int nowPlaying = l.value(QLatin1String("now_playing")).toInt(-1);
-                const int inArchive = l.value(QLatin1String("has_archive")).toInt(-1);
-                QCOMPARE(nowPlaying, start <= kNowSecs && kNowSecs < stop ? 1 : 0);
-                QVERIFY(inArchive == 0 || (hasArchive && stop <= kNowSecs));
-                playing += nowPlaying;
-                archivedCount += inArchive;
-                coming += start > kNowSecs ? 1 : 0;
             }
-            QCOMPARE(playing, 1);
-            QVERIFY(coming > 0);
-            QVERIFY(compared > listings.size() / 2);
-            QCOMPARE(archivedCount > 0, hasArchive);
-            // Three days back: the first listing started at least 71 hours ago.
-            QVERIFY(
-                listings.first().toObject().value(QLatin1String("start_timestamp")).toString().toLongLong()
-                < kNowSecs - 71 * 3600);
+            QCOMPARE(l.value(QLatin1String("epg_id")).toString(), QString::number(channel));
+            QString type;
+            const qint64 start = number(l.value(QLatin1String("start_timestamp")), &type);
+            stampTypes << type;
+            const qint64 stop = number(l.value(QLatin1String("stop_timestamp")), &type);
+            stampTypes << type;
+            const qint64 nowPlaying = number(l.value(QLatin1String("now_playing")), &type);
+            flagTypes << type;
+            const qint64 inArchive = number(l.value(QLatin1String("has_archive")), &type);
+            flagTypes << type;
+            QCOMPARE(l.value(QLatin1String("start")).toString(), text(start));
+            QCOMPARE(l.value(QLatin1String("end")).toString(), text(stop));
+            if (previousStop >= 0) {
+                QCOMPARE(start, previousStop);
+            }
+            previousStop = stop;
+
+            bool ok = false;
+            const QString title = decodeText(l.value(QLatin1String("title")), &ok);
+            QVERIFY(ok && !title.isEmpty());
+            const QString description = decodeText(l.value(QLatin1String("description")), &ok);
+            QVERIFY(ok && !description.isEmpty());
+            if (guideTitles.count(start)) { // the guide starts later than the table
+                QCOMPARE(title, guideTitles[start]);
+                ++compared;
+            }
+            accented += nonAscii(title) && nonAscii(description) ? 1 : 0;
+            descriptions << description;
+
+            QCOMPARE(nowPlaying, start <= kNowSecs && kNowSecs < stop ? 1 : 0);
+            QCOMPARE(inArchive, stop <= kNowSecs && start >= kNowSecs - archiveDays * 86400 ? 1 : 0);
+            playing += int(nowPlaying);
+            archived += int(inArchive);
+            coming += start > kNowSecs ? 1 : 0;
+            crossing += inArchive && start / 86400 != (stop - 1) / 86400 ? 1 : 0;
         }
-        QVERIFY(table(noGuide).isEmpty());
+        QCOMPARE(playing, 1);
+        QCOMPARE(coming, 4);
+        QVERIFY(archived >= archiveDays * 20);
+        QVERIFY(crossing > 0);
+        QVERIFY(accented > 0);
+        QCOMPARE(descriptions.size(), listings.size());
+        QVERIFY(compared > listings.size() / 4);
+        QVERIFY(listings.first().toObject().value(QLatin1String("start")).toString()
+            <= text(kNowSecs - archiveDays * 86400));
+        QStringList types = flagTypes.values();
+        types.sort();
+        QCOMPARE(types.join(QLatin1Char(' ')), flags);
+        types = stampTypes.values();
+        types.sort();
+        QCOMPARE(types.join(QLatin1Char(' ')), stamps);
+    }
+
+    // What the catch-up player opens for the news programme that runs over midnight: the timeshift
+    // URL made from the table's texts plays for the programme's whole length.
+    void catchUpOverMidnightPlays()
+    {
+        QJsonObject late;
+        for (const QJsonValue &v : catchUp(1)) {
+            const QJsonObject l = v.toObject();
+            if (l.value(QLatin1String("start")).toString().endsWith(QLatin1String("23:30:00"))) {
+                late = l;
+                break;
+            }
+        }
+        bool ok = false;
+        QCOMPARE(decodeText(late.value(QLatin1String("title")), &ok), QStringLiteral("Late Edition"));
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        const QDateTime start = QDateTime::fromString(late.value(QLatin1String("start")).toString(), format);
+        const QDateTime end = QDateTime::fromString(late.value(QLatin1String("end")).toString(), format);
+        QCOMPARE(end.time(), QTime(0, 30));
+        const qint64 minutes = start.secsTo(end) / 60;
+        QCOMPARE(minutes, 60);
+        const QString url = m_server->baseUrl()
+            + QStringLiteral("/timeshift/demo/demo/%1/%2/1.ts")
+                  .arg(minutes)
+                  .arg(start.toString(QStringLiteral("yyyy-MM-dd:HH-mm")));
+        QStringList streams;
+        double duration = 0;
+        QString error;
+        QVERIFY2(probe(url, {}, &streams, &duration, &error), qPrintable(error));
+        QCOMPARE(streams, (QStringList { "video:h264", "audio:aac" }));
+        QVERIFY2(
+            duration >= minutes * 60 && duration < minutes * 60 + 5, qPrintable(QString::number(duration)));
     }
 
     void replay_data()
@@ -680,8 +818,17 @@ private slots:
                                                   << "get_series_info"
                                                   << "ok";
         QTest::newRow("account") << "fault500"
-                                 << "get_simple_data_table"
+                                 << "get_short_epg"
                                  << "500";
+        QTest::newRow("trickle, then blanks") << "demo"
+                                              << "get_simple_data_table"
+                                              << "endless";
+        QTest::newRow("trickle account") << "faulttrickle"
+                                         << "get_short_epg"
+                                         << "endless";
+        QTest::newRow("trickled guide") << "faulttrickle"
+                                        << "xmltv"
+                                        << "endless";
         QTest::newRow("account logs in") << "faultnotjson"
                                          << ""
                                          << "ok";
@@ -697,8 +844,15 @@ private slots:
             m_faulty = std::make_unique<DemoServer>(m_faultArgs);
             QVERIFY2(m_faulty->start(), qPrintable(m_faulty->errorString()));
         }
-        const Fetched f = fetch(api(*m_faulty, user, user, action));
-        const Fetched healthy = fetch(api(*m_server, "demo", "demo", action));
+        const bool endless = expected == QLatin1String("endless");
+        const auto url = [&](const DemoServer &server, const QString &account) {
+            return action == QLatin1String("xmltv")
+                ? server.baseUrl() + QStringLiteral("/xmltv.php?username=%1&password=%1").arg(account)
+                : api(server, account, account, action);
+        };
+        const Fetched f = fetch(url(*m_faulty, user), endless ? 3000 : 60000);
+        // The guide names its server's port; the faulty server has no fault on it.
+        const Fetched healthy = fetch(url(action == QLatin1String("xmltv") ? *m_faulty : *m_server, "demo"));
         QJsonParseError parse;
         const QJsonDocument doc = QJsonDocument::fromJson(f.body, &parse);
         if (expected == QLatin1String("500")) {
@@ -722,6 +876,14 @@ private slots:
             QCOMPARE(f.body, healthy.body); // complete, just slow: 100 bytes a second
             QVERIFY(f.elapsedMs >= (healthy.body.size() / 100 - 1) * 1000);
             QVERIFY(f.reads >= 3);
+        } else if (endless) {
+            // The reply a few bytes a second, then blanks, until the client gives up.
+            QCOMPARE(f.status, 200);
+            QVERIFY(!f.finished);
+            QVERIFY2(f.body.size() >= 2 * 16 && f.body.size() <= 5 * 64,
+                qPrintable(QString::number(f.body.size())));
+            QCOMPARE(f.body.left(healthy.body.size()), healthy.body.left(f.body.size()));
+            QVERIFY(f.body.mid(healthy.body.size()).trimmed().isEmpty());
         } else if (expected == QLatin1String("stalled")) {
             QCOMPARE(f.body, healthy.body);
             QVERIFY2(f.headersMs < 1500, "headers come at once");
@@ -760,6 +922,8 @@ private slots:
         QTest::newRow("guide, wrong password") << "/xmltv.php?username=demo&password=nope" << 401;
         QTest::newRow("live, expired account") << "/live/expired/expired/1.ts" << 403;
         QTest::newRow("unknown channel") << "/live/demo/demo/4040.ts" << 404;
+        QTest::newRow("catch-up, unknown channel") << timeshiftPath("demo", "demo", 30, 4040) << 404;
+        QTest::newRow("catch-up, channel without archive") << timeshiftPath("demo", "demo", 30, 8) << 404;
         QTest::newRow("unknown movie") << "/movie/demo/demo/4040.mp4" << 404;
         QTest::newRow("unknown picture") << "/images/channel/4040.png" << 404;
     }
@@ -952,7 +1116,8 @@ private slots:
         QVERIFY(!server.log().contains(secret));
     }
 
-    // SIGTERM ends the server promptly and cleanly, even with a live viewer and a stalled reply.
+    // SIGTERM ends the server promptly and cleanly, even with a live viewer, a stalled and an endless
+    // trickled reply.
     void stopsCleanly()
     {
         DemoServer server({ QStringLiteral("--fault"), QStringLiteral("get_series=stall") });
@@ -960,15 +1125,19 @@ private slots:
         QNetworkReply *live
             = m_nam.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts"))));
         QNetworkReply *stalled = m_nam.get(QNetworkRequest(QUrl(api(server, "demo", "demo", "get_series"))));
-        QTRY_VERIFY(live->bytesAvailable() > 0);
+        QNetworkReply *trickled = m_nam.get(
+            QNetworkRequest(QUrl(api(server, "faulttrickle", "faulttrickle", "get_live_streams"))));
+        QTRY_VERIFY(live->bytesAvailable() > 0 && trickled->bytesAvailable() > 0);
         QElapsedTimer clock;
         clock.start();
         QVERIFY(server.stop());
         QVERIFY(clock.elapsed() < 5000);
         live->abort();
         stalled->abort();
+        trickled->abort();
         delete live;
         delete stalled;
+        delete trickled;
     }
 
     void cleanupTestCase() { QVERIFY(m_server->stop()); }

@@ -334,7 +334,7 @@ private Q_SLOTS:
         QTest::newRow("suspended") << "suspended"
                                    << "suspended"
                                    << "up"
-                                   << "Welcome to the Zentora demo server";
+                                   << "Your account is suspended";
         QTest::newRow("auth zero") << "authzero"
                                    << "authzero"
                                    << "up"
@@ -516,7 +516,7 @@ private Q_SLOTS:
         QTest::newRow("disabled") << "disabled"
                                   << "disabled"
                                   << "up"
-                                  << "Welcome to the Zentora demo server";
+                                  << "Your account has been disabled";
         QTest::newRow("auth zero") << "authzero"
                                    << "authzero"
                                    << "up"
