@@ -46,7 +46,9 @@ Rectangle {
         height: width
         fillMode: Image.PreserveAspectFit
         asynchronous: true
-        sourceSize.width: 96
+        // Decoded at the size shown (Qt adds the screen's pixel ratio), not at the size served.
+        sourceSize.width: width
+        sourceSize.height: height
         source: row.icon !== "" ? row.icon : Globals.image("Logo.png")
         // The logo stands in while the picture loads and when it cannot be had.
         Image {
@@ -54,7 +56,7 @@ Rectangle {
             fillMode: Image.PreserveAspectFit
             visible: picture.status !== Image.Ready
             source: Globals.image("Logo.png")
-            sourceSize.width: 96
+            sourceSize.width: picture.width
         }
     }
     Text {

@@ -62,9 +62,9 @@ AppDialog {
                     width: 50; height: 40
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
-                    sourceSize.width: 100
+                    sourceSize: Qt.size(50, 40) // the size shown
                     source: icon !== "" ? icon : Globals.image("LIVETVICON.png")
-                    Image { anchors.fill: parent; fillMode: Image.PreserveAspectFit; visible: pic.status !== Image.Ready; source: Globals.image("Logo.png") }
+                    Image { anchors.fill: parent; fillMode: Image.PreserveAspectFit; visible: pic.status !== Image.Ready; source: Globals.image("Logo.png"); sourceSize.width: 50 }
                 }
                 Text {
                     anchors.left: pic.right

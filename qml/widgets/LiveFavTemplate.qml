@@ -20,6 +20,8 @@ Item {
         anchors.bottomMargin: 40
         fillMode: Image.PreserveAspectFit
         asynchronous: true
+        // Decoded at the size shown (Qt adds the screen's pixel ratio), not at the size served.
+        sourceSize: Qt.size(tile.width - 20, tile.height - 50)
         visible: tile.icon !== ""
         source: tile.icon
         Image {
@@ -27,6 +29,7 @@ Item {
             fillMode: Image.PreserveAspectFit
             visible: picture.status !== Image.Ready
             source: Globals.image("Logo.png")
+            sourceSize.width: picture.width
         }
     }
     TintedImage {
