@@ -1,4 +1,4 @@
-# The two commands of the README, plus benchmarks and screenshots.
+# The two commands of the README, plus benchmarks, screenshots and the Debian package.
 BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test bench screenshots clean
+.PHONY: all deps configure build run test bench screenshots package clean
 
 all: build
 
@@ -32,6 +32,12 @@ bench: build
 
 screenshots: build
 	scripts/screenshots $(BUILD_DIR)
+
+# The Debian package, built by CPack and copied here: sudo apt-get install ./zentora_*.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
+	rm -f zentora_*.deb
+	cp $(BUILD_DIR)/zentora_*.deb .
 
 clean:
 	rm -rf $(BUILD_DIR)
