@@ -3,6 +3,7 @@
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
 #include "session/global_methods_variables.h"
+#include "startup.h"
 #include "state/database_helper.h"
 #include "util/redact.h"
 
@@ -21,13 +22,13 @@ int main(int argc, char *argv[])
 {
     // The video item renders through OpenGL; this must be chosen before the application object exists.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    Startup::beforeApplication(argc, argv);
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Zentora"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Zentora"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     // Dates and numbers read the same everywhere: English (United States) is the only locale.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Redact::install();
+    if (const int rc = Startup::prepare(app); rc != 0) return rc;
 
     PlayerEngine::initialize();
     SecretStore::instance().initialize();
