@@ -1,5 +1,6 @@
 #include "engine/player_engine.h"
 #include "platform/secret_store.h"
+#include "platform/window_geometry.h"
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
 #include "session/global_methods_variables.h"
@@ -45,7 +46,11 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    const QString windowFile = WindowGeometry::defaultFile();
+    engine.setInitialProperties(WindowGeometry::saved(windowFile));
     engine.load(QUrl(QStringLiteral("qrc:/MyWidget.qml")));
+    if (!engine.rootObjects().isEmpty())
+        WindowGeometry::follow(qobject_cast<QWindow *>(engine.rootObjects().constFirst()), windowFile);
     const int rc = app.exec();
     // Everything the user did is already written or queued on a connection: let the queues finish,
     // then leave without tearing the scene down (picture loads still waiting on the network would

@@ -337,14 +337,34 @@ private Q_SLOTS:
         QVERIFY(text->width() < ui.window()->width());
     }
 
+    void f11TogglesFullScreen_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("typing in a field") << QString();
+        QTest::newRow("under the loader") << QStringLiteral("customDialogLoader");
+        QTest::newRow("in a dialog") << QStringLiteral("deleteUserDialog");
+    }
+
+    // Full screen is one key away wherever the focus is, modal popups included; the popup stays open.
     void f11TogglesFullScreen()
     {
-        QVERIFY(ui.load(kNormal));
-        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+        QFETCH(QString, where);
+        if (where == QLatin1String("deleteUserDialog")) {
+            store({ account(QStringLiteral("demo"), server(), 0) });
+            QVERIFY(ui.load(kNormal));
+            QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+            ui.click(QStringLiteral("deleteUserButton"));
+        } else {
+            QVERIFY(ui.load(kNormal));
+            QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+            if (!where.isEmpty()) Navigator::instance().showLoader();
+        }
+        if (!where.isEmpty()) QTRY_VERIFY(ui.popupOpen(where));
         ui.key(Qt::Key_F11);
         QTRY_VERIFY(ui.window()->visibility() == QWindow::FullScreen);
         ui.key(Qt::Key_F11);
         QTRY_VERIFY(ui.window()->visibility() == QWindow::Windowed);
+        if (!where.isEmpty()) QVERIFY(ui.popupOpen(where));
         QVERIFY(ui.window()->minimumSize().width() > ui.window()->minimumSize().height());
     }
 
