@@ -6,6 +6,7 @@
 #include "engine/video_surface.h"
 #include "playback/player_core.h"
 #include "player_fixture.h"
+#include "screen_capture.h"
 #include "state/database_helper.h"
 
 #include <QSignalSpy>
@@ -29,6 +30,24 @@ Colour colourAt(const QImage &img, int x, int y)
     if (b > 150 && g < 100 && r < 100) return Colour::Blue;
     if (g > 150 && r < 100 && b < 100) return Colour::Green;
     return Colour::Other;
+}
+
+// Share of the pixels of `area` that are bright, saturated colours (the demo channels' colour bars; the
+// program's dark backgrounds and grey never count).
+double vividShare(const QImage &img, const QRect &area)
+{
+    if (img.isNull()) return 0;
+    int vivid = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 3) {
+        for (int x = area.left(); x <= area.right(); x += 3) {
+            const QColor c = img.pixelColor(x, y);
+            const int hi = std::max({ c.red(), c.green(), c.blue() });
+            const int lo = std::min({ c.red(), c.green(), c.blue() });
+            vivid += hi >= 170 && hi - lo >= 120;
+            ++all;
+        }
+    }
+    return all ? double(vivid) / all : 0;
 }
 } // namespace
 
@@ -75,6 +94,51 @@ private Q_SLOTS:
         // The shared state follows the events.
         QVERIFY(m_db->playing());
         QCOMPARE(core.hasError(), false);
+    }
+
+    void previewPictureReachesTheScreen()
+    {
+        // A view that leaves part of the window around it (the live screen's preview) draws through a
+        // texture copied into place. What counts is the X screen the user looks at: the live channel's
+        // colour bars in the view's area, moving, and the window's own colour around it.
+        QQuickWindow window;
+        window.resize(640, 360);
+        window.setColor(Qt::darkGray);
+        auto *holder = new QQuickItem(window.contentItem());
+        holder->setClip(true);
+        holder->setPosition({ 330, 40 });
+        holder->setSize({ 280, 160 });
+        auto *view = new VideoView(holder);
+        view->setSize({ 280, 160 });
+        view->setPauseInBackground(false);
+        PlayerCore core(PlayerCore::Live, m_db.get());
+        core.setVideoView(view);
+        QSignalSpy frames(view, &VideoView::frameRendered);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        core.open(url(kLive));
+        QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && frames.count() >= 5, 20000);
+        QVERIFY(!view->surface()->drawsIntoWindow());
+
+        const QRect area(340, 50, 260, 140);
+        QImage shot;
+        QTRY_VERIFY2_WITH_TIMEOUT((shot = ScreenCapture::window(&window), vividShare(shot, area) > 0.3),
+            qPrintable(QStringLiteral("the preview on the screen is not the channel's picture: %1 vivid")
+                           .arg(vividShare(shot, area))),
+            10000);
+        QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::darkGray));
+        QCOMPARE(shot.pixelColor(620, 340), QColor(Qt::darkGray));
+        // The picture moves (the bars slide and the clock runs).
+        QTest::qWait(1000);
+        const QImage later = ScreenCapture::window(&window);
+        int changed = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 4) {
+            for (int x = area.left(); x <= area.right(); x += 4)
+                changed += shot.pixel(x, y) != later.pixel(x, y);
+        }
+        QVERIFY2(changed > 20, qPrintable(QString::number(changed)));
+        core.close();
+        view->setController(nullptr);
     }
 
     void openBeforeTheViewExistsWaitsForTheRenderContext()
