@@ -31,24 +31,6 @@ Colour colourAt(const QImage &img, int x, int y)
     if (g > 150 && r < 100 && b < 100) return Colour::Green;
     return Colour::Other;
 }
-
-// Share of the pixels of `area` that are bright, saturated colours (the demo channels' colour bars; the
-// program's dark backgrounds and grey never count).
-double vividShare(const QImage &img, const QRect &area)
-{
-    if (img.isNull()) return 0;
-    int vivid = 0, all = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 3) {
-        for (int x = area.left(); x <= area.right(); x += 3) {
-            const QColor c = img.pixelColor(x, y);
-            const int hi = std::max({ c.red(), c.green(), c.blue() });
-            const int lo = std::min({ c.red(), c.green(), c.blue() });
-            vivid += hi >= 170 && hi - lo >= 120;
-            ++all;
-        }
-    }
-    return all ? double(vivid) / all : 0;
-}
 } // namespace
 
 class TestPlayerEngine : public QObject
@@ -122,9 +104,10 @@ private Q_SLOTS:
 
         const QRect area(340, 50, 260, 140);
         QImage shot;
-        QTRY_VERIFY2_WITH_TIMEOUT((shot = ScreenCapture::window(&window), vividShare(shot, area) > 0.3),
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (shot = ScreenCapture::window(&window), ScreenCapture::vividShare(shot, area) > 0.3),
             qPrintable(QStringLiteral("the preview on the screen is not the channel's picture: %1 vivid")
-                           .arg(vividShare(shot, area))),
+                           .arg(ScreenCapture::vividShare(shot, area))),
             10000);
         QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::darkGray));
         QCOMPARE(shot.pixelColor(620, 340), QColor(Qt::darkGray));

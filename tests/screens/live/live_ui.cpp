@@ -5,6 +5,7 @@
 #include "demo_server.h"
 #include "engine/player_engine.h"
 #include "playback/player_qml.h"
+#include "screen_capture.h"
 #include "screens/common/navigator.h"
 #include "state/database_helper.h"
 #include "test_environment.h"
@@ -137,6 +138,14 @@ int main(int argc, char **argv)
               },
               15000),
         QStringLiteral("the channel is recorded as recently watched"));
+    // The preview on the X screen shows the channel's colour bars (a grab of the scene would not tell).
+    if (QQuickItem *pane = ui.item(QStringLiteral("livePreview"))) {
+        const QRect area = pane->mapRectToScene(pane->boundingRect()).toRect().adjusted(20, 40, -20, -40);
+        double vivid = 0;
+        waitFor([&] { return (vivid = ScreenCapture::vividShare(ui.grab(), area)) > 0.3; }, 10000);
+        check(
+            vivid > 0.3, QStringLiteral("the preview shows the picture on the screen (%1 vivid)").arg(vivid));
+    }
     save(QStringLiteral("screen"));
 
     ui.click(QStringLiteral("liveSortButton"));
