@@ -295,13 +295,13 @@ private Q_SLOTS:
         QVERIFY(!core.hasError());
     }
 
-    void playOrPauseTogglesAndBackgroundPauses()
+    void playOrPauseTogglesAndOnlyTheBackgroundPauses()
     {
         VideoWindow w;
         PlayerCore core(PlayerCore::Movie, m_db.get());
         core.setVideoView(w.view);
         QVERIFY(w.show());
-        core.open(shortClip(10));
+        core.open(shortClip(30));
         QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && !m_db->buffering(), 10000);
 
         core.playOrPause();
@@ -310,10 +310,36 @@ private Q_SLOTS:
         core.playOrPause();
         QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing(), 5000);
 
-        // Going to the background pauses; coming back does not resume.
+        // Only a program the user cannot see any more pauses; a window that lost the focus (another
+        // window clicked) plays on. Coming back does not resume.
         w.view->setPauseInBackground(true);
-        w.view->handleApplicationState(Qt::ApplicationInactive);
-        QTRY_VERIFY_WITH_TIMEOUT(!core.player()->playing(), 5000);
+        struct Case
+        {
+            const char *what;
+            std::function<void()> happen;
+            bool pauses;
+        };
+        const Case cases[] = {
+            { "focus lost", [&] { w.view->handleApplicationState(Qt::ApplicationInactive); }, false },
+            { "windowed", [&] { w.view->handleWindowVisibility(QWindow::Windowed); }, false },
+            { "full screen", [&] { w.view->handleWindowVisibility(QWindow::FullScreen); }, false },
+            { "minimised", [&] { w.view->handleWindowVisibility(QWindow::Minimized); }, true },
+            { "program hidden", [&] { w.view->handleApplicationState(Qt::ApplicationHidden); }, true },
+            { "program suspended", [&] { w.view->handleApplicationState(Qt::ApplicationSuspended); }, true },
+            { "window hidden", [&] { w.window->hide(); }, true },
+        };
+        for (const Case &c : cases) {
+            if (!core.player()->playing()) core.playOrPause();
+            QTRY_VERIFY2_WITH_TIMEOUT(core.player()->playing(), c.what, 5000);
+            c.happen();
+            if (c.pauses) {
+                QTRY_VERIFY2_WITH_TIMEOUT(!core.player()->playing(), c.what, 5000);
+            } else {
+                QTest::qWait(500);
+                QVERIFY2(core.player()->playing(), c.what);
+            }
+        }
+        QVERIFY(w.show());
         w.view->handleApplicationState(Qt::ApplicationActive);
         QTest::qWait(500);
         QVERIFY(!core.player()->playing());
