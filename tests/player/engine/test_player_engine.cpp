@@ -148,7 +148,9 @@ private Q_SLOTS:
         VideoWindow w;
         PlayerCore core(PlayerCore::Movie, m_db.get());
         core.setVideoView(w.view);
-        core.setResumePosition([] { return 95000.4; });
+        Source source;
+        source.resume = 95000.4;
+        core.setSource(&source);
         QSignalSpy durations(core.player(), &MpvPlayer::durationChanged);
         QVERIFY(w.show());
 
