@@ -244,6 +244,31 @@ private Q_SLOTS:
         QCOMPARE(s.item("positionLabel")->property("text").toString(), m_db->position());
     }
 
+    void overlayFollowsItsOwnPlayer()
+    {
+        // The overlay shows its own player's state, whichever player the shared fields show.
+        Screen s(PlayerCore::Movie, m_db.get());
+        QVERIFY(s.show());
+        PlayerCore other(PlayerCore::Series, m_db.get());
+        QCOMPARE(m_db->playerState(), other.state());
+        PlayerState *own = s.core->state();
+        own->setControlsShown(true);
+        own->setTitle(QStringLiteral("Own title"));
+        own->setBuffering(true);
+        own->setPositionText(QStringLiteral("0:00:07"));
+        QVERIFY(!m_db->showPlayerControl());
+        QVERIFY(s.controlsShown());
+        QCOMPARE(s.item("title")->property("text").toString(), QStringLiteral("Own title"));
+        QVERIFY(s.item("bufferingRing")->isVisible());
+        QCOMPARE(s.item("positionLabel")->property("text").toString(), QStringLiteral("0:00:07"));
+        m_db->showPlayerControl(true);
+        m_db->buffering(false);
+        QVERIFY(s.item("bufferingRing")->isVisible());
+        own->setControlsShown(false);
+        QVERIFY(!s.controlsShown());
+        other.close();
+    }
+
     void dragOnTheProgressBarSeeksWhereItEnds()
     {
         Screen s(PlayerCore::Movie, m_db.get());
