@@ -184,8 +184,13 @@ bool PlayerCore::start(const QString &title, const QString &url)
     m_state->setTitle(title);
     showControls();
     m_view->enterFullScreen();
-    open(url);
+    if (!url.isEmpty()) open(url);
     return true;
+}
+
+bool PlayerCore::start(const QString &title)
+{
+    return start(title, m_source ? m_source->playbackUrl() : QString());
 }
 
 void PlayerCore::beginClose()

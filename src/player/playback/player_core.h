@@ -78,7 +78,10 @@ public:
     Q_INVOKABLE void open(const QString &url);
     // Start of the movie, series and catch-up players: with a view that is not in full screen, sets the
     // title, shows the controls, enters full screen and opens the address. Returns whether it started.
+    // An empty address opens nothing: the player stays black with its controls.
     Q_INVOKABLE bool start(const QString &title, const QString &url);
+    // The same with the source's item.
+    Q_INVOKABLE bool start(const QString &title);
     // The screen closes: no retry tick opens anything any more.
     Q_INVOKABLE void beginClose();
     [[nodiscard]] bool closing() const { return m_closing; }

@@ -248,6 +248,25 @@ private Q_SLOTS:
         core.close();
     }
 
+    void startOpensTheSourceItem()
+    {
+        PlayerFixture::Source source;
+        QString url = QStringLiteral("/nonexistent/show.ts");
+        source.url = [&url] { return url; };
+        for (const bool readable : { true, false }) {
+            if (!readable) url.clear(); // a show whose times cannot be read gives no address
+            PlayerCore core(PlayerCore::Catchup, m_db.get());
+            VideoView view;
+            core.setVideoView(&view);
+            core.setSource(&source);
+            QVERIFY(core.start(QStringLiteral("01-Mar-2024 - Evening News")));
+            QCOMPARE(core.player()->lastUrl(), url);
+            QCOMPARE(m_db->channelName(), QStringLiteral("01-Mar-2024 - Evening News"));
+            QVERIFY(core.state()->controlsShown());
+            core.close();
+        }
+    }
+
     void showControlsRestartsTheHideTimer()
     {
         PlayerCore core(PlayerCore::Movie, m_db.get());
