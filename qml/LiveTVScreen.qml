@@ -35,7 +35,8 @@ ScreenPage {
     }
     LivePlayer {
         id: livePlayer
-        screen: logic
+        db: Db
+        source: logic
         videoView: preview
     }
     Timer { id: scrollTop; interval: 50; onTriggered: { channelList.currentIndex = 0; channelList.positionViewAtBeginning() } }
@@ -43,6 +44,10 @@ ScreenPage {
     Component.onCompleted: logic.start()
     Component.onDestruction: logic.leave()
     StackView.onRemoved: logic.leave()
+    // While another screen covers this one the preview's player is let go; back here, the channel chosen
+    // plays again.
+    StackView.onDeactivated: livePlayer.release()
+    StackView.onActivated: livePlayer.resume()
 
     function leaveTo(action) {
         livePlayer.release()
@@ -78,7 +83,7 @@ ScreenPage {
             objectName: "liveSettingsButton"
             width: screen.iconSize; height: screen.iconSize; margin: 4
             image: Globals.image("settings.png")
-            onTap: screen.leaveTo(() => Nav.push("SettingsScreen"))
+            onTap: Nav.push("SettingsScreen")
         }
         PlayerButton {
             objectName: "liveLogoutButton"

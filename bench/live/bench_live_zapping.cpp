@@ -107,7 +107,8 @@ int main(int argc, char **argv)
             wait(screen.open());
             db.selectChannelCatWise(DbHelper::kAll);
             LivePlayer live;
-            live.setScreen(&screen);
+            live.setDb(&db);
+            live.setSource(&screen);
             live.setVideoView(window.view);
             PlayerCore *core = live.core();
             spinUntil([&] { return core->videoController()->renderReady(); }, 10000);

@@ -7,11 +7,12 @@ import Zentora.Player 1.0
 // The controls drawn over a player's video, one component for the four players: a tap area, the top bar
 // (back, title), the bottom panel (the time row, or the guide block for live TV, and the button row of
 // the player's kind), the buffering ring and the lock symbol. Put it inside the player's VideoView so it
-// follows the picture into full screen. What previous, next, the list and the guide do belongs to the
-// screen: they are signals here.
+// follows the picture into full screen. What it shows comes from the player's own state; what previous,
+// next, the list and the guide do belongs to the screen: they are signals here.
 Item {
     id: controls
-    property var core: null
+    property PlayerCore core: null
+    readonly property PlayerState playerState: core ? core.state : null
     readonly property int kind: core ? core.kind : PlayerCore.Movie
     readonly property bool live: kind === PlayerCore.Live
 
@@ -29,16 +30,49 @@ Item {
     readonly property real muteSize: compact ? 37 : 40
     readonly property real titleSize: compact ? 17 : 20
 
-    // Left to right, per player kind.
-    readonly property var buttons: {
-        switch (kind) {
-        case PlayerCore.Live:
-            return ["mute", "volume", "tracks", "lock", "previous", "playPause", "next", "guide", "list", "fit"]
-        case PlayerCore.Catchup:
-            return ["mute", "volume", "tracks", "previous", "rewind", "playPause", "forward", "next", "fit", "lock"]
-        default:
-            return ["mute", "volume", "tracks", "previous", "rewind", "playPause", "forward", "next", "fit", "list", "lock"]
-        }
+    // The controls of the button rows: the picture of an image button (or the drawn control that takes
+    // its place: `control`), the action a press runs, the object name and the tooltip.
+    readonly property var controlsByName: ({
+        mute: { control: "mute", action: "mute", objectName: "button_mute", tooltip: "Sound on or off" },
+        volume: { control: "volume", action: "", objectName: "volumeSlider", tooltip: "Volume" },
+        tracks: { picture: "settings.png", action: "tracks", objectName: "button_tracks", tooltip: "Audio, subtitles and video" },
+        lock: { picture: "unlock.png", action: "lock", objectName: "button_lock", tooltip: "Lock the controls" },
+        previous: { picture: "previous.png", action: "previous", objectName: "button_previous", tooltip: "Previous" },
+        rewind: { picture: "fastrewind.png", action: "rewind", objectName: "button_rewind", tooltip: "Back 10 seconds" },
+        playPause: { control: "playPause", action: "playPause", objectName: "button_playPause", tooltip: "Play or pause" },
+        forward: { picture: "fastforward.png", action: "forward", objectName: "button_forward", tooltip: "Ahead 10 seconds" },
+        next: { picture: "next.png", action: "next", objectName: "button_next", tooltip: "Next" },
+        guide: { picture: "Epg.png", action: "guide", objectName: "button_guide", tooltip: "Programme guide" },
+        list: { picture: "List.png", action: "list", objectName: "button_list", tooltip: "List" },
+        fit: { picture: "aspect.png", action: "fit", objectName: "button_fit", tooltip: "Picture size" }
+    })
+    // The row of each player kind, left to right.
+    readonly property var rowOfKind: ({
+        [PlayerCore.Live]: ["mute", "volume", "tracks", "lock", "previous", "playPause", "next", "guide", "list", "fit"],
+        [PlayerCore.Movie]: ["mute", "volume", "tracks", "previous", "rewind", "playPause", "forward", "next", "fit", "list", "lock"],
+        [PlayerCore.Series]: ["mute", "volume", "tracks", "previous", "rewind", "playPause", "forward", "next", "fit", "list", "lock"],
+        [PlayerCore.Catchup]: ["mute", "volume", "tracks", "previous", "rewind", "playPause", "forward", "next", "fit", "lock"]
+    })
+    // This player's row.
+    readonly property var buttons: (rowOfKind[kind] || []).map(name => controlsByName[name])
+
+    // What every action does, in one place: the player's own steps, or a signal to the screen.
+    readonly property var actions: ({
+        mute: () => core.toggleMute(),
+        tracks: () => trackSelector.show(),
+        lock: () => core.toggleLock(),
+        previous: () => controls.previousClicked(),
+        rewind: () => core.rewind(),
+        playPause: () => core.playOrPause(),
+        forward: () => core.forward(),
+        next: () => controls.nextClicked(),
+        guide: () => controls.guideClicked(),
+        list: () => controls.listClicked(),
+        fit: () => core.cycleFit()
+    })
+    function trigger(action) {
+        const run = actions[action]
+        if (core && run) run()
     }
 
     function openTrackSelector() { trackSelector.show() }
@@ -55,7 +89,7 @@ Item {
         id: panel
         objectName: "controlsPanel"
         anchors.fill: parent
-        visible: Db.showPlayerControl && controls.core && !controls.core.controlsLocked
+        visible: controls.playerState !== null && controls.playerState.controlsShown && !controls.core.controlsLocked
 
         Rectangle {
             id: topBar
@@ -84,7 +118,7 @@ Item {
                     objectName: "title"
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
-                    text: Db.channelName
+                    text: controls.playerState ? controls.playerState.title : ""
                     color: "white"
                     font.weight: Font.Medium
                     font.pixelSize: controls.titleSize
@@ -132,17 +166,10 @@ Item {
                         Repeater {
                             model: controls.buttons
                             delegate: Loader {
-                                required property string modelData
+                                required property var modelData
                                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                                sourceComponent: {
-                                    switch (modelData) {
-                                    case "mute": return muteButton
-                                    case "volume": return volumeSlider
-                                    case "playPause": return playPauseButton
-                                    default: return imageButton
-                                    }
-                                }
-                                onLoaded: item.name = modelData
+                                sourceComponent: ({ mute: muteButton, volume: volumeSlider, playPause: playPauseButton })[modelData.control] || imageButton
+                                onLoaded: item.entry = modelData
                             }
                         }
                     }
@@ -159,7 +186,7 @@ Item {
         height: 50
         color: "red"
         lineWidth: 3
-        visible: Db.buffering
+        visible: controls.playerState !== null && controls.playerState.buffering
     }
 
     // 4. The lock symbol: the only control that answers while locked.
@@ -195,7 +222,7 @@ Item {
             spacing: 10
             Text {
                 objectName: "positionLabel"
-                text: Db.position
+                text: controls.playerState ? controls.playerState.positionText : ""
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
                 font.pixelSize: controls.compact ? 13 : 15
@@ -205,8 +232,8 @@ Item {
                 objectName: "progressBar"
                 Layout.fillWidth: true
                 height: 24
-                readonly property real maximum: Db.duration
-                readonly property real value: controls.core ? controls.core.barValue(Db.positionSlider, Db.duration) : 0
+                readonly property real maximum: controls.playerState ? controls.playerState.duration : 0
+                readonly property real value: controls.playerState ? controls.core.barValue(controls.playerState.position, maximum) : 0
                 readonly property real fraction: maximum > 0 ? value / maximum : 0
                 Rectangle {
                     id: track
@@ -292,8 +319,8 @@ Item {
     Component {
         id: imageButton
         Item {
-            property string name
-            objectName: "button_" + name
+            property var entry: ({})
+            objectName: entry.objectName || ""
             width: button.width + 2 * controls.buttonMargin
             height: button.height
             PlayerButton {
@@ -301,33 +328,11 @@ Item {
                 anchors.centerIn: parent
                 width: controls.buttonSize
                 height: controls.buttonSize
-                image: {
-                    switch (parent.name) {
-                    case "tracks": return Globals.image("settings.png")
-                    case "lock": return Globals.image("unlock.png")
-                    case "previous": return Globals.image("previous.png")
-                    case "next": return Globals.image("next.png")
-                    case "rewind": return Globals.image("fastrewind.png")
-                    case "forward": return Globals.image("fastforward.png")
-                    case "guide": return Globals.image("Epg.png")
-                    case "list": return Globals.image("List.png")
-                    case "fit": return Globals.image("aspect.png")
-                    }
-                    return ""
-                }
-                onTap: {
-                    switch (parent.name) {
-                    case "tracks": controls.openTrackSelector(); break
-                    case "lock": controls.core.toggleLock(); break
-                    case "previous": controls.previousClicked(); break
-                    case "next": controls.nextClicked(); break
-                    case "rewind": controls.core.rewind(); break
-                    case "forward": controls.core.forward(); break
-                    case "guide": controls.guideClicked(); break
-                    case "list": controls.listClicked(); break
-                    case "fit": controls.core.cycleFit(); break
-                    }
-                }
+                image: parent.entry.picture ? Globals.image(parent.entry.picture) : ""
+                ToolTip.text: parent.entry.tooltip || ""
+                ToolTip.visible: hovered && ToolTip.text !== ""
+                ToolTip.delay: 800
+                onTap: controls.trigger(parent.entry.action)
             }
         }
     }
@@ -335,8 +340,8 @@ Item {
     Component {
         id: playPauseButton
         Item {
-            property string name
-            objectName: "button_playPause"
+            property var entry: ({})
+            objectName: entry.objectName || ""
             width: button.width + 2 * controls.buttonMargin
             height: button.height
             PlayerButton {
@@ -344,8 +349,11 @@ Item {
                 anchors.centerIn: parent
                 width: controls.playSize
                 height: controls.playSize
-                image: Globals.image(Db.playing ? "pause.png" : "play.png")
-                onTap: controls.core.playOrPause()
+                image: Globals.image(controls.playerState && controls.playerState.playing ? "pause.png" : "play.png")
+                ToolTip.text: parent.entry.tooltip || ""
+                ToolTip.visible: hovered && ToolTip.text !== ""
+                ToolTip.delay: 800
+                onTap: controls.trigger(parent.entry.action)
             }
         }
     }
@@ -353,8 +361,8 @@ Item {
     Component {
         id: muteButton
         AbstractButton {
-            property string name
-            objectName: "button_mute"
+            property var entry: ({})
+            objectName: entry.objectName || ""
             width: controls.muteSize
             height: controls.muteSize
             background: Rectangle {
@@ -366,24 +374,28 @@ Item {
                     objectName: "muteSymbol"
                     anchors.fill: parent
                     anchors.margins: 6
-                    kind: Db.mute ? "muted" : "volume"
+                    kind: controls.playerState && controls.playerState.mute ? "muted" : "volume"
                 }
             }
-            onClicked: controls.core.toggleMute()
+            hoverEnabled: true
+            ToolTip.text: entry.tooltip || ""
+            ToolTip.visible: hovered && ToolTip.text !== ""
+            ToolTip.delay: 800
+            onClicked: controls.trigger(entry.action)
         }
     }
 
     Component {
         id: volumeSlider
         Slider {
-            property string name
+            property var entry: ({})
             id: slider
-            objectName: "volumeSlider"
+            objectName: entry.objectName || ""
             width: 150
             height: 30
             from: 0
             to: 1
-            value: Db.volume
+            value: controls.playerState ? controls.playerState.volume : 0
             onMoved: controls.core.changeVolume(value)
             background: Rectangle {
                 x: slider.leftPadding

@@ -8,7 +8,7 @@ import Zentora.Player 1.0
 // closes the dialog.
 Popup {
     id: selector
-    property var core: null
+    property PlayerCore core: null
 
     // What the engine offered when the dialog opened; the lists do not change while it is open.
     property var columns: []

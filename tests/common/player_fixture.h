@@ -5,6 +5,7 @@
 #include "engine/player_engine.h"
 #include "engine/video_view.h"
 #include "playback/player_qml.h"
+#include "screens/common/playback_source.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -17,9 +18,27 @@
 #include <QSGRendererInterface>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace PlayerFixture {
+
+// A playback source made of the parts a test gives; the rest keeps the interface's defaults.
+struct Source : PlaybackSource
+{
+    std::function<QString()> url;
+    std::optional<double> resume;
+    std::function<bool()> recorded;
+    std::function<QCoro::Task<bool>()> record;
+    std::function<bool()> shown;
+
+    QString playbackUrl() const override { return url ? url() : QString(); }
+    std::optional<double> resumePosition() const override { return resume; }
+    bool playingRecorded() override { return recorded ? recorded() : PlaybackSource::playingRecorded(); }
+    QCoro::Task<bool> recordPlaying() override { return record ? record() : PlaybackSource::recordPlaying(); }
+    bool playbackShown() const override { return shown ? shown() : true; }
+};
 
 // A clip made once with ffmpeg and kept in the shared media cache (written aside, then renamed, so
 // suites running at the same time never see half a file).

@@ -1,7 +1,7 @@
 // zentora_screenshots --server URL --size WxH --out DIR
 //
 // Drives the shipped window through its first screens the way a user does, against a running demo
-// server, in a fresh isolated home, and writes a PNG of each screen into DIR:
+// server, in a fresh isolated home, and writes a PNG of each screen, as the X screen shows it, into DIR:
 // splash, login (empty, a check message, a refused password, the loader), dashboard, account dialog,
 // user list, delete dialog and entry screen.
 #include "screens/common/navigator.h"

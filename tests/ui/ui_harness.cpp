@@ -1,5 +1,7 @@
 #include "ui_harness.h"
 
+#include "screen_capture.h"
+
 #include "engine/player_engine.h"
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
@@ -207,5 +209,11 @@ void UiHarness::settle(int ms)
 
 QImage UiHarness::grab() const
 {
-    return m_window ? m_window->grabWindow() : QImage();
+    if (!m_window) return {};
+    // The picture the user sees: the X screen (a grab of the scene draws the video by another path).
+    const QImage shown = ScreenCapture::window(m_window);
+    if (!shown.isNull()) return shown;
+    qWarning("ui harness: the X screen could not be captured (is ImageMagick's import installed?); "
+             "a grab of the scene instead");
+    return m_window->grabWindow();
 }

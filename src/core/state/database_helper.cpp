@@ -136,6 +136,8 @@ DbHelper::DbHelper(QObject *parent)
     m_playerControlTimer = new QTimer(this);
     m_playerControlTimer->setSingleShot(true);
     m_playerControlTimer->start(5000);
+    m_lastPlayer = new PlayerState(this);
+    forwardPlayerChanges(m_lastPlayer);
 }
 
 DbHelper::~DbHelper() = default;
@@ -408,9 +410,81 @@ void DbHelper::setDateTime()
     Q_EMIT notified();
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Player fields
+
+void DbHelper::forwardPlayerChanges(PlayerState *state)
+{
+    for (const auto changed :
+        { &PlayerState::playingChanged, &PlayerState::bufferingChanged, &PlayerState::positionChanged,
+            &PlayerState::positionTextChanged, &PlayerState::durationChanged, &PlayerState::volumeChanged,
+            &PlayerState::muteChanged, &PlayerState::controlsShownChanged, &PlayerState::titleChanged })
+        connect(state, changed, this, &DbHelper::playerChanged);
+}
+
+void DbHelper::activatePlayerState(PlayerState *state)
+{
+    if (!state || state == m_activePlayer) return;
+    if (m_activePlayer) disconnect(m_activePlayer, nullptr, this, nullptr);
+    m_activePlayer = state;
+    forwardPlayerChanges(state);
+    Q_EMIT playerChanged();
+}
+
+void DbHelper::releasePlayerState(PlayerState *state)
+{
+    if (!state || state != m_activePlayer) return;
+    disconnect(state, nullptr, this, nullptr);
+    m_activePlayer = nullptr;
+    m_lastPlayer->assign(*state);
+    Q_EMIT playerChanged();
+}
+
+void DbHelper::showPlayerControl(bool value)
+{
+    playerState()->setControlsShown(value);
+    Q_EMIT notified();
+}
+
+void DbHelper::buffering(bool value)
+{
+    playerState()->setBuffering(value);
+    Q_EMIT notified();
+}
+
+void DbHelper::playing(bool value)
+{
+    playerState()->setPlaying(value);
+    Q_EMIT notified();
+}
+
+void DbHelper::volume(double value)
+{
+    playerState()->setVolume(value);
+    Q_EMIT notified();
+}
+
+void DbHelper::mute(bool value)
+{
+    playerState()->setMute(value);
+    Q_EMIT notified();
+}
+
+void DbHelper::positionSlider(double value)
+{
+    playerState()->setPosition(value);
+    Q_EMIT notified();
+}
+
+void DbHelper::duration(double value)
+{
+    playerState()->setDuration(value);
+    Q_EMIT notified();
+}
+
 void DbHelper::setChannelName(const QString &name)
 {
-    m_channelName = name;
+    playerState()->setTitle(name);
     Q_EMIT notified();
 }
 
@@ -436,7 +510,7 @@ void DbHelper::completed()
 void DbHelper::position(const QString &durationText)
 {
     const int dot = durationText.indexOf(QLatin1Char('.'));
-    m_position = dot < 0 ? durationText : durationText.left(dot);
+    playerState()->setPositionText(dot < 0 ? durationText : durationText.left(dot));
     Q_EMIT notified();
 }
 

@@ -3,8 +3,10 @@
 #include "db/db_connection.h"
 #include "guide/epg_guide.h"
 #include "records/model.h"
+#include "state/player_state.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -45,7 +47,7 @@ class DbHelper : public QObject
     Q_PROPERTY(
         QString selectChannelCatWise READ selectChannelCatWise WRITE selectChannelCatWise NOTIFY notified)
     Q_PROPERTY(QString searchEpgChannel READ searchEpgChannel WRITE searchEpgChannel NOTIFY notified)
-    Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY notified)
+    Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY playerChanged)
     Q_PROPERTY(QString epgTitle1 READ epgTitle1 NOTIFY notified)
     Q_PROPERTY(QString epgDesc1 READ epgDesc1 NOTIFY notified)
     Q_PROPERTY(QString epgTitle2 READ epgTitle2 NOTIFY notified)
@@ -83,14 +85,14 @@ class DbHelper : public QObject
     Q_PROPERTY(QString lastUpdate READ lastUpdate WRITE lastUpdate NOTIFY notified)
     Q_PROPERTY(QString lastUpdateMovie READ lastUpdateMovie WRITE lastUpdateMovie NOTIFY notified)
     Q_PROPERTY(QString lastUpdateSeries READ lastUpdateSeries WRITE lastUpdateSeries NOTIFY notified)
-    Q_PROPERTY(bool showPlayerControl READ showPlayerControl WRITE showPlayerControl NOTIFY notified)
-    Q_PROPERTY(bool buffering READ buffering WRITE buffering NOTIFY notified)
-    Q_PROPERTY(bool playing READ playing WRITE playing NOTIFY notified)
-    Q_PROPERTY(double volume READ volume WRITE volume NOTIFY notified)
-    Q_PROPERTY(bool mute READ mute WRITE mute NOTIFY notified)
-    Q_PROPERTY(double positionSlider READ positionSlider WRITE positionSlider NOTIFY notified)
-    Q_PROPERTY(double duration READ duration WRITE duration NOTIFY notified)
-    Q_PROPERTY(QString position READ position WRITE position NOTIFY notified)
+    Q_PROPERTY(bool showPlayerControl READ showPlayerControl WRITE showPlayerControl NOTIFY playerChanged)
+    Q_PROPERTY(bool buffering READ buffering WRITE buffering NOTIFY playerChanged)
+    Q_PROPERTY(bool playing READ playing WRITE playing NOTIFY playerChanged)
+    Q_PROPERTY(double volume READ volume WRITE volume NOTIFY playerChanged)
+    Q_PROPERTY(bool mute READ mute WRITE mute NOTIFY playerChanged)
+    Q_PROPERTY(double positionSlider READ positionSlider WRITE positionSlider NOTIFY playerChanged)
+    Q_PROPERTY(double duration READ duration WRITE duration NOTIFY playerChanged)
+    Q_PROPERTY(QString position READ position WRITE position NOTIFY playerChanged)
 
 public:
     explicit DbHelper(QObject *parent = nullptr);
@@ -254,6 +256,35 @@ public:
     // Methods that change several fields
 
     Q_INVOKABLE void setDateTime();
+    // ------------------------------------------------------------------------------------------------
+    // Player fields: the active player's values (its PlayerState), or the last ones a player left.
+    //
+    // A player's own updates reach playerChanged() only, so a position event rebuilds no screen; the
+    // setters below write the active player's state and then notify as every setter does.
+
+    [[nodiscard]] PlayerState *playerState() const
+    {
+        return m_activePlayer ? m_activePlayer.data() : m_lastPlayer;
+    }
+    // The player whose values the fields show from now on (the last one made or opened).
+    void activatePlayerState(PlayerState *state);
+    // A player going: when it was the active one, the fields keep its last values.
+    void releasePlayerState(PlayerState *state);
+    [[nodiscard]] bool showPlayerControl() const { return playerState()->controlsShown(); }
+    void showPlayerControl(bool value);
+    [[nodiscard]] bool buffering() const { return playerState()->buffering(); }
+    void buffering(bool value);
+    [[nodiscard]] bool playing() const { return playerState()->playing(); }
+    void playing(bool value);
+    [[nodiscard]] double volume() const { return playerState()->volume(); }
+    void volume(double value);
+    [[nodiscard]] bool mute() const { return playerState()->mute(); }
+    void mute(bool value);
+    [[nodiscard]] double positionSlider() const { return playerState()->position(); }
+    void positionSlider(double value);
+    [[nodiscard]] double duration() const { return playerState()->duration(); }
+    void duration(double value);
+    [[nodiscard]] QString channelName() const { return playerState()->title(); }
     void setChannelName(const QString &name);
     // Cancels the controls' hide timer and notifies (whatever value is given).
     void playerControlTimer(QTimer *ignored = nullptr);
@@ -264,7 +295,7 @@ public:
     Q_INVOKABLE void completed();
     // Stores the text before its first ".".
     void position(const QString &durationText);
-    [[nodiscard]] QString position() const { return m_position; }
+    [[nodiscard]] QString position() const { return playerState()->positionText(); }
     // Notifies without changing anything (for steps that changed list contents in place).
     Q_INVOKABLE void notifyListeners() { Q_EMIT notified(); }
 
@@ -306,6 +337,8 @@ public:
 
 Q_SIGNALS:
     void notified();
+    // A player field changed.
+    void playerChanged();
 
 private:
     using RowEmitter = std::function<void(const std::function<void(const ColumnMap &)> &)>;
@@ -329,20 +362,21 @@ private:
     QCoro::Task<void> replaceRows(
         QString table, QString accountKey, bool keepCopies, RowEmitter rows, QList<qint64> deleteIds);
 
+    void forwardPlayerChanges(PlayerState *state);
+
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;
     QTimer *m_playerControlTimer = nullptr;
+    QPointer<PlayerState> m_activePlayer;
+    PlayerState *m_lastPlayer = nullptr;
     QList<EpgSource> m_epgSources;
     QString m_dateTime = QStringLiteral("12:00 AM");
-    QString m_channelName;
     QString m_epgTitle1, m_epgDesc1, m_epgTitle2, m_epgDesc2, m_epgTitle3, m_epgDesc3, m_epgTitle4,
         m_epgDesc4;
     double m_epgProgress = 0;
-    QString m_position = QStringLiteral("00:00");
 
 public:
     [[nodiscard]] QString dateTime() const { return m_dateTime; }
-    [[nodiscard]] QString channelName() const { return m_channelName; }
     [[nodiscard]] QString epgTitle1() const { return m_epgTitle1; }
     [[nodiscard]] QString epgDesc1() const { return m_epgDesc1; }
     [[nodiscard]] QString epgTitle2() const { return m_epgTitle2; }
@@ -384,14 +418,6 @@ public:
     ZENTORA_FIELD(QString, lastUpdate, QString())
     ZENTORA_FIELD(QString, lastUpdateMovie, QString())
     ZENTORA_FIELD(QString, lastUpdateSeries, QString())
-    // Player
-    ZENTORA_FIELD(bool, showPlayerControl, false)
-    ZENTORA_FIELD(bool, buffering, false)
-    ZENTORA_FIELD(bool, playing, false)
-    ZENTORA_FIELD(double, volume, 0.0)
-    ZENTORA_FIELD(bool, mute, false)
-    ZENTORA_FIELD(double, positionSlider, 0.0)
-    ZENTORA_FIELD(double, duration, 0.0)
 
 public:
     // For the guide's operations, which set the eight lines and the progress together.

@@ -98,8 +98,7 @@ public:
         // Clipping by the items around, computed at sync time: the render state's scissor rectangle is not
         // in target pixels with Qt 6.4's GL backend.
         gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(m_clipRect.x(), targetHeight - m_clipRect.y() - m_clipRect.height(), m_clipRect.width(),
-            m_clipRect.height());
+        scissorToClip(gl, targetHeight);
 
         if (!m_context) {
             // Nothing to show yet: the view is black.
@@ -126,7 +125,10 @@ public:
             const bool fresh = newFrameQueued();
             gl->glDisable(GL_SCISSOR_TEST);
             draw(GLint(m_fbo->handle()), m_fbo->width(), m_fbo->height());
+            // mpv leaves its own scissor box behind (in the texture's pixels), which would clip the copy
+            // below away.
             gl->glEnable(GL_SCISSOR_TEST);
+            scissorToClip(gl, targetHeight);
             if (fresh) postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
         }
         // Copy into place (GL counts rows from the bottom).
@@ -159,6 +161,12 @@ public:
     QRectF rect() const override { return m_localRect; }
 
 private:
+    void scissorToClip(QOpenGLExtraFunctions *gl, int targetHeight) const
+    {
+        gl->glScissor(m_clipRect.x(), targetHeight - m_clipRect.y() - m_clipRect.height(), m_clipRect.width(),
+            m_clipRect.height());
+    }
+
     bool newFrameQueued()
     {
         mpv_render_frame_info info {};

@@ -32,6 +32,15 @@ VideoView::VideoView(QQuickItem *parent)
 
     m_inhibitor = new ScreenSaverInhibitor(this);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &VideoView::handleApplicationState);
+    // The window may be known already (an item made with its parent), or come later.
+    const auto followWindow = [this](QQuickWindow *w) {
+        disconnect(m_visibilityConnection);
+        if (w)
+            m_visibilityConnection
+                = connect(w, &QWindow::visibilityChanged, this, &VideoView::handleWindowVisibility);
+    };
+    connect(this, &QQuickItem::windowChanged, this, followWindow);
+    followWindow(window());
 
     m_exitFallback.setSingleShot(true);
     m_exitFallback.setInterval(500);
@@ -178,8 +187,20 @@ void VideoView::updateInhibition()
 
 void VideoView::handleApplicationState(Qt::ApplicationState state)
 {
-    // Going to the background pauses; coming back leaves the choice to the user.
-    if (!m_pauseInBackground || state == Qt::ApplicationActive) return;
+    // Inactive is only a window that lost the focus (the user clicked another one): it plays on.
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) pauseForBackground();
+}
+
+void VideoView::handleWindowVisibility(QWindow::Visibility visibility)
+{
+    // Desktop platforms report a minimised window here, not as an application state.
+    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) pauseForBackground();
+}
+
+void VideoView::pauseForBackground()
+{
+    // Coming back leaves the choice to the user.
+    if (!m_pauseInBackground) return;
     if (MpvPlayer *p = player(); p && p->playing()) p->pause();
 }
 

@@ -16,9 +16,11 @@ class VideoSurface;
 // The video view of one player screen: the picture of its controller, with the screen's overlay (the
 // view's QML children) on top.
 //
-// The picture is fitted as `fit` says, on black, centred. While playing it keeps the screen awake;
-// when the program goes to the background it pauses (and does not resume by itself). In full screen the
-// picture and the overlay move to a page over the whole window and the window itself goes full screen.
+// The picture is fitted as `fit` says, on black, centred. While playing it keeps the screen awake; when
+// the program goes to the background (its window minimised or hidden, the program hidden or suspended)
+// it pauses, and does not resume by itself. A window that only lost the keyboard focus plays on. In full
+// screen the picture and the overlay move to a page over the whole window and the window itself goes
+// full screen.
 class VideoView : public QQuickItem
 {
     Q_OBJECT
@@ -73,6 +75,7 @@ public:
 
 public Q_SLOTS:
     void handleApplicationState(Qt::ApplicationState state);
+    void handleWindowVisibility(QWindow::Visibility visibility);
 
 Q_SIGNALS:
     void controllerChanged();
@@ -95,6 +98,7 @@ private:
     void layoutStage();
     void updateInhibition();
     void finishExit();
+    void pauseForBackground();
 
     QPointer<VideoController> m_controller;
     QQuickItem *m_stage = nullptr;
@@ -113,5 +117,6 @@ private:
     std::vector<std::function<void()>> m_exitCallbacks;
     QTimer m_exitFallback;
     QMetaObject::Connection m_swapConnection;
+    QMetaObject::Connection m_visibilityConnection;
     QList<QMetaObject::Connection> m_playerConnections;
 };

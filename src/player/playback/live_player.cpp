@@ -1,7 +1,5 @@
 #include "playback/live_player.h"
 
-#include "screens/live/live_tv_screen.h"
-
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcLivePlayer, "zentora.live.player")
@@ -15,41 +13,29 @@ LivePlayer::~LivePlayer()
     release();
 }
 
-// The core needs the screen's shared state, so it is made when the screen is known.
 void LivePlayer::ensureCore()
 {
-    if (m_core || !m_screen || !m_screen->db()) return;
-    m_core = new PlayerCore(PlayerCore::Live, m_screen->db(), this);
-    QPointer<LiveTVScreen> screen = m_screen;
-    m_core->setRecorder([screen] { return !screen || screen->currentShownAsRecent(); },
-        [screen]() -> QCoro::Task<bool> {
-            if (!screen) co_return true;
-            co_return co_await screen->recordCurrent();
-        });
-    m_core->setShownCheck([this] { return !m_released && m_screen; });
-    connect(m_core, &PlayerCore::videoTapped, m_screen, &LiveTVScreen::refreshGuide);
+    if (m_core || !m_db) return;
+    m_core = new PlayerCore(PlayerCore::Live, m_db, this);
+    m_core->setSource(m_source);
     if (m_view) m_core->setVideoView(m_view);
+    Q_EMIT coreChanged();
 }
 
-void LivePlayer::setScreen(LiveTVScreen *screen)
+void LivePlayer::setDb(DbHelper *db)
 {
-    if (m_screen == screen) return;
-    if (m_screen) disconnect(m_screen, nullptr, this, nullptr);
-    m_screen = screen;
-    if (screen) {
-        // Held by the screen's db, which QML may set after the screen: wait for it.
-        connect(screen, &LiveTVScreen::dbChanged, this, [this] {
-            ensureCore();
-            Q_EMIT screenChanged();
-        });
-        connect(screen, &LiveTVScreen::openStream, this, [this](const QString &url) {
-            ensureCore();
-            if (m_core && !m_released) m_core->open(url);
-        });
-        connect(screen, &LiveTVScreen::releasePlayer, this, &LivePlayer::release);
-    }
+    if (m_db == db) return;
+    m_db = db;
     ensureCore();
-    Q_EMIT screenChanged();
+    Q_EMIT dbChanged();
+}
+
+void LivePlayer::setSource(PlaybackSource *source)
+{
+    if (m_source == source) return;
+    m_source = source;
+    if (m_core) m_core->setSource(source);
+    Q_EMIT sourceChanged();
 }
 
 PlayerCore *LivePlayer::core()
@@ -68,12 +54,28 @@ void LivePlayer::setVideoView(VideoView *view)
 
 void LivePlayer::release()
 {
-    if (m_released) return;
-    m_released = true;
-    if (!m_core) return;
+    if (!m_core || m_core->closing()) return;
     try {
         m_core->close();
     } catch (const std::exception &e) {
         qCWarning(lcLivePlayer) << "the live player could not be released:" << e.what();
+    }
+}
+
+void LivePlayer::resume()
+{
+    if (!m_core || !m_core->closing()) return;
+    // A disposed engine player cannot open again: a new core takes the view over, with the title and the
+    // volume the old one showed.
+    PlayerCore *old = m_core;
+    m_core = nullptr;
+    ensureCore();
+    m_core->state()->setTitle(old->state()->title());
+    m_core->state()->setVolume(old->state()->volume());
+    m_core->state()->setMute(old->state()->mute());
+    old->deleteLater();
+    if (m_source) {
+        const QString url = m_source->playbackUrl();
+        if (!url.isEmpty()) m_core->open(url);
     }
 }

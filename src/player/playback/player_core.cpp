@@ -12,7 +12,9 @@ PlayerCore::PlayerCore(Kind kind, DbHelper *db, QObject *parent)
     : QObject(parent)
     , m_kind(kind)
     , m_db(db)
+    , m_state(new PlayerState(this))
 {
+    activate();
     m_player = new MpvPlayer(this);
     m_videoController = new VideoController(m_player, this);
     m_tracks = m_player->tracks();
@@ -26,6 +28,12 @@ PlayerCore::PlayerCore(Kind kind, DbHelper *db, QObject *parent)
 PlayerCore::~PlayerCore()
 {
     m_retryTimer.stop();
+    if (m_db) m_db->releasePlayerState(m_state);
+}
+
+void PlayerCore::activate()
+{
+    if (m_db) m_db->activatePlayerState(m_state);
 }
 
 void PlayerCore::setVideoView(VideoView *view)
@@ -36,10 +44,18 @@ void PlayerCore::setVideoView(VideoView *view)
     Q_EMIT videoViewChanged();
 }
 
-void PlayerCore::setRecorder(std::function<bool()> recorded, std::function<QCoro::Task<bool>()> add)
+void PlayerCore::setSource(PlaybackSource *source)
 {
-    m_recorded = std::move(recorded);
-    m_add = std::move(add);
+    if (m_source == source) return;
+    if (m_source) disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        connect(source, &PlaybackSource::openStream, this, [this](const QString &url) {
+            if (!m_closing) open(url);
+        });
+        connect(source, &PlaybackSource::releasePlayer, this, &PlayerCore::close);
+    }
+    Q_EMIT sourceChanged();
 }
 
 // The subscriptions of the screen's kind; they last as long as the engine player.
@@ -53,21 +69,21 @@ void PlayerCore::playerEvents()
         Q_EMIT stateChanged();
     });
     connect(p, &MpvPlayer::bufferingChanged, this, [this](bool b) {
-        m_db->buffering(b);
+        m_state->setBuffering(b);
         m_hasError = false;
         Q_EMIT stateChanged();
     });
-    connect(p, &MpvPlayer::playingChanged, this, [this](bool b) { m_db->playing(b); });
+    connect(p, &MpvPlayer::playingChanged, m_state, &PlayerState::setPlaying);
     if (m_kind != Live) {
         connect(p, &MpvPlayer::positionChanged, this, [this](qint64 ms) {
-            m_db->position(durationString(ms));
-            m_db->positionSlider(double(ms));
+            m_state->setPositionText(timeText(ms));
+            m_state->setPosition(double(ms));
         });
         connect(p, &MpvPlayer::durationChanged, this, [this](qint64 ms) {
-            m_db->duration(double(ms));
+            m_state->setDuration(double(ms));
             // Every duration event (so also after each reopen) starts the item at its stored position.
-            if ((m_kind == Movie || m_kind == Series) && m_resumeMs)
-                m_player->seek(static_cast<qint64>(m_resumeMs()));
+            if (const std::optional<double> at = m_source ? m_source->resumePosition() : std::nullopt)
+                m_player->seek(static_cast<qint64>(*at));
         });
     }
     connect(p, &MpvPlayer::completedChanged, this, &PlayerCore::onCompleted);
@@ -84,12 +100,15 @@ void PlayerCore::playerEvents()
 
 void PlayerCore::onBuffer(qint64 ms)
 {
-    // At most one add runs at a time; the "RECENT" row it creates keeps a second one away.
-    if (ms <= 0 || !m_db->playing() || !m_canAddRecent || !m_add) return;
-    if (m_recorded && m_recorded()) return;
+    // At most one add runs at a time, and one per opening: whether the item is recorded is not always
+    // visible to the source (the live screen sees only the rows it shows), and asking the database at
+    // every buffer event would write once a second.
+    if (ms <= 0 || !m_state->playing() || !m_canAddRecent || m_openingRecorded || !m_source) return;
+    if (m_source->playingRecorded()) return;
     m_canAddRecent = false;
+    m_openingRecorded = true;
     Q_EMIT stateChanged();
-    QCoro::connect(m_add(), this, [this](bool gate) {
+    QCoro::connect(m_source->recordPlaying(), this, [this](bool gate) {
         m_canAddRecent = gate;
         Q_EMIT stateChanged();
     });
@@ -105,16 +124,16 @@ void PlayerCore::onCompleted(bool completed)
 {
     if (m_kind == Live) {
         // Every completed event after the screen's first one is a broken stream.
-        m_db->completed();
+        if (m_db) m_db->completed();
         if (!m_firstCompletedPending && !m_retryTimer.isActive()) retryPlayer();
         m_firstCompletedPending = false;
         Q_EMIT stateChanged();
         return;
     }
-    m_db->completed();
+    if (m_db) m_db->completed();
     if (!completed) return;
-    if (playedToEnd(m_db->positionSlider(), m_db->duration())) {
-        m_db->positionSlider(0);
+    if (playedToEnd(m_state->position(), m_state->duration())) {
+        m_state->setPosition(0);
         exitFullScreenThenClose();
     } else if (!m_retryTimer.isActive()) {
         retryPlayer();
@@ -142,8 +161,8 @@ void PlayerCore::onRetryTick()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_closing || (m_shown && !m_shown())) return;
-    const QString url = m_retryUrl ? m_retryUrl() : m_lastUrl;
+    if (m_closing || (m_source && !m_source->playbackShown())) return;
+    const QString url = m_source ? m_source->playbackUrl() : m_lastUrl;
     if (url.isEmpty()) return;
     m_lastUrl = url;
     m_player->open(url);
@@ -152,18 +171,26 @@ void PlayerCore::onRetryTick()
 
 void PlayerCore::open(const QString &url)
 {
+    activate();
     m_lastUrl = url;
+    m_openingRecorded = false;
     m_player->open(url);
 }
 
 bool PlayerCore::start(const QString &title, const QString &url)
 {
     if (!m_view || m_view->isFullScreen()) return false;
-    m_db->setChannelName(title);
+    activate();
+    m_state->setTitle(title);
     showControls();
     m_view->enterFullScreen();
-    open(url);
+    if (!url.isEmpty()) open(url);
     return true;
+}
+
+bool PlayerCore::start(const QString &title)
+{
+    return start(title, m_source ? m_source->playbackUrl() : QString());
 }
 
 void PlayerCore::beginClose()
@@ -182,16 +209,20 @@ void PlayerCore::close()
 void PlayerCore::readSystemVolume()
 {
     SystemVolume &sv = SystemVolume::instance();
-    m_db->volume(sv.volume());
-    m_db->mute(sv.muted());
+    m_state->setVolume(sv.volume());
+    m_state->setMute(sv.muted());
 }
 
 void PlayerCore::showControls()
 {
-    m_db->showPlayerControl(!m_db->showPlayerControl());
-    if (m_db->showPlayerControl()) {
-        m_db->playerControlTimer(nullptr);
-        m_db->hidePlayerControls();
+    m_state->setControlsShown(!m_state->controlsShown());
+    if (m_state->controlsShown()) {
+        // One hide timer for the program: it hides the active player's controls.
+        activate();
+        if (m_db) {
+            m_db->playerControlTimer(nullptr);
+            m_db->hidePlayerControls();
+        }
         readSystemVolume();
     }
 }
@@ -200,6 +231,7 @@ void PlayerCore::tapVideo()
 {
     if (m_controlsLocked) return;
     if (m_kind == Live) {
+        if (m_source) m_source->videoTapped();
         Q_EMIT videoTapped();
         if (m_view && !m_view->isFullScreen()) m_view->enterFullScreen();
         showControls();
@@ -214,12 +246,12 @@ void PlayerCore::back()
     if (m_kind == Live) {
         // The live screen stays; only its preview leaves full screen.
         if (!m_view || m_view->isFullScreen()) {
-            m_db->showPlayerControl(false);
+            m_state->setControlsShown(false);
             if (m_view) m_view->exitFullScreen();
         }
         return;
     }
-    m_db->showPlayerControl(false);
+    m_state->setControlsShown(false);
     exitFullScreenThenClose();
 }
 
@@ -238,15 +270,18 @@ void PlayerCore::exitFullScreenThenClose()
 void PlayerCore::toggleLock()
 {
     m_controlsLocked = !m_controlsLocked;
-    m_db->showPlayerControl(false);
+    m_state->setControlsShown(false);
     Q_EMIT stateChanged();
 }
 
 void PlayerCore::unlockControls()
 {
-    m_db->showPlayerControl(true);
-    m_db->playerControlTimer(nullptr);
-    m_db->hidePlayerControls();
+    m_state->setControlsShown(true);
+    activate();
+    if (m_db) {
+        m_db->playerControlTimer(nullptr);
+        m_db->hidePlayerControls();
+    }
     m_controlsLocked = false;
     Q_EMIT stateChanged();
 }
@@ -264,7 +299,7 @@ void PlayerCore::cycleFit()
 void PlayerCore::playOrPause()
 {
     // While the engine buffers a press would only confuse its state: ignored.
-    if (m_db->buffering()) return;
+    if (m_state->buffering()) return;
     m_player->playOrPause();
 }
 
@@ -287,14 +322,14 @@ void PlayerCore::toggleMute()
 {
     SystemVolume &sv = SystemVolume::instance();
     sv.toggleMute();
-    m_db->mute(sv.muted());
+    m_state->setMute(sv.muted());
 }
 
 void PlayerCore::changeVolume(double v)
 {
-    m_db->volume(v);
+    m_state->setVolume(v);
     SystemVolume::instance().setVolume(v);
-    m_db->mute(v <= 0);
+    m_state->setMute(v <= 0);
 }
 
 void PlayerCore::selectTrack(const QString &column, const QString &id)

@@ -4,6 +4,8 @@
 #include "engine/track.h"
 #include "engine/video_controller.h"
 #include "engine/video_view.h"
+#include "screens/common/playback_source.h"
+#include "state/player_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,21 +14,23 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
-
 class DbHelper;
 
 // The player of one screen (live TV, movie, series or catch-up): its engine player and video controller,
-// the wiring of the engine's events into the shared state (`_playerEvents`), the recording gate, the
-// completion rules, the retry, and the actions of the controls overlay.
+// its state (what the controls show), the wiring of the engine's events into that state
+// (`_playerEvents`), the recording gate, the completion rules, the retry, and the actions of the controls
+// overlay.
 //
-// A screen creates one, configured by its kind, gives it its video view, and plugs in what differs
-// between the screens: the resume position, the recording operation and, for catch-up, how the address
-// is rebuilt for a retry.
+// A screen creates one, configured by its kind, gives it its video view and its playback source: what
+// the screen chose to play and the rules that differ between the kinds (the address a retry reopens, the
+// resume position, the recording as recently watched). The newest player that was made or opened is the
+// active one, whose values the shared state's player fields show.
 class PlayerCore : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(Kind kind READ kind CONSTANT)
+    Q_PROPERTY(PlayerState *state READ state CONSTANT)
+    Q_PROPERTY(PlaybackSource *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(MpvPlayer *player READ player CONSTANT)
     Q_PROPERTY(VideoController *videoController READ videoController CONSTANT)
     Q_PROPERTY(VideoView *videoView READ videoView WRITE setVideoView NOTIFY videoViewChanged)
@@ -55,41 +59,38 @@ public:
     ~PlayerCore() override;
 
     [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] PlayerState *state() const { return m_state; }
     [[nodiscard]] MpvPlayer *player() const { return m_player; }
     [[nodiscard]] VideoController *videoController() const { return m_videoController; }
     [[nodiscard]] VideoView *videoView() const { return m_view; }
     // The view the screen asks for full screen and fit (its key).
     void setVideoView(VideoView *view);
 
-    // ---- What the screen plugs in ---------------------------------------------------------------------
-    // Movie and series: the stored resume position of the item in the screen's record (ms); read at
-    // every duration event.
-    void setResumePosition(std::function<double()> resumeMs) { m_resumeMs = std::move(resumeMs); }
-    // Live, movie and series: `recorded` says whether the playing item already has its "RECENT" row;
-    // `add` records it and yields the new value of the gate (the add operations give true).
-    void setRecorder(std::function<bool()> recorded, std::function<QCoro::Task<bool>()> add);
-    // Catch-up: the address of a retry is built anew from the current show. Others reopen the last
-    // address opened.
-    void setRetryUrl(std::function<QString()> url) { m_retryUrl = std::move(url); }
-    // Whether the screen is still shown (a retry tick of a screen on its way out opens nothing).
-    void setShownCheck(std::function<bool()> shown) { m_shown = std::move(shown); }
+    // The screen's playback source: its openStream() opens, its releasePlayer() closes; a retry reopens
+    // its playbackUrl() (without a source: the last address opened).
+    [[nodiscard]] PlaybackSource *source() const { return m_source; }
+    void setSource(PlaybackSource *source);
     // For tests: the retry period (5 s otherwise).
     void setRetryInterval(int ms) { m_retryIntervalMs = ms; }
 
     // ---- Steps ----------------------------------------------------------------------------------------
-    // Opens the item's address (it is also what a retry reopens).
+    // Opens the item's address: a new opening, which records the item once more when it needs it.
     Q_INVOKABLE void open(const QString &url);
     // Start of the movie, series and catch-up players: with a view that is not in full screen, sets the
     // title, shows the controls, enters full screen and opens the address. Returns whether it started.
+    // An empty address opens nothing: the player stays black with its controls.
     Q_INVOKABLE bool start(const QString &title, const QString &url);
+    // The same with the source's item.
+    Q_INVOKABLE bool start(const QString &title);
     // The screen closes: no retry tick opens anything any more.
     Q_INVOKABLE void beginClose();
+    [[nodiscard]] bool closing() const { return m_closing; }
     // Disposal of the screen: cancels the retry and disposes the engine player.
     Q_INVOKABLE void close();
     Q_INVOKABLE void retryPlayer();
     [[nodiscard]] bool retrying() const { return m_retryTimer.isActive(); }
     // Show-controls step: toggles the controls; when they appear, restarts the 8-second hide timer. The
-    // system volume and mute are read into the shared state at the same time, so the slider is true.
+    // system volume and mute are read into the state at the same time, so the slider is true.
     Q_INVOKABLE void showControls();
 
     // ---- Overlay actions --------------------------------------------------------------------------------
@@ -110,7 +111,7 @@ public:
     // The progress bar's value: 0 while the duration is unknown, the duration when the position is
     // beyond it.
     Q_INVOKABLE static double barValue(double positionSlider, double duration);
-    // "H:MM:SS.ffffff" (hours without leading zeros), the text the shared `position` field cuts.
+    // "H:MM:SS.ffffff" (hours without leading zeros), the engine's duration text.
     Q_INVOKABLE static QString durationString(qint64 ms);
     // "H:MM:SS".
     Q_INVOKABLE static QString timeText(qint64 ms);
@@ -133,13 +134,15 @@ public:
 
     // The completion rules, as the completed event runs them (public so the rules can be tested alone).
     void onCompleted(bool completed);
-    // The recording rule, as the buffer event runs it.
+    // The recording rule, as the buffer event runs it: once per opening, when the source says the playing
+    // item needs it.
     void onBuffer(qint64 ms);
     // The finishing rule of movie, series and catch-up players: played to at least 98 %.
     static bool playedToEnd(double positionMs, double durationMs);
 
 Q_SIGNALS:
     void videoViewChanged();
+    void sourceChanged();
     void stateChanged();
     void tracksChanged();
     void trackChanged();
@@ -157,9 +160,13 @@ private:
     void onRetryTick();
     void exitFullScreenThenClose();
     void readSystemVolume();
+    // Makes this player the one whose values the shared state shows.
+    void activate();
 
     Kind m_kind;
-    DbHelper *m_db;
+    QPointer<DbHelper> m_db;
+    PlayerState *m_state = nullptr;
+    QPointer<PlaybackSource> m_source;
     MpvPlayer *m_player = nullptr;
     VideoController *m_videoController = nullptr;
     QPointer<VideoView> m_view;
@@ -169,15 +176,11 @@ private:
     bool m_closing = false;
     bool m_hasError = false;
     bool m_canAddRecent = true;
+    bool m_openingRecorded = false;
     bool m_firstCompletedPending = true;
     bool m_controlsLocked = false;
     int m_fitIndex = 0;
     QString m_lastUrl;
     PlayerTrackLists m_tracks;
     PlayerTrackSelection m_track;
-    std::function<double()> m_resumeMs;
-    std::function<bool()> m_recorded;
-    std::function<QCoro::Task<bool>()> m_add;
-    std::function<QString()> m_retryUrl;
-    std::function<bool()> m_shown;
 };

@@ -7,6 +7,8 @@
 #include "engine/video_view.h"
 #include "playback/live_player.h"
 #include "playback/player_core.h"
+#include "screens/common/playback_source.h"
+#include "state/player_state.h"
 
 #include <QQmlEngine>
 
@@ -24,6 +26,10 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<PlayerCore>(
         uri, 1, 0, "PlayerCore", QStringLiteral("made by the player screens"));
     qmlRegisterType<LivePlayer>(uri, 1, 0, "LivePlayer");
+    qmlRegisterUncreatableType<PlayerState>(
+        uri, 1, 0, "PlayerState", QStringLiteral("owned by a PlayerCore"));
+    qmlRegisterUncreatableType<PlaybackSource>(
+        uri, 1, 0, "PlaybackSource", QStringLiteral("the screens that play something are sources"));
     qmlRegisterUncreatableType<MpvPlayer>(uri, 1, 0, "MpvPlayer", QStringLiteral("made by a PlayerCore"));
     qmlRegisterUncreatableType<VideoController>(
         uri, 1, 0, "VideoController", QStringLiteral("made by a PlayerCore"));

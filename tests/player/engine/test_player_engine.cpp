@@ -6,6 +6,7 @@
 #include "engine/video_surface.h"
 #include "playback/player_core.h"
 #include "player_fixture.h"
+#include "screen_capture.h"
 #include "state/database_helper.h"
 
 #include <QSignalSpy>
@@ -77,6 +78,52 @@ private Q_SLOTS:
         QCOMPARE(core.hasError(), false);
     }
 
+    void previewPictureReachesTheScreen()
+    {
+        // A view that leaves part of the window around it (the live screen's preview) draws through a
+        // texture copied into place. What counts is the X screen the user looks at: the live channel's
+        // colour bars in the view's area, moving, and the window's own colour around it.
+        QQuickWindow window;
+        window.resize(640, 360);
+        window.setColor(Qt::darkGray);
+        auto *holder = new QQuickItem(window.contentItem());
+        holder->setClip(true);
+        holder->setPosition({ 330, 40 });
+        holder->setSize({ 280, 160 });
+        auto *view = new VideoView(holder);
+        view->setSize({ 280, 160 });
+        view->setPauseInBackground(false);
+        PlayerCore core(PlayerCore::Live, m_db.get());
+        core.setVideoView(view);
+        QSignalSpy frames(view, &VideoView::frameRendered);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        core.open(url(kLive));
+        QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && frames.count() >= 5, 20000);
+        QVERIFY(!view->surface()->drawsIntoWindow());
+
+        const QRect area(340, 50, 260, 140);
+        QImage shot;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (shot = ScreenCapture::window(&window), ScreenCapture::vividShare(shot, area) > 0.3),
+            qPrintable(QStringLiteral("the preview on the screen is not the channel's picture: %1 vivid")
+                           .arg(ScreenCapture::vividShare(shot, area))),
+            10000);
+        QCOMPARE(shot.pixelColor(10, 10), QColor(Qt::darkGray));
+        QCOMPARE(shot.pixelColor(620, 340), QColor(Qt::darkGray));
+        // The picture moves (the bars slide and the clock runs).
+        QTest::qWait(1000);
+        const QImage later = ScreenCapture::window(&window);
+        int changed = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 4) {
+            for (int x = area.left(); x <= area.right(); x += 4)
+                changed += shot.pixel(x, y) != later.pixel(x, y);
+        }
+        QVERIFY2(changed > 20, qPrintable(QString::number(changed)));
+        core.close();
+        view->setController(nullptr);
+    }
+
     void openBeforeTheViewExistsWaitsForTheRenderContext()
     {
         VideoWindow w;
@@ -101,7 +148,9 @@ private Q_SLOTS:
         VideoWindow w;
         PlayerCore core(PlayerCore::Movie, m_db.get());
         core.setVideoView(w.view);
-        core.setResumePosition([] { return 95000.4; });
+        Source source;
+        source.resume = 95000.4;
+        core.setSource(&source);
         QSignalSpy durations(core.player(), &MpvPlayer::durationChanged);
         QVERIFY(w.show());
 
@@ -248,13 +297,13 @@ private Q_SLOTS:
         QVERIFY(!core.hasError());
     }
 
-    void playOrPauseTogglesAndBackgroundPauses()
+    void playOrPauseTogglesAndOnlyTheBackgroundPauses()
     {
         VideoWindow w;
         PlayerCore core(PlayerCore::Movie, m_db.get());
         core.setVideoView(w.view);
         QVERIFY(w.show());
-        core.open(shortClip(10));
+        core.open(shortClip(30));
         QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && !m_db->buffering(), 10000);
 
         core.playOrPause();
@@ -263,10 +312,36 @@ private Q_SLOTS:
         core.playOrPause();
         QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing(), 5000);
 
-        // Going to the background pauses; coming back does not resume.
+        // Only a program the user cannot see any more pauses; a window that lost the focus (another
+        // window clicked) plays on. Coming back does not resume.
         w.view->setPauseInBackground(true);
-        w.view->handleApplicationState(Qt::ApplicationInactive);
-        QTRY_VERIFY_WITH_TIMEOUT(!core.player()->playing(), 5000);
+        struct Case
+        {
+            const char *what;
+            std::function<void()> happen;
+            bool pauses;
+        };
+        const Case cases[] = {
+            { "focus lost", [&] { w.view->handleApplicationState(Qt::ApplicationInactive); }, false },
+            { "windowed", [&] { w.view->handleWindowVisibility(QWindow::Windowed); }, false },
+            { "full screen", [&] { w.view->handleWindowVisibility(QWindow::FullScreen); }, false },
+            { "minimised", [&] { w.view->handleWindowVisibility(QWindow::Minimized); }, true },
+            { "program hidden", [&] { w.view->handleApplicationState(Qt::ApplicationHidden); }, true },
+            { "program suspended", [&] { w.view->handleApplicationState(Qt::ApplicationSuspended); }, true },
+            { "window hidden", [&] { w.window->hide(); }, true },
+        };
+        for (const Case &c : cases) {
+            if (!core.player()->playing()) core.playOrPause();
+            QTRY_VERIFY2_WITH_TIMEOUT(core.player()->playing(), c.what, 5000);
+            c.happen();
+            if (c.pauses) {
+                QTRY_VERIFY2_WITH_TIMEOUT(!core.player()->playing(), c.what, 5000);
+            } else {
+                QTest::qWait(500);
+                QVERIFY2(core.player()->playing(), c.what);
+            }
+        }
+        QVERIFY(w.show());
         w.view->handleApplicationState(Qt::ApplicationActive);
         QTest::qWait(500);
         QVERIFY(!core.player()->playing());

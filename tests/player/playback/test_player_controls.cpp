@@ -7,6 +7,7 @@
 #include "engine/system_volume.h"
 #include "playback/player_core.h"
 #include "player_fixture.h"
+#include "screen_capture.h"
 #include "screens/qml_registration.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -24,13 +25,14 @@ const QString kMovie = QStringLiteral("/movie/demo/demo/1002.mp4");
 const QString kEpisode = QStringLiteral("/series/demo/demo/2001.mp4");
 const QString kLive = QStringLiteral("/live/demo/demo/1.ts");
 
-// Saves a picture of the window into $ZENTORA_SCREENSHOTS, when set (for looking at the overlay).
+// Saves a picture of the window, as the X screen shows it, into $ZENTORA_SCREENSHOTS, when set (for
+// looking at the overlay).
 void saveShot(QQuickWindow *window, const QString &name)
 {
     const QString folder = qEnvironmentVariable("ZENTORA_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    window->grabWindow().save(folder + QStringLiteral("/player-%1.png").arg(name));
+    ScreenCapture::window(window).save(folder + QStringLiteral("/player-%1.png").arg(name));
 }
 
 // One player screen for a test: the page with a core of the given kind.
@@ -240,6 +242,31 @@ private Q_SLOTS:
         m_db->positionSlider(12000);
         QCOMPARE(thumb->x(), end); // beyond the end shows the end
         QCOMPARE(s.item("positionLabel")->property("text").toString(), m_db->position());
+    }
+
+    void overlayFollowsItsOwnPlayer()
+    {
+        // The overlay shows its own player's state, whichever player the shared fields show.
+        Screen s(PlayerCore::Movie, m_db.get());
+        QVERIFY(s.show());
+        PlayerCore other(PlayerCore::Series, m_db.get());
+        QCOMPARE(m_db->playerState(), other.state());
+        PlayerState *own = s.core->state();
+        own->setControlsShown(true);
+        own->setTitle(QStringLiteral("Own title"));
+        own->setBuffering(true);
+        own->setPositionText(QStringLiteral("0:00:07"));
+        QVERIFY(!m_db->showPlayerControl());
+        QVERIFY(s.controlsShown());
+        QCOMPARE(s.item("title")->property("text").toString(), QStringLiteral("Own title"));
+        QVERIFY(s.item("bufferingRing")->isVisible());
+        QCOMPARE(s.item("positionLabel")->property("text").toString(), QStringLiteral("0:00:07"));
+        m_db->showPlayerControl(true);
+        m_db->buffering(false);
+        QVERIFY(s.item("bufferingRing")->isVisible());
+        own->setControlsShown(false);
+        QVERIFY(!s.controlsShown());
+        other.close();
     }
 
     void dragOnTheProgressBarSeeksWhereItEnds()

@@ -130,10 +130,12 @@ private Q_SLOTS:
         PlayerCore core(PlayerCore::Catchup, m_db.get());
         core.setRetryInterval(100);
         int built = 0;
-        core.setRetryUrl([&built] {
+        PlayerFixture::Source source;
+        source.url = [&built] {
             ++built;
             return QStringLiteral("/nonexistent/show-%1.ts").arg(built);
-        });
+        };
+        core.setSource(&source);
         QSignalSpy retried(&core, &PlayerCore::retried);
         core.retryPlayer();
         // The player is not playing: every tick reopens, with the address built anew.
@@ -149,7 +151,10 @@ private Q_SLOTS:
         PlayerCore other(PlayerCore::Movie, m_db.get());
         other.setRetryInterval(50);
         bool shown = false;
-        other.setShownCheck([&shown] { return shown; });
+        PlayerFixture::Source otherSource;
+        otherSource.url = [] { return QStringLiteral("/nonexistent/movie.mp4"); };
+        otherSource.shown = [&shown] { return shown; };
+        other.setSource(&otherSource);
         other.open(QStringLiteral("/nonexistent/movie.mp4"));
         QSignalSpy otherRetried(&other, &PlayerCore::retried);
         other.retryPlayer();
@@ -168,14 +173,16 @@ private Q_SLOTS:
         int adds = 0;
         QTimer finish;
         finish.setSingleShot(true);
-        core.setRecorder([&recorded] { return recorded; },
-            [&]() -> QCoro::Task<bool> {
-                ++adds;
-                finish.start(200);
-                co_await qCoro(&finish, &QTimer::timeout);
-                recorded = true;
-                co_return true;
-            });
+        PlayerFixture::Source source;
+        source.recorded = [&recorded] { return recorded; };
+        source.record = [&]() -> QCoro::Task<bool> {
+            ++adds;
+            finish.start(200);
+            co_await qCoro(&finish, &QTimer::timeout);
+            recorded = true;
+            co_return true;
+        };
+        core.setSource(&source);
 
         m_db->playing(false);
         core.onBuffer(5000);
@@ -194,13 +201,70 @@ private Q_SLOTS:
         // The catch-up player records nothing.
         PlayerCore catchup(PlayerCore::Catchup, m_db.get());
         int catchupAdds = 0;
-        catchup.setRecorder([] { return false; },
-            [&]() -> QCoro::Task<bool> {
-                ++catchupAdds;
-                co_return true;
-            });
+        PlayerFixture::Source catchupSource;
+        catchupSource.recorded = [] { return false; };
+        catchupSource.record = [&]() -> QCoro::Task<bool> {
+            ++catchupAdds;
+            co_return true;
+        };
+        catchup.setSource(&catchupSource);
         Q_EMIT catchup.player()->bufferChanged(5000);
         QCOMPARE(catchupAdds, 0);
+    }
+
+    void aPlayingItemIsRecordedOncePerOpening()
+    {
+        // The live screen sees only the rows it shows: with "ALL" shown its channel never looks recorded,
+        // and every buffer event would write to the database again.
+        PlayerCore core(PlayerCore::Live, m_db.get());
+        int adds = 0;
+        PlayerFixture::Source source;
+        source.url = [] { return QStringLiteral("/nonexistent/live.ts"); };
+        source.recorded = [] { return false; };
+        source.record = [&]() -> QCoro::Task<bool> {
+            ++adds;
+            co_return true;
+        };
+        core.setSource(&source);
+        core.open(QStringLiteral("/nonexistent/live.ts"));
+        m_db->playing(true);
+        for (qint64 ms : { 1000, 2000, 3000 })
+            core.onBuffer(ms);
+        QCOMPARE(adds, 1);
+        // A reopen by the retry is the same opening.
+        QSignalSpy retried(&core, &PlayerCore::retried);
+        core.setRetryInterval(20);
+        core.retryPlayer();
+        QTRY_VERIFY(retried.count() >= 1);
+        m_db->playing(true);
+        core.onBuffer(4000);
+        QCOMPARE(adds, 1);
+        // Another channel chosen (or the same one again) is a new opening.
+        Q_EMIT source.openStream(QStringLiteral("/nonexistent/other.ts"));
+        m_db->playing(true);
+        core.onBuffer(1000);
+        core.onBuffer(2000);
+        QCOMPARE(adds, 2);
+        core.close();
+    }
+
+    void startOpensTheSourceItem()
+    {
+        PlayerFixture::Source source;
+        QString url = QStringLiteral("/nonexistent/show.ts");
+        source.url = [&url] { return url; };
+        for (const bool readable : { true, false }) {
+            if (!readable) url.clear(); // a show whose times cannot be read gives no address
+            PlayerCore core(PlayerCore::Catchup, m_db.get());
+            VideoView view;
+            core.setVideoView(&view);
+            core.setSource(&source);
+            QVERIFY(core.start(QStringLiteral("01-Mar-2024 - Evening News")));
+            QCOMPARE(core.player()->lastUrl(), url);
+            QCOMPARE(m_db->channelName(), QStringLiteral("01-Mar-2024 - Evening News"));
+            QVERIFY(core.state()->controlsShown());
+            core.close();
+        }
     }
 
     void showControlsRestartsTheHideTimer()
@@ -374,19 +438,58 @@ private Q_SLOTS:
         QTEST(m_db->position(), "shown");
     }
 
-    void positionEventsFillTheSharedState()
+    void positionEventsFillThePlayerState()
     {
         PlayerCore core(PlayerCore::Movie, m_db.get());
+        PlayerState *state = core.state();
+        QSignalSpy notified(m_db.get(), &DbHelper::notified);
+        QSignalSpy playerFields(m_db.get(), &DbHelper::playerChanged);
+        QSignalSpy position(state, &PlayerState::positionChanged);
+        QSignalSpy others(state, &PlayerState::durationChanged);
         Q_EMIT core.player()->positionChanged(3723500);
+        QCOMPARE(state->position(), 3723500.0);
+        QCOMPARE(state->positionText(), QStringLiteral("1:02:03"));
+        // The shared fields read the active player; a position event rebuilds no screen.
         QCOMPARE(m_db->position(), QStringLiteral("1:02:03"));
         QCOMPARE(m_db->positionSlider(), 3723500.0);
+        QCOMPARE(position.count(), 1);
+        QCOMPARE(others.count(), 0);
+        QVERIFY(!playerFields.isEmpty());
+        QCOMPARE(notified.count(), 0);
         Q_EMIT core.player()->durationChanged(7200000);
+        QCOMPARE(state->duration(), 7200000.0);
         QCOMPARE(m_db->duration(), 7200000.0);
 
         // The live screen does not follow position or duration.
         PlayerCore live(PlayerCore::Live, m_db.get());
         Q_EMIT live.player()->positionChanged(1000);
-        QCOMPARE(m_db->positionSlider(), 3723500.0);
+        QCOMPARE(live.state()->position(), 0.0);
+        QCOMPARE(state->position(), 3723500.0);
+    }
+
+    void sharedFieldsShowTheActivePlayer()
+    {
+        auto first = std::make_unique<PlayerCore>(PlayerCore::Movie, m_db.get());
+        Q_EMIT first->player()->positionChanged(5000);
+        QCOMPARE(m_db->positionSlider(), 5000.0);
+        // The newest player is the active one; the setters write its state.
+        PlayerCore second(PlayerCore::Series, m_db.get());
+        QCOMPARE(m_db->positionSlider(), 0.0);
+        m_db->setChannelName(QStringLiteral("Pilot"));
+        QCOMPARE(second.state()->title(), QStringLiteral("Pilot"));
+        QCOMPARE(first->state()->title(), QString());
+        // Opening makes a player the active one again.
+        first->open(QStringLiteral("/nonexistent/movie.mp4"));
+        QCOMPARE(m_db->positionSlider(), 5000.0);
+        QCOMPARE(m_db->channelName(), QString());
+        // A player that goes leaves its last values in the fields.
+        first->state()->setTitle(QStringLiteral("Movie"));
+        first->close();
+        first.reset();
+        QCOMPARE(m_db->positionSlider(), 5000.0);
+        QCOMPARE(m_db->channelName(), QStringLiteral("Movie"));
+        m_db->positionSlider(0);
+        QCOMPARE(m_db->positionSlider(), 0.0);
     }
 
     void errorAndBufferingEvents()

@@ -201,7 +201,8 @@ private Q_SLOTS:
         LiveTVScreen screen;
         screen.setDb(&db);
         LivePlayer live;
-        live.setScreen(&screen);
+        live.setDb(&db);
+        live.setSource(&screen);
         live.setVideoView(w.view);
         PlayerCore *core = live.core();
         QSignalSpy retried(core, &PlayerCore::retried);

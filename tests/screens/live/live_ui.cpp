@@ -3,8 +3,12 @@
 // the channel list and the guides, leave full screen. Every step is checked; with --out DIR a picture
 // of each view is written too (make screenshots).
 #include "demo_server.h"
+#include "engine/mpv_player.h"
 #include "engine/player_engine.h"
+#include "engine/video_controller.h"
+#include "engine/video_view.h"
 #include "playback/player_qml.h"
+#include "screen_capture.h"
 #include "screens/common/navigator.h"
 #include "state/database_helper.h"
 #include "test_environment.h"
@@ -137,6 +141,14 @@ int main(int argc, char **argv)
               },
               15000),
         QStringLiteral("the channel is recorded as recently watched"));
+    // The preview on the X screen shows the channel's colour bars (a grab of the scene would not tell).
+    if (QQuickItem *pane = ui.item(QStringLiteral("livePreview"))) {
+        const QRect area = pane->mapRectToScene(pane->boundingRect()).toRect().adjusted(20, 40, -20, -40);
+        double vivid = 0;
+        waitFor([&] { return (vivid = ScreenCapture::vividShare(ui.grab(), area)) > 0.3; }, 10000);
+        check(
+            vivid > 0.3, QStringLiteral("the preview shows the picture on the screen (%1 vivid)").arg(vivid));
+    }
     save(QStringLiteral("screen"));
 
     ui.click(QStringLiteral("liveSortButton"));
@@ -233,6 +245,37 @@ int main(int argc, char **argv)
     if (size.width() <= 1024) {
         save(QStringLiteral("screen_after"));
     }
+
+    // Another screen over the live screen, then back: its player was let go meanwhile, and the preview
+    // plays the chosen channel again and answers the channel list.
+    auto *videoView = qobject_cast<VideoView *>(ui.item(QStringLiteral("livePreview")));
+    const auto previewPlays = [&](const QString &channel) {
+        QString suffix;
+        for (const LiveChannel &c : db->allLiveChannels)
+            if (c.name == channel) suffix = QStringLiteral("/%1.ts").arg(c.streamId.value_or(0));
+        MpvPlayer *p = videoView && videoView->controller() ? videoView->controller()->player() : nullptr;
+        return p && !p->disposed() && p->playing() && !suffix.isEmpty() && p->lastUrl().endsWith(suffix);
+    };
+    Navigator::instance().push(QStringLiteral("EntryScreen"));
+    check(ui.waitForPage(QStringLiteral("entryScreen")),
+        QStringLiteral("another screen covers the live screen"));
+    UiHarness::settle(500);
+    Navigator::instance().pop();
+    check(ui.waitForPage(QStringLiteral("liveTVScreen")), QStringLiteral("and goes again"));
+    check(waitFor([&] { return previewPlays(first); }, 20000),
+        QStringLiteral("back on the live screen, the preview plays the chosen channel again"));
+    // The settings button (no settings screen yet) leaves the preview as it was.
+    ui.click(QStringLiteral("liveSettingsButton"));
+    UiHarness::settle(500);
+    check(ui.currentPage() == QStringLiteral("liveTVScreen") && previewPlays(first),
+        QStringLiteral("after the settings button the preview still plays"));
+    if (QQuickItem *list = ui.item(QStringLiteral("channelList"))) {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 1));
+        if (row) ui.clickAt(row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    }
+    check(waitFor([&] { return db->channelName() != first && previewPlays(db->channelName()); }, 20000),
+        QStringLiteral("a channel chosen in the list plays in the preview: ") + db->channelName());
 
     // Home: the live screen goes (its player is released) before the window closes. Under heavy load
     // this end was once seen to stall; the checks above are the test, so a stalled end still reports

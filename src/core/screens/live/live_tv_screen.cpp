@@ -18,7 +18,7 @@ QString accountOfUser()
 } // namespace
 
 LiveTVScreen::LiveTVScreen(QObject *parent)
-    : QObject(parent)
+    : PlaybackSource(parent)
     , m_categories(new LiveRowsModel(LiveRowsModel::Categories, nullptr, this))
     , m_channels(new LiveRowsModel(LiveRowsModel::Channels, nullptr, this))
     , m_epgChannels(new LiveRowsModel(LiveRowsModel::Channels, nullptr, this))

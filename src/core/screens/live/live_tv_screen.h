@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/playback_source.h"
 #include "screens/live/live_lists.h"
 #include "screens/live/live_models.h"
 #include "state/database_helper.h"
@@ -16,9 +17,9 @@
 // choosing a category or a channel, next/previous, zapping by channel number, the sort, the hearts and
 // clear marks, and the recording rule of the preview player.
 //
-// The screen never touches the video engine: it asks for a stream with openStream() and for the
-// player's release with releasePlayer(); the view's LivePlayer does both.
-class LiveTVScreen : public QObject
+// The screen never touches the video engine: it is the playback source of the view's LivePlayer, which
+// it asks for a stream with openStream() and for the player's release with releasePlayer().
+class LiveTVScreen : public PlaybackSource
 {
     Q_OBJECT
     Q_PROPERTY(DbHelper *db READ db WRITE setDb NOTIFY dbChanged)
@@ -110,15 +111,21 @@ public:
     // Records the playing channel as recently watched; yields the new value of the gate.
     QCoro::Task<bool> recordCurrent();
 
+    // ---- What the preview player plays ------------------------------------------------------------------
+    [[nodiscard]] QString playbackUrl() const override
+    {
+        return m_current ? streamUrl(*m_current) : QString();
+    }
+    [[nodiscard]] bool playingRecorded() override { return currentShownAsRecent(); }
+    QCoro::Task<bool> recordPlaying() override { return recordCurrent(); }
+    void videoTapped() override { refreshGuide(); }
+
 Q_SIGNALS:
     void dbChanged();
     void startChanged();
     void selectionChanged();
     void loadsChanged();
     void typedNumberChanged();
-    // The preview player should open this address (it carries the password: never log it).
-    void openStream(const QString &url);
-    void releasePlayer();
     // The view brings a row into sight (channels: row; categories: row); channelsToTop after a category.
     void scrollChannelsTo(int row);
     void scrollCategoriesTo(int row);
