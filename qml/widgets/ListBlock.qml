@@ -117,6 +117,8 @@ FocusScope {
             clip: true
             cellWidth: block.cellWidth
             cellHeight: block.cellHeight
+            // A row of posters ready above and below what is shown, no more: posters are big.
+            cacheBuffer: block.cellHeight
             model: block.model
             delegate: block.delegate
             focus: true
