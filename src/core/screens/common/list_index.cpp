@@ -24,16 +24,11 @@ int ListIndexCore::code(const QString &categoryId)
     return c;
 }
 
-std::uint8_t ListIndexCore::flagsOf(const ListRowValues &v)
-{
-    return std::uint8_t((isCopyCategory(v.category) ? Copy : 0) | (v.locked ? OwnLock : 0));
-}
-
 void ListIndexCore::fillRow(std::size_t i, const ListRowValues &v)
 {
     m_names[i] = v.name;
     m_lower[i] = v.name.toLower();
-    m_flags[i] = flagsOf(v);
+    m_flags[i] = std::uint8_t((isCopyCategory(v.category) ? Copy : 0) | (v.locked ? OwnLock : 0));
     m_marks[i] = v.marks;
     m_latest[i] = v.latest;
     m_recent[i] = v.recentOrder;
@@ -43,25 +38,14 @@ void ListIndexCore::fillRow(std::size_t i, const ListRowValues &v)
     m_serial[i] = ++m_nextSerial;
 }
 
-bool ListIndexCore::sameRow(std::size_t i, const ListRowValues &v) const
+void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Scan &scan)
 {
-    return m_flags[i] == flagsOf(v) && m_marks[i] == v.marks && m_latest[i] == v.latest
-        && m_recent[i] == v.recentOrder && m_names[i] == v.name
-        && m_codeNames[std::size_t(m_cat[i])] == v.category
-        && (!(m_flags[i] & Copy) || m_codeNames[std::size_t(m_realCat[i])] == v.realCategory);
-}
-
-void ListIndexCore::prepare(const ListRowReader &rows, quint64 revision, const QStringList &lockedCategories)
-{
-    if (m_revision != revision || m_data != rows.data() || m_size != rows.size()) {
-        m_revision = revision;
-        m_data = rows.data();
-        m_size = rows.size();
-        if (!update(rows)) rebuild(rows);
-        m_answers.clear();
-        ++m_generation;
-    }
-    markLocked(lockedCategories);
+    m_revision = revision;
+    m_data = rows.data();
+    m_size = rows.size();
+    if (!update(rows, scan)) rebuild(rows);
+    m_answers.clear();
+    ++m_generation;
 }
 
 void ListIndexCore::rebuild(const ListRowReader &rows)
@@ -94,25 +78,13 @@ void ListIndexCore::rebuild(const ListRowReader &rows)
 // again), so the rows that differ are found by comparing what the index keeps of each row from both
 // ends, and only they are taken out of and put into the orders and searches. Rows that stay keep their
 // key; a changed shown value only moves their digest. Anything bigger (a fresh download) is rebuilt.
-bool ListIndexCore::update(const ListRowReader &rows)
+bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
 {
     const std::size_t oldN = m_lower.size();
     const auto newN = std::size_t(rows.size());
     if (oldN == 0) return false;
-    const std::size_t common = std::min(oldN, newN);
-    std::vector<std::pair<std::size_t, quint64>> shown; // new position, new digest
-    std::size_t head = 0;
-    for (; head < common; ++head) {
-        const ListRowValues v = rows.at(qsizetype(head));
-        if (!sameRow(head, v)) break;
-        if (m_shown[head] != v.shown) shown.emplace_back(head, v.shown);
-    }
-    std::size_t tail = 0;
-    for (; tail < common - head; ++tail) {
-        const ListRowValues v = rows.at(qsizetype(newN - 1 - tail));
-        if (!sameRow(oldN - 1 - tail, v)) break;
-        if (m_shown[oldN - 1 - tail] != v.shown) shown.emplace_back(newN - 1 - tail, v.shown);
-    }
+    const std::size_t head = scan.head;
+    const std::size_t tail = scan.tail;
     const std::size_t removed = oldN - head - tail;
     const std::size_t added = newN - head - tail;
     if (removed + added > kMostEdited) return false;
@@ -178,7 +150,7 @@ bool ListIndexCore::update(const ListRowReader &rows)
             found.insert(std::lower_bound(found.begin(), found.end(), first), more.begin(), more.end());
         }
     }
-    for (const auto &[at, digest] : shown)
+    for (const auto &[at, digest] : scan.shown)
         m_shown[at] = digest;
     return true;
 }

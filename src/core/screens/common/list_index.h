@@ -90,7 +90,36 @@ public:
     [[nodiscard]] quint64 generation() const override { return m_generation; }
 
 protected:
-    void prepare(const ListRowReader &rows, quint64 revision, const QStringList &lockedCategories);
+    // What a pass over the list from both ends found: the first `head` and the last `tail` rows are the
+    // rows the index holds (as far as the rules go); of those, these show another value now.
+    struct Scan
+    {
+        std::size_t head = 0;
+        std::size_t tail = 0;
+        std::vector<std::pair<std::size_t, quint64>> shown; // position in the list, new digest
+    };
+    // Whether the index holds this list as it is.
+    [[nodiscard]] bool holds(const void *data, qsizetype size, quint64 revision) const
+    {
+        return m_revision == revision && m_data == data && m_size == size;
+    }
+    [[nodiscard]] std::size_t heldRows() const { return m_lower.size(); }
+    [[nodiscard]] quint64 shownAt(std::size_t i) const { return m_shown[i]; }
+    // Whether row i of the index still describes a row of these values as far as the rules go.
+    [[nodiscard]] bool sameRow(std::size_t i, const QString &name, const QString &category,
+        const QString &realCategory, bool locked, std::uint8_t marks, qint64 latest, qint64 recentOrder) const
+    {
+        const std::uint8_t flags
+            = std::uint8_t((isCopyCategory(category) ? Copy : 0) | (locked ? OwnLock : 0));
+        return m_flags[i] == flags && m_marks[i] == marks && m_latest[i] == latest
+            && m_recent[i] == recentOrder && m_names[i] == name
+            && m_codeNames[std::size_t(m_cat[i])] == category
+            && (!(flags & Copy) || m_codeNames[std::size_t(m_realCat[i])] == realCategory);
+    }
+    // Brings the index up to the list after a scan of it: row by row when the rows between the equal
+    // ends are few, anew otherwise.
+    void apply(const ListRowReader &rows, quint64 revision, const Scan &scan);
+    void markLocked(const QStringList &lockedCategories);
     // The browsing rule.
     QVector<int> answer(const ListQuery &query);
     // The rows carrying the marks: with a search the matching rows that are not copies, else every row
@@ -100,15 +129,11 @@ protected:
 private:
     enum Flag : std::uint8_t { Copy = 1, OwnLock = 2 };
 
-    bool update(const ListRowReader &rows);
+    bool update(const ListRowReader &rows, const Scan &scan);
     void rebuild(const ListRowReader &rows);
-    static std::uint8_t flagsOf(const ListRowValues &v);
     void fillRow(std::size_t i, const ListRowValues &v);
-    // Whether row i of the index still describes v as far as the rules go (the shown digest aside).
-    [[nodiscard]] bool sameRow(std::size_t i, const ListRowValues &v) const;
     // The order of two rows under a sort: the sort's key, then row order (a stable sort's result).
     [[nodiscard]] bool precedes(int sort, int a, int b) const;
-    void markLocked(const QStringList &lockedCategories);
     // Whether a row may be listed: neither it nor the category it belongs to is locked. A copy belongs to
     // its real category: a locked category hides its rows everywhere, also their copies, even where a
     // row's own flag was never written.
@@ -174,18 +199,44 @@ public:
     QVector<int> rows(
         const QList<R> &list, quint64 revision, const QList<C> &categories, const ListQuery &query)
     {
-        prepare(Reader(list), revision, lockedIds(categories));
+        prepare(list, revision, lockedIds(categories));
         return answer(query);
     }
     template<typename C>
     QVector<int> markedRows(const QList<R> &list, quint64 revision, const QList<C> &categories,
         const QString &search, std::uint8_t marks)
     {
-        prepare(Reader(list), revision, lockedIds(categories));
+        prepare(list, revision, lockedIds(categories));
         return answerMarked(search, marks);
     }
 
 private:
+    // The pass over the list runs here, with the traits inlined: it reads every row after every write.
+    void prepare(const QList<R> &list, quint64 revision, const QStringList &lockedCategories)
+    {
+        if (!holds(list.constData(), list.size(), revision)) {
+            Scan scan;
+            const std::size_t oldN = heldRows();
+            const auto newN = std::size_t(list.size());
+            const std::size_t common = std::min(oldN, newN);
+            const auto look = [&](std::size_t held, std::size_t at) {
+                const R &r = list.at(qsizetype(at));
+                if (!sameRow(held, Traits::name(r), Traits::category(r), Traits::realCategory(r),
+                        Traits::locked(r), Traits::marks(r), Traits::latest(r), Traits::recentOrder(r)))
+                    return false;
+                if (const quint64 shown = Traits::shown(r); shown != shownAt(held))
+                    scan.shown.emplace_back(at, shown);
+                return true;
+            };
+            while (scan.head < common && look(scan.head, scan.head))
+                ++scan.head;
+            while (scan.tail < common - scan.head && look(oldN - 1 - scan.tail, newN - 1 - scan.tail))
+                ++scan.tail;
+            apply(Reader(list), revision, scan);
+        }
+        markLocked(lockedCategories);
+    }
+
     class Reader final : public ListRowReader
     {
     public:
