@@ -7,8 +7,8 @@ namespace {
 
 // Recent searches kept: enough for typing a name and taking letters back.
 constexpr std::size_t kSearchesKept = 8;
-// Answers kept: one per list a screen shows from one index, and a spare.
-constexpr std::size_t kAnswersKept = 4;
+// Answers kept of each kind: a screen's list and the same list of a dialog, and spares.
+constexpr std::size_t kAnswersKept = 3;
 // Rows a write may add and remove for the index to follow it row by row.
 constexpr std::size_t kMostEdited = 256;
 
@@ -44,7 +44,8 @@ void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Sca
     m_data = rows.data();
     m_size = rows.size();
     if (!update(rows, scan)) rebuild(rows);
-    m_answers.clear();
+    for (auto &answers : m_answers)
+        answers.clear();
     ++m_generation;
 }
 
@@ -297,14 +298,21 @@ const std::vector<int> &ListIndexCore::matches(const QString &needle)
     return m_searches.front().second;
 }
 
+QVector<int> ListIndexCore::remembered(
+    bool marked, const ListQuery &query, const std::function<QVector<int>()> &compute)
+{
+    std::deque<Answer> &answers = m_answers[marked ? 1 : 0];
+    for (const Answer &a : answers) {
+        if (a.query == query && a.locked == m_lockedCode) return a.rows;
+    }
+    answers.push_front({ query, m_lockedCode, compute() });
+    if (answers.size() > kAnswersKept) answers.pop_back();
+    return answers.front().rows;
+}
+
 QVector<int> ListIndexCore::answer(const ListQuery &query)
 {
-    for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
-        if (!it->marked && it->query == query && it->locked == m_lockedCode) return it->rows;
-    }
-    m_answers.push_front({ false, query, m_lockedCode, computeRows(query) });
-    if (m_answers.size() > kAnswersKept) m_answers.pop_back();
-    return m_answers.front().rows;
+    return remembered(false, query, [&] { return computeRows(query); });
 }
 
 QVector<int> ListIndexCore::answerMarked(const QString &search, std::uint8_t marks)
@@ -312,12 +320,7 @@ QVector<int> ListIndexCore::answerMarked(const QString &search, std::uint8_t mar
     ListQuery query;
     query.search = search;
     query.marks = marks;
-    for (auto it = m_answers.begin(); it != m_answers.end(); ++it) {
-        if (it->marked && it->query == query && it->locked == m_lockedCode) return it->rows;
-    }
-    m_answers.push_front({ true, query, m_lockedCode, computeMarked(search, marks) });
-    if (m_answers.size() > kAnswersKept) m_answers.pop_back();
-    return m_answers.front().rows;
+    return remembered(true, query, [&] { return computeMarked(search, marks); });
 }
 
 QVector<int> ListIndexCore::computeRows(const ListQuery &query)

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // The rows a browsing screen shows, as positions in one loaded list (channels, movies, series), under
@@ -175,16 +176,19 @@ private:
     std::array<std::vector<int>, 4> m_allOrders; // per sort: the non-copies in that order
     std::deque<std::pair<QString, std::vector<int>>> m_searches;
 
-    // The last answers, reused while the list, the locks and the question are the same (most refreshes
-    // follow a change elsewhere: a heart, the player, the other list's search).
+    // The last answers of each kind (browsing, marked rows), reused while the list, the locks and the
+    // question are the same (most refreshes follow a change elsewhere: a heart, the player, the other
+    // list's search). Kept apart so that a search typed letter by letter does not push out the answer
+    // of the other list.
     struct Answer
     {
-        bool marked = false;
         ListQuery query;
         std::vector<char> locked;
         QVector<int> rows;
     };
-    std::deque<Answer> m_answers;
+    QVector<int> remembered(
+        bool marked, const ListQuery &query, const std::function<QVector<int>()> &compute);
+    std::array<std::deque<Answer>, 2> m_answers;
 };
 
 // The traits of a record type say where the index finds each value; specialisations for the catalogue
