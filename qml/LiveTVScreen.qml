@@ -7,11 +7,14 @@ import Zentora.Screens 1.0 as Logic
 import "widgets"
 
 // Live TV: categories, their channels and the preview player over the playing channel's guide. The
-// preview goes full screen at the first tap; the keyboard works like a TV remote (arrows, Enter, Tab;
-// in full screen Up/Down zap, Space pauses, digits + Enter jump to a channel number, Escape returns).
+// preview goes full screen at the first tap; the keyboard works like a TV remote: the channel list has
+// it on arrival; arrows and Tab move between the searches, the lists, the preview and the buttons; a
+// letter typed on a list searches it; digits + Enter on the channel list or in full screen jump to a
+// channel number; in full screen Up/Down zap, Space pauses, Escape returns.
 ScreenPage {
     id: screen
     objectName: "liveTVScreen"
+    initialFocusItem: channelList
     property int startIndex: 0
     property int startMode: 0
     readonly property real iconSize: compact ? 35 : 45
@@ -20,6 +23,7 @@ ScreenPage {
 
     Logic.LiveTVScreen {
         id: logic
+        objectName: "liveLogic"
         db: Db
         startIndex: screen.startIndex
         startMode: screen.startMode
@@ -53,8 +57,12 @@ ScreenPage {
         livePlayer.release()
         action()
     }
-    function playFocused() {
-        logic.chooseChannel(channelList.currentIndex)
+    // Enter on the channel list: a channel number being typed is finished; else the row plays.
+    function openChannelRow(row) {
+        if (logic.typedNumber !== "")
+            logic.commitNumber()
+        else
+            logic.chooseChannel(row)
     }
 
     UpperPanel {
@@ -62,31 +70,59 @@ ScreenPage {
         objectName: "UpperMenuPanelLive"
         rightMargin: 10
         PlayerButton {
+            id: homeButton
             objectName: "liveHomeButton"
+            KeyNavigation.tab: sortButton
+            KeyNavigation.backtab: previewFocus
+            KeyNavigation.down: categorySearch
+            KeyNavigation.right: sortButton
             width: screen.iconSize; height: screen.iconSize; margin: 4
             image: Globals.image("home.png")
             onTap: screen.leaveTo(() => Nav.replaceAll("MyDashboard"))
         }
         PlayerButton {
+            id: sortButton
             objectName: "liveSortButton"
+            KeyNavigation.tab: epgButton
+            KeyNavigation.backtab: homeButton
+            KeyNavigation.down: categorySearch
+            KeyNavigation.left: homeButton
+            KeyNavigation.right: epgButton
             width: screen.iconSize; height: screen.iconSize; margin: 4
             image: Globals.image("sort.png")
             onTap: sortDialog.open()
         }
         PlayerButton {
+            id: epgButton
             objectName: "liveEpgButton"
+            KeyNavigation.tab: settingsButton
+            KeyNavigation.backtab: sortButton
+            KeyNavigation.down: categorySearch
+            KeyNavigation.left: sortButton
+            KeyNavigation.right: settingsButton
             width: screen.iconSize; height: screen.iconSize; margin: 4
             image: Globals.image("epgfull.png")
             onTap: fullEpg.open()
         }
         PlayerButton {
+            id: settingsButton
             objectName: "liveSettingsButton"
+            KeyNavigation.tab: logoutButton
+            KeyNavigation.backtab: epgButton
+            KeyNavigation.down: categorySearch
+            KeyNavigation.left: epgButton
+            KeyNavigation.right: logoutButton
             width: screen.iconSize; height: screen.iconSize; margin: 4
             image: Globals.image("settings.png")
             onTap: Nav.push("SettingsScreen")
         }
         PlayerButton {
+            id: logoutButton
             objectName: "liveLogoutButton"
+            KeyNavigation.tab: categorySearch
+            KeyNavigation.backtab: settingsButton
+            KeyNavigation.down: categorySearch
+            KeyNavigation.left: settingsButton
             width: screen.iconSize; height: screen.iconSize; margin: 4
             image: Globals.image("logout.png")
             onTap: screen.leaveTo(() => Nav.replaceAll("UserListScreen"))
@@ -116,44 +152,40 @@ ScreenPage {
                 height: screen.compact ? 36 : 42
                 hint: "Search Category"
                 keyAction: "done"
+                // What the field shows is what filters, also when the screen opens again.
+                text: Db.searchLiveCategory
                 onTextEdited: Db.searchLiveCategory = text
                 onDone: categoryList.forceActiveFocus()
                 KeyNavigation.tab: categoryList
+                KeyNavigation.backtab: logoutButton
+                KeyNavigation.up: homeButton
+                KeyNavigation.right: channelSearch
                 Keys.onDownPressed: categoryList.forceActiveFocus()
             }
-            Item {
+            ListBlock {
+                id: categoryList
+                name: "categoryList"
                 width: parent.width
-                height: columns.height * screen.listShare
-                SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !logic.categoriesLoaded }
-                ListView {
-                    id: categoryList
-                    objectName: "categoryList"
-                    anchors.fill: parent
-                    clip: true
-                    spacing: 1
-                    visible: logic.categoriesLoaded
-                    model: logic.liveCatories
-                    keyNavigationEnabled: true
-                    highlightMoveDuration: 0
-                    KeyNavigation.tab: channelSearch
-                    KeyNavigation.right: channelList
-                    onCountChanged: if (count > 0 && logic.selectedCatIndex < count) currentIndex = logic.selectedCatIndex
-                    Keys.onReturnPressed: logic.chooseCategory(currentIndex)
-                    Keys.onEnterPressed: logic.chooseCategory(currentIndex)
-                    delegate: CategoryTemplate {
-                        required property int index
-                        required property var model
-                        width: ListView.view.width
-                        name: model.name
-                        countText: model.countText
-                        rowIndex: index
-                        selectedIndex: logic.selectedCatIndex
-                        compact: screen.compact
-                        border.width: ListView.isCurrentItem && categoryList.activeFocus ? 2 : 0
-                        border.color: Theme.focusMark
-                        MouseArea { anchors.fill: parent; onClicked: { categoryList.currentIndex = index; logic.chooseCategory(index) } }
-                    }
-                    ScrollBar.vertical: ScrollBar { }
+                // Whole pixels: a list scrolled to a fractional position moves to a whole one when a row
+                // changes.
+                height: Math.round(columns.height * screen.listShare)
+                model: logic.liveCatories
+                searchField: categorySearch
+                KeyNavigation.tab: channelSearch
+                KeyNavigation.backtab: categorySearch
+                KeyNavigation.up: categorySearch
+                KeyNavigation.right: channelList
+                onActivated: (row) => logic.chooseCategory(row)
+                delegate: CategoryTemplate {
+                    required property int index
+                    required property var model
+                    width: ListView.view.width
+                    name: model.name
+                    countText: model.countText
+                    rowIndex: index
+                    selectedIndex: logic.selectedCatIndex
+                    compact: screen.compact
+                    MouseArea { anchors.fill: parent; onClicked: { categoryList.currentIndex = index; logic.chooseCategory(index) } }
                 }
             }
         }
@@ -175,45 +207,38 @@ ScreenPage {
                 onTextEdited: Db.liveChannelSearch = text
                 onDone: channelList.forceActiveFocus()
                 KeyNavigation.tab: channelList
+                KeyNavigation.backtab: categoryList
+                KeyNavigation.up: homeButton
                 Keys.onDownPressed: channelList.forceActiveFocus()
             }
-            Item {
+            ListBlock {
+                id: channelList
+                name: "channelList"
                 width: parent.width
-                height: columns.height * screen.listShare
-                SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !logic.channelsLoaded }
-                ListView {
-                    id: channelList
-                    objectName: "channelList"
-                    anchors.fill: parent
-                    clip: true
-                    spacing: 1
-                    visible: logic.channelsLoaded
-                    model: logic.liveChannels
-                    keyNavigationEnabled: true
-                    highlightMoveDuration: 0
-                    KeyNavigation.tab: previewFocus
-                    KeyNavigation.left: categoryList
-                    onCountChanged: if (count > 0 && logic.selectedChannelIndex < count) currentIndex = logic.selectedChannelIndex
-                    KeyNavigation.right: previewFocus
-                    Keys.onReturnPressed: screen.playFocused()
-                    Keys.onEnterPressed: screen.playFocused()
-                    Keys.onPressed: (event) => {
-                        if (event.key >= Qt.Key_0 && event.key <= Qt.Key_9) { logic.typeDigit(event.key - Qt.Key_0); event.accepted = true }
-                    }
-                    delegate: ChannelTemplate {
-                        required property int index
-                        required property var model
-                        width: ListView.view.width
-                        num: model.num; name: model.name; icon: model.icon; fav: model.fav; recent: model.recent
-                        rowIndex: index
-                        selectedIndex: logic.selectedChannelIndex
-                        compact: screen.compact
-                        border.width: ListView.isCurrentItem && channelList.activeFocus ? 2 : 0
-                        border.color: Theme.focusMark
-                        onChosen: { channelList.currentIndex = index; logic.chooseChannel(index) }
-                        onMarkClicked: model.recent ? logic.clearRecent(index) : logic.toggleFavourite(index)
-                    }
-                    ScrollBar.vertical: ScrollBar { }
+                // Whole pixels: a list scrolled to a fractional position moves to a whole one when a row
+                // changes.
+                height: Math.round(columns.height * screen.listShare)
+                model: logic.liveChannels
+                searchField: channelSearch
+                // Digits type a channel number; Enter (or a pause) zaps to it.
+                digitsSearch: false
+                onDigitTyped: (digit) => logic.typeDigit(digit)
+                onActivated: (row) => screen.openChannelRow(row)
+                KeyNavigation.tab: previewFocus
+                KeyNavigation.backtab: channelSearch
+                KeyNavigation.up: channelSearch
+                KeyNavigation.left: categoryList
+                KeyNavigation.right: previewFocus
+                delegate: ChannelTemplate {
+                    required property int index
+                    required property var model
+                    width: ListView.view.width
+                    num: model.num; name: model.name; icon: model.icon; fav: model.fav; recent: model.recent
+                    rowIndex: index
+                    selectedIndex: logic.selectedChannelIndex
+                    compact: screen.compact
+                    onChosen: { channelList.currentIndex = index; logic.chooseChannel(index) }
+                    onMarkClicked: model.recent ? logic.clearRecent(index) : logic.toggleFavourite(index)
                 }
             }
         }
@@ -241,34 +266,23 @@ ScreenPage {
                     onGuideClicked: logic.showChannelGuide()
                 }
                 // The keyboard in full screen, where the overlay lives on a page over the window.
-                Item {
+                RemoteKeys {
                     id: remote
                     objectName: "liveRemote"
                     anchors.fill: parent
-                    Keys.onPressed: (event) => {
+                    upKey: () => logic.playNextPrevious(false)
+                    downKey: () => logic.playNextPrevious(true)
+                    enterKey: () => { if (logic.typedNumber !== "") logic.commitNumber(); else livePlayer.core.showControls() }
+                    spaceKey: () => livePlayer.core.playOrPause()
+                    backKey: () => {
                         const core = livePlayer.core
-                        if (event.key >= Qt.Key_0 && event.key <= Qt.Key_9) {
-                            logic.typeDigit(event.key - Qt.Key_0)
-                        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && logic.typedNumber !== "") {
-                            logic.commitNumber()
-                        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                            core.showControls()
-                        } else if (event.key === Qt.Key_Up) {
-                            logic.playNextPrevious(false)
-                        } else if (event.key === Qt.Key_Down) {
-                            logic.playNextPrevious(true)
-                        } else if (event.key === Qt.Key_Space) {
-                            core.playOrPause()
-                        } else if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back || event.key === Qt.Key_Backspace) {
-                            if (core.controlsLocked) core.unlockControls(); else core.back()
-                        } else if (event.key === Qt.Key_L) {
-                            channelListDialog.open()
-                        } else if (event.key === Qt.Key_G) {
-                            logic.showChannelGuide()
-                        } else {
-                            return
-                        }
-                        event.accepted = true
+                        if (core.controlsLocked) core.unlockControls(); else core.back()
+                    }
+                    digitKey: (d) => logic.typeDigit(d)
+                    letterKey: (text) => {
+                        if (text.toLowerCase() === "l") channelListDialog.open()
+                        else if (text.toLowerCase() === "g") logic.showChannelGuide()
+                        else return false
                     }
                 }
                 Text {
@@ -294,7 +308,8 @@ ScreenPage {
                     id: previewFocus
                     objectName: "previewFocus"
                     anchors.fill: parent
-                    KeyNavigation.tab: categorySearch
+                    KeyNavigation.tab: homeButton
+                    KeyNavigation.backtab: channelList
                     KeyNavigation.left: channelList
                     Keys.onReturnPressed: livePlayer.core.tapVideo()
                     Keys.onEnterPressed: livePlayer.core.tapVideo()

@@ -76,7 +76,15 @@ ApplicationWindow {
         popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 } }
         popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 } }
 
-        onCurrentItemChanged: if (currentItem) currentItem.forceActiveFocus()
+        // The page shown takes the keyboard at once (its main list, when it names one).
+        onCurrentItemChanged: {
+            if (!currentItem)
+                return
+            if (typeof currentItem.takeKeyboard === "function")
+                currentItem.takeKeyboard()
+            else
+                currentItem.forceActiveFocus()
+        }
         Keys.onEscapePressed: (event) => { event.accepted = window.goBack() }
         Keys.onBackPressed: (event) => { event.accepted = window.goBack() }
         // Backspace goes back too, like a remote's back key, except while editing text.

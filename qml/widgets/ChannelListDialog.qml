@@ -48,6 +48,8 @@ Popup {
                 contentItem: Item { LineIcon { anchors.centerIn: parent; width: 20; height: 20; kind: "close"; color: "#9e9e9e" } }
                 background: FocusMark { control: closeButton; radius: 18 }
                 onClicked: dialog.close()
+                KeyNavigation.tab: categories
+                KeyNavigation.backtab: channels
                 Keys.onReturnPressed: clicked()
             }
         }
@@ -58,20 +60,15 @@ Popup {
             anchors.bottom: parent.bottom
             anchors.margins: 8
             width: (parent.width - 18) / 3
-            SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !dialog.logic || !dialog.logic.categoriesLoaded }
-            ListView {
+            ListBlock {
                 id: categories
-                objectName: "playerCategoryList"
+                name: "playerCategoryList"
                 anchors.fill: parent
-                clip: true
-                spacing: 1
-                visible: dialog.logic && dialog.logic.categoriesLoaded
                 model: dialog.logic ? dialog.logic.liveCatories : null
-                keyNavigationEnabled: true
                 KeyNavigation.right: channels
                 KeyNavigation.tab: channels
-                Keys.onReturnPressed: dialog.logic.chooseCategoryOnPlayer(currentIndex)
-                Keys.onEnterPressed: dialog.logic.chooseCategoryOnPlayer(currentIndex)
+                KeyNavigation.backtab: closeButton
+                onActivated: (row) => dialog.logic.chooseCategoryOnPlayer(row)
                 delegate: CategoryTemplate {
                     required property int index
                     required property var model
@@ -81,8 +78,6 @@ Popup {
                     rowIndex: index
                     selectedIndex: dialog.logic ? dialog.logic.selectedCatIndex : -2
                     compact: dialog.compact
-                    border.width: ListView.isCurrentItem && categories.activeFocus ? 2 : 0
-                    border.color: Theme.focusMark
                     MouseArea { anchors.fill: parent; onClicked: { categories.currentIndex = index; dialog.logic.chooseCategoryOnPlayer(index) } }
                 }
             }
@@ -94,20 +89,15 @@ Popup {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 8
-            SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !dialog.logic || !dialog.logic.channelsLoaded }
-            ListView {
+            ListBlock {
                 id: channels
-                objectName: "playerChannelList"
+                name: "playerChannelList"
                 anchors.fill: parent
-                clip: true
-                spacing: 1
-                visible: dialog.logic && dialog.logic.channelsLoaded
                 model: dialog.logic ? dialog.logic.liveChannels : null
-                keyNavigationEnabled: true
                 KeyNavigation.left: categories
                 KeyNavigation.tab: closeButton
-                Keys.onReturnPressed: dialog.logic.chooseChannel(currentIndex)
-                Keys.onEnterPressed: dialog.logic.chooseChannel(currentIndex)
+                KeyNavigation.backtab: categories
+                onActivated: (row) => dialog.logic.chooseChannel(row)
                 delegate: ChannelTemplate {
                     required property int index
                     required property var model
@@ -116,8 +106,6 @@ Popup {
                     rowIndex: index
                     selectedIndex: dialog.logic ? dialog.logic.selectedChannelIndex : -2
                     compact: dialog.compact
-                    border.width: ListView.isCurrentItem && channels.activeFocus ? 2 : 0
-                    border.color: Theme.focusMark
                     onChosen: { channels.currentIndex = index; dialog.logic.chooseChannel(index) }
                     onMarkClicked: model.recent ? dialog.logic.clearRecent(index) : dialog.logic.toggleFavourite(index)
                 }

@@ -2,8 +2,9 @@ import QtQuick
 import Zentora.Core 1.0
 
 // One row of a channel list: number, picture, name (two lines at most) and a mark. The mark is a heart
-// (red and filled for a favourite) or, on a "CONTINUE WATCHING" row, a clear mark that takes the channel
-// out of that list. Number and name turn yellow on the selected row.
+// (red and filled for a favourite, a white outline otherwise) or, on a "CONTINUE WATCHING" row, a clear
+// mark that takes the channel out of that list. Number and name turn yellow on the selected row; the
+// list draws the keyboard's frame.
 Rectangle {
     id: row
     property string num
@@ -88,10 +89,11 @@ Rectangle {
             LineIcon { anchors.centerIn: parent; width: 14; height: 14; kind: "close"; color: "white" }
         }
         TintedImage {
+            objectName: "channelHeart"
             visible: !row.recent
             anchors.fill: parent
             anchors.margins: 5
-            source: Globals.image("heart.png")
+            source: Globals.image(row.fav ? "heart_filled.png" : "heart.png")
             tint: row.fav ? Theme.red : Theme.fontColor
             opacity: row.fav ? 1 : 0.8
         }

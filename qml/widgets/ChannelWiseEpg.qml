@@ -13,23 +13,18 @@ AppDialog {
     width: (Overlay.overlay ? Overlay.overlay.width : 800) * 0.6
     height: (Overlay.overlay ? Overlay.overlay.height : 600) * 0.8
 
-    SpinnerRing {
-        anchors.centerIn: parent
-        width: 40; height: 40
-        visible: !dialog.logic || !dialog.logic.epgLoaded
-    }
-    ListView {
-        objectName: "channelWiseEpgList"
+    initialFocus: programmes
+    ListBlock {
+        id: programmes
+        name: "channelWiseEpgList"
         anchors.fill: parent
         anchors.margins: 12
-        clip: true
-        visible: dialog.logic && dialog.logic.epgLoaded
+        spacing: 0
         model: dialog.logic ? dialog.logic.epgList : null
         delegate: EpgProgrammeRow {
             width: ListView.view.width
             compact: dialog.compact
             descColor: "#757575"
         }
-        ScrollBar.vertical: ScrollBar { }
     }
 }

@@ -35,26 +35,24 @@ AppDialog {
         anchors.bottom: parent.bottom
         anchors.margins: 10
         width: (dialog.width - 30) / 3
-        SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !dialog.logic || !dialog.logic.channelsLoaded }
-        ListView {
+        ListBlock {
             id: channelList
-            objectName: "epgChannelList"
+            name: "epgChannelList"
             anchors.fill: parent
-            clip: true
-            spacing: 1
-            visible: dialog.logic && dialog.logic.channelsLoaded
             model: dialog.logic ? dialog.logic.liveChannelsForEpg : null
-            keyNavigationEnabled: true
+            searchField: search
             KeyNavigation.tab: programmeList
-            Keys.onReturnPressed: dialog.logic.chooseEpgChannel(currentIndex)
-            Keys.onEnterPressed: dialog.logic.chooseEpgChannel(currentIndex)
+            KeyNavigation.backtab: search
+            KeyNavigation.up: search
+            KeyNavigation.right: programmeList
+            onActivated: (row) => dialog.logic.chooseEpgChannel(row)
             delegate: Rectangle {
                 required property int index
                 required property string name
                 required property string icon
                 width: ListView.view.width
                 height: dialog.compact ? 50 : 60
-                color: ListView.isCurrentItem && channelList.activeFocus ? Qt.rgba(1, 1, 1, 0.12) : Theme.blackTransparent
+                color: Theme.blackTransparent
                 Image {
                     id: pic
                     x: 6
@@ -91,20 +89,18 @@ AppDialog {
         anchors.rightMargin: 10
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 10
-        SpinnerRing { anchors.centerIn: parent; width: 40; height: 40; visible: !dialog.logic || !dialog.logic.epgLoaded }
-        ListView {
+        ListBlock {
             id: programmeList
-            objectName: "epgFullList"
+            name: "epgFullList"
             anchors.fill: parent
-            clip: true
-            visible: dialog.logic && dialog.logic.epgLoaded
+            spacing: 0
             model: dialog.logic ? dialog.logic.epgList : null
-            keyNavigationEnabled: true
+            KeyNavigation.left: channelList
+            KeyNavigation.backtab: channelList
             delegate: EpgProgrammeRow {
                 width: ListView.view.width
                 compact: dialog.compact
             }
-            ScrollBar.vertical: ScrollBar { }
         }
     }
 }

@@ -46,7 +46,7 @@ Item {
         anchors.top: parent.top
         anchors.margins: 4
         width: 30; height: 30
-        source: Globals.image("heart.png")
+        source: Globals.image("heart_filled.png")
         tint: Theme.red
         MouseArea { anchors.fill: parent; onClicked: tile.heartClicked() }
     }

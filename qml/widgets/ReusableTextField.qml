@@ -47,6 +47,13 @@ TextField {
         }
     }
 
+    // Text typed elsewhere (a letter pressed on a list) continues here, as if typed in the field.
+    function typeText(t) {
+        insert(length, t)
+        cursorPosition = length
+        textEdited()
+    }
+
     onAccepted: {
         if (keyAction === "done") {
             done()

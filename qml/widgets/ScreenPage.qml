@@ -11,6 +11,18 @@ FocusScope {
     // Whether this page is the one shown: work that ends after another page was pushed on top (a load,
     // say) must not take the keyboard from that page.
     readonly property bool current: StackView.view ? StackView.view.currentItem === page : true
+    // What takes the keyboard when the navigation shows the page (its main list, say). Coming back to the
+    // page, the keyboard goes where it was.
+    property Item initialFocusItem: null
+
+    // Called by the navigation each time it shows the page.
+    function takeKeyboard() {
+        page.forceActiveFocus()
+        const window = Window.window
+        const within = window ? window.activeFocusItem : null
+        if (initialFocusItem && (!within || within === page))
+            initialFocusItem.forceActiveFocus()
+    }
 
     Background { z: -1 }
 }

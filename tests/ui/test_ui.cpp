@@ -36,37 +36,6 @@ QString deadServer()
     return QStringLiteral("http://127.0.0.1:%1").arg(port);
 }
 
-UserModel account(const QString &user, const QString &server, int loggedIn)
-{
-    UserInfo u;
-    u.recordid = user + server;
-    u.nickName = QString();
-    u.username = u.password = user;
-    u.message = QString();
-    u.auth = 1;
-    u.status = QStringLiteral("Active");
-    u.isTrial = QStringLiteral("0");
-    u.activeCons = QStringLiteral("0");
-    u.maxConnections = QStringLiteral("1");
-    u.isLogedin = loggedIn;
-    ServerInfo s;
-    s.recordid = u.recordid;
-    s.serverurl = server;
-    s.url = s.port = s.httpsPort = s.serverProtocol = s.rtmpPort = s.timezone = s.timeNow = QString();
-    s.timestampNow = 0;
-    UserModel m;
-    m.userInfo = u;
-    m.serverInfo = s;
-    return m;
-}
-
-void store(const QList<UserModel> &accounts)
-{
-    DbHelper db;
-    for (const UserModel &m : accounts)
-        wait(db.insertUser(m));
-}
-
 QList<UserInfo> storedUsers()
 {
     DbHelper db;
@@ -204,7 +173,7 @@ private Q_SLOTS:
 
     void liveTvTileDownloadsUnderTheLoader()
     {
-        store({ account(QStringLiteral("demo"), server(), 1) });
+        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QSignalSpy loader(&Navigator::instance(), &Navigator::loaderShownChanged);
@@ -232,7 +201,8 @@ private Q_SLOTS:
         QFETCH(bool, serverUp);
         QFETCH(QString, page);
         QFETCH(QString, message);
-        store({ account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1) });
+        UiHarness::store(
+            { UiHarness::account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(page));
         QCOMPARE(ui.message(), message);
@@ -245,8 +215,8 @@ private Q_SLOTS:
 
     void deletingEveryAccountLeadsToTheLoginScreen()
     {
-        store({ account(QStringLiteral("demo"), server(), 0),
-            account(QStringLiteral("unlimited"), server(), 0) });
+        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 0),
+            UiHarness::account(QStringLiteral("unlimited"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         QQuickItem *list = ui.item(QStringLiteral("userList"));
@@ -277,7 +247,7 @@ private Q_SLOTS:
 
     void escapeGoesBackAndOpensNothingBelowTheFirstScreen()
     {
-        store({ account(QStringLiteral("demo"), server(), 0) });
+        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         ui.click(QStringLiteral("addUserButton"));

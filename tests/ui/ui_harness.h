@@ -14,6 +14,7 @@
 #include <memory>
 
 class DbHelper;
+struct UserModel;
 
 class UiHarness
 {
@@ -23,6 +24,11 @@ public:
     // Once per process, after the application object: the steps of main (the shared state, the engine,
     // the QML registrations).
     static DbHelper *registerOnce();
+
+    // An account as a login stores it (user name = password = `user`); `loggedIn` 1 opens it at start.
+    static UserModel account(const QString &user, const QString &server, int loggedIn);
+    // Writes the accounts to the database the next window will read.
+    static void store(const QList<UserModel> &accounts);
 
     UiHarness() = default;
     ~UiHarness();

@@ -1,6 +1,7 @@
 #include "screens/screens_registration.h"
 
 #include "screens/common/navigator.h"
+#include "screens/common/rows_model.h"
 #include "screens/common/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/live/live_tv_screen.h"
@@ -24,8 +25,8 @@ void registerScreens()
     qmlRegisterType<UserListScreen>("Zentora.Screens", 1, 0, "UserListScreen");
     qmlRegisterType<DashboardScreen>("Zentora.Screens", 1, 0, "DashboardScreen");
     qmlRegisterType<LiveTVScreen>("Zentora.Screens", 1, 0, "LiveTVScreen");
-    qmlRegisterUncreatableType<LiveRowsModel>(
-        "Zentora.Screens", 1, 0, "LiveRowsModel", QStringLiteral("made by LiveTVScreen"));
+    qmlRegisterUncreatableType<RowsModel>(
+        "Zentora.Screens", 1, 0, "RowsModel", QStringLiteral("made by the screens"));
     qmlRegisterUncreatableType<EpgRowsModel>(
         "Zentora.Screens", 1, 0, "EpgRowsModel", QStringLiteral("made by LiveTVScreen"));
     qmlRegisterUncreatableType<DbHelper>(

@@ -4,7 +4,7 @@
 #include "catalogue/content_downloader.h"
 #include "demo_server.h"
 #include "platform/prefs.h"
-#include "screens/live/live_lists.h"
+#include "screens/common/list_traits.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
@@ -13,6 +13,7 @@
 #include "util/clock.h"
 #include "wait.h"
 
+#include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
@@ -336,6 +337,7 @@ private Q_SLOTS:
         const auto randomChannel = [&](qint64 id) {
             LiveChannel c = channel(id, id, randomName(), cats.at(rng.bounded(cats.size())), rng.bounded(40),
                 rng.bounded(4) == 0 ? QString() : QStringLiteral("g"), rng.bounded(12) == 0);
+            c.tvArchive = rng.bounded(3) == 0 ? 1 : 0;
             if (rng.bounded(10) == 0)
                 c = copyOf(c, id, rng.bounded(2) ? QStringLiteral("FAV") : QStringLiteral("RECENT"),
                     rng.bounded(30));
@@ -351,21 +353,30 @@ private Q_SLOTS:
             list << randomChannel(nextId++);
         const QStringList searches = { "", "n", "ne", "new", "new t", "äpf", "zz" };
         const QStringList shownCategories = { "ALL", "RECENT", "FAV", "1", "3", "5", "" };
-        LiveIndex kept;
+        using Index = ListIndex<LiveChannel>;
+        constexpr auto guide = ListTraits<LiveChannel>::HasGuide;
+        constexpr auto archive = ListTraits<LiveChannel>::HasArchive;
+        Index kept;
         quint64 revision = 1;
         for (int step = 0; step < 80; ++step) {
             for (int sort = 0; sort < 4; ++sort) {
-                LiveIndex fresh;
+                Index fresh;
                 for (const QString &cat : shownCategories) {
                     for (const QString &search : searches) {
-                        QCOMPARE(kept.channelRows(list, revision, categories, search, cat, sort),
-                            fresh.channelRows(list, revision, categories, search, cat, sort));
+                        const ListQuery query { search, cat, sort };
+                        QCOMPARE(kept.rows(list, revision, categories, query),
+                            fresh.rows(list, revision, categories, query));
                     }
                 }
             }
-            for (const QString &search : searches)
-                QCOMPARE(kept.epgChannelRows(list, revision, categories, search),
-                    LiveIndex().epgChannelRows(list, revision, categories, search));
+            for (const QString &search : searches) {
+                QCOMPARE(kept.markedRows(list, revision, categories, search, guide),
+                    Index().markedRows(list, revision, categories, search, guide));
+                // The catch-up screen's question: channels with an archive, stored order.
+                const ListQuery archived { search, QStringLiteral("1"), 0, archive };
+                QCOMPARE(kept.rows(list, revision, categories, archived),
+                    Index().rows(list, revision, categories, archived));
+            }
 
             const int at = int(rng.bounded(list.size()));
             LiveChannel &row = list[at];
@@ -392,6 +403,7 @@ private Q_SLOTS:
             case 6:
                 row.streamId = rng.bounded(40);
                 row.epgChannelId = QString();
+                row.tvArchive = row.tvArchive.value_or(0) ? 0 : 1;
                 break;
             case 7:
                 list.insert(at, randomChannel(nextId++));
@@ -410,25 +422,90 @@ private Q_SLOTS:
         }
     }
 
-    // A notification that leaves the rows as they were refreshes the rows in place (the view keeps its
-    // scroll position); a changed list resets the view.
-    void unchangedRowsDoNotResetTheView()
+    // What the channel list's view is told after the writes a heart, a played channel or a clear mark
+    // make (as the favourites and recent code make them): only the rows affected, so the view keeps its
+    // focused row and scroll position; a notification that changes nothing tells nothing.
+    void channelRowsFollowSmallWrites_data()
     {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("write");
+        QTest::addColumn<QStringList>("told");
+        // ALL: NEW Today, Sports news, alpha, newborn tv, Zed. FAVOURITES (with two more hearts made
+        // first): NEW Today, Sports news, alpha. CONTINUE WATCHING: NEW Today, alpha.
+        QTest::newRow("heart in ALL") << "ALL" << 0 << QStringList { "change 4-4" };
+        QTest::newRow("heart taken back in FAVOURITES") << "FAV" << 1 << QStringList { "remove 1-1" };
+        QTest::newRow("played, in CONTINUE WATCHING") << "RECENT" << 2 << QStringList { "insert 0-0" };
+        QTest::newRow("cleared from CONTINUE WATCHING") << "RECENT" << 3 << QStringList { "remove 0-0" };
+        QTest::newRow("the player notifies") << "ALL" << 4 << QStringList {};
+        // Short lists change row by row even for a new search (the rows model's own test has the large
+        // changes that reset).
+        QTest::newRow("a search") << "ALL" << 5 << QStringList { "remove 2-2", "remove 3-3" };
+    }
+    void channelRowsFollowSmallWrites()
+    {
+        QFETCH(QString, category);
+        QFETCH(int, write);
+        QFETCH(QStringList, told);
         DbHelper db;
         fillCatalogue(db);
-        db.selectChannelCatWise(QStringLiteral("ALL"));
+        const auto heart = [&](int at, qint64 id) {
+            db.allLiveChannels[at].isFav = 1;
+            db.allLiveChannels.append(copyOf(db.allLiveChannels.at(at), id, QStringLiteral("FAV")));
+        };
+        heart(1, 20);
+        heart(2, 21);
+        db.touchLiveChannels();
+        db.selectChannelCatWise(category);
         LiveTVScreen screen;
         screen.setDb(&db);
-        LiveRowsModel *model = screen.liveChannels();
-        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-        db.playing(true);
-        db.buffering(false);
-        QTRY_COMPARE(changed.size(), 1); // two notifications, one refresh
-        QCOMPARE(reset.size(), 0);
-        db.liveChannelSearch(QStringLiteral("z"));
-        QTRY_COMPARE(reset.size(), 1);
-        QCOMPARE(model->count(), 1);
+        RowsModel *model = screen.liveChannels();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList log;
+        connect(
+            model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+                log << QStringLiteral("insert %1-%2").arg(first).arg(last);
+            });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int first, int last) {
+            log << QStringLiteral("remove %1-%2").arg(first).arg(last);
+        });
+        connect(
+            model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &a, const QModelIndex &b) {
+                log << QStringLiteral("change %1-%2").arg(a.row()).arg(b.row());
+            });
+        connect(model, &QAbstractItemModel::modelReset, this, [&] { log << QStringLiteral("reset"); });
+        const QStringList before = names(screen.shownChannels());
+
+        switch (write) {
+        case 0: // Zed
+            heart(5, 30);
+            break;
+        case 1: // Sports news: its copy goes, its flag is cleared
+            db.allLiveChannels[1].isFav = 0;
+            db.allLiveChannels.removeIf([](const LiveChannel &c) { return c.id == 20; });
+            break;
+        case 2: // Zed, watched last
+            db.allLiveChannels.append(copyOf(db.allLiveChannels.at(5), 30, QStringLiteral("RECENT"), 4));
+            break;
+        case 3: // NEW Today
+            db.allLiveChannels.removeIf([](const LiveChannel &c) { return c.id == 9; });
+            break;
+        case 4:
+            db.playing(true);
+            break;
+        default:
+            db.liveChannelSearch(QStringLiteral("new"));
+        }
+        db.touchLiveChannels();
+        db.notifyListeners();
+        screen.refresh();
+        QCOMPARE(log, told);
+        // The rows the view was told of are the rows the screen shows.
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << model->data(model->index(r), LiveRoles::NameRole).toString();
+        QCOMPARE(shown, names(screen.shownChannels()));
+        QVERIFY(write == 4 || shown != before || write == 0);
+        if (write == 0) QVERIFY(model->data(model->index(4), LiveRoles::FavRole).toBool());
     }
 
     void channelNumberZapping()

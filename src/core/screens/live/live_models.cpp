@@ -3,58 +3,35 @@
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
 
-LiveRowsModel::LiveRowsModel(Source source, DbHelper *db, QObject *parent)
-    : QAbstractListModel(parent)
-    , m_source(source)
-    , m_db(db)
-{ }
+#include <QHashFunctions>
 
-void LiveRowsModel::setDb(DbHelper *db)
+#include <numeric>
+
+namespace LiveRoles {
+
+QHash<int, QByteArray> names()
 {
-    beginResetModel();
-    m_db = db;
-    m_rows.clear();
-    endResetModel();
-    Q_EMIT countChanged();
+    return { { NameRole, "name" }, { CountRole, "countText" }, { NumRole, "num" }, { IconRole, "icon" },
+        { FavRole, "fav" }, { RecentRole, "recent" }, { EpgIdRole, "epgId" },
+        { CategoryIdRole, "categoryId" } };
 }
 
-void LiveRowsModel::setRows(QVector<int> rows)
+QVariant categoryData(const LiveCategory &c, int role)
 {
-    if (rows == m_rows) {
-        if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
-        return;
+    switch (role) {
+    case NameRole:
+        return c.categoryName.value_or(QString());
+    case CountRole:
+        return QString::number(c.totalChannel);
+    case CategoryIdRole:
+        return c.categoryId.value_or(QString());
+    default:
+        return {};
     }
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    Q_EMIT countChanged();
 }
 
-int LiveRowsModel::rowCount(const QModelIndex &parent) const
+QVariant channelData(const LiveChannel &c, int role)
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant LiveRowsModel::data(const QModelIndex &index, int role) const
-{
-    if (!m_db || !index.isValid() || index.row() >= m_rows.size()) return {};
-    const int at = m_rows.at(index.row());
-    if (m_source == Categories) {
-        if (at >= m_db->liveCategories.size()) return {};
-        const LiveCategory &c = m_db->liveCategories.at(at);
-        switch (role) {
-        case NameRole:
-            return c.categoryName.value_or(QString());
-        case CountRole:
-            return QString::number(c.totalChannel);
-        case CategoryIdRole:
-            return c.categoryId.value_or(QString());
-        default:
-            return {};
-        }
-    }
-    if (at >= m_db->allLiveChannels.size()) return {};
-    const LiveChannel &c = m_db->allLiveChannels.at(at);
     switch (role) {
     case NameRole:
         return c.name.value_or(QString());
@@ -75,55 +52,43 @@ QVariant LiveRowsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-QHash<int, QByteArray> LiveRowsModel::roleNames() const
-{
-    return { { NameRole, "name" }, { CountRole, "countText" }, { NumRole, "num" }, { IconRole, "icon" },
-        { FavRole, "fav" }, { RecentRole, "recent" }, { EpgIdRole, "epgId" },
-        { CategoryIdRole, "categoryId" } };
-}
+} // namespace LiveRoles
+
+EpgRowsModel::EpgRowsModel(QObject *parent)
+    : RowsModel(
+        { { StartRole, "start" }, { StopRole, "stop" }, { TitleRole, "title" }, { DescRole, "desc" } },
+        [this](int at, int role) -> QVariant {
+            const Epg &e = m_list.at(at);
+            switch (role) {
+            case StartRole:
+                return epgDateConvert(e.start);
+            case StopRole:
+                return epgDateConvert(e.stop);
+            case TitleRole:
+                return e.title.value_or(QString());
+            case DescRole:
+                return e.desc.value_or(QString());
+            default:
+                return {};
+            }
+        },
+        parent)
+{ }
 
 void EpgRowsModel::setProgrammes(QList<Epg> list)
 {
-    const auto same = [&] {
-        if (list.size() != m_list.size()) return false;
-        for (int i = 0; i < list.size(); ++i) {
-            if (list.at(i).start != m_list.at(i).start || list.at(i).channel != m_list.at(i).channel
-                || list.at(i).title != m_list.at(i).title)
-                return false;
-        }
-        return true;
-    };
-    if (same()) return;
-    beginResetModel();
     m_list = std::move(list);
-    endResetModel();
-    Q_EMIT countChanged();
-}
-
-int EpgRowsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_list.size());
-}
-
-QVariant EpgRowsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_list.size()) return {};
-    const Epg &e = m_list.at(index.row());
-    switch (role) {
-    case StartRole:
-        return epgDateConvert(e.start);
-    case StopRole:
-        return epgDateConvert(e.stop);
-    case TitleRole:
-        return e.title.value_or(QString());
-    case DescRole:
-        return e.desc.value_or(QString());
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> EpgRowsModel::roleNames() const
-{
-    return { { StartRole, "start" }, { StopRole, "stop" }, { TitleRole, "title" }, { DescRole, "desc" } };
+    QVector<int> rows(m_list.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    // A programme is its channel and start; what it shows is its title, description and end.
+    const RowIdentityOf identity(
+        [this](int at) {
+            const Epg &e = m_list.at(at);
+            return quint64(qHashMulti(0, e.channel, e.start));
+        },
+        [this](int at) {
+            const Epg &e = m_list.at(at);
+            return quint64(qHashMulti(0, e.title.value_or(QString()), e.desc.value_or(QString()), e.stop));
+        });
+    setRows(std::move(rows), identity);
 }

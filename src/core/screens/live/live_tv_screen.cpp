@@ -19,9 +19,18 @@ QString accountOfUser()
 
 LiveTVScreen::LiveTVScreen(QObject *parent)
     : PlaybackSource(parent)
-    , m_categories(new LiveRowsModel(LiveRowsModel::Categories, nullptr, this))
-    , m_channels(new LiveRowsModel(LiveRowsModel::Channels, nullptr, this))
-    , m_epgChannels(new LiveRowsModel(LiveRowsModel::Channels, nullptr, this))
+    , m_categories(new RowsModel(
+          LiveRoles::names(),
+          [this](int at, int role) {
+              return m_db && at < m_db->liveCategories.size()
+                  ? LiveRoles::categoryData(m_db->liveCategories.at(at), role)
+                  : QVariant();
+          },
+          this))
+    , m_channels(new RowsModel(
+          LiveRoles::names(), [this](int at, int role) { return channelData(at, role); }, this))
+    , m_epgChannels(new RowsModel(
+          LiveRoles::names(), [this](int at, int role) { return channelData(at, role); }, this))
     , m_epg(new EpgRowsModel(this))
 {
     const auto &g = GlobalMethodsVarialbles::instance();
@@ -30,6 +39,7 @@ LiveTVScreen::LiveTVScreen(QObject *parent)
     m_numberTimer.setSingleShot(true);
     m_numberTimer.setInterval(kNumberPauseMs);
     connect(&m_numberTimer, &QTimer::timeout, this, [this] { commitNumber(); });
+    connect(this, &LiveTVScreen::loadsChanged, this, &LiveTVScreen::showLoads);
     connect(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::guideInstalled, this,
         [this](const QString &key) {
             if (key == accountOfUser()) QCoro::connect(reloadGuide(), this, [] {});
@@ -38,14 +48,29 @@ LiveTVScreen::LiveTVScreen(QObject *parent)
 
 LiveTVScreen::~LiveTVScreen() = default;
 
+QVariant LiveTVScreen::channelData(int at, int role) const
+{
+    return m_db && at < m_db->allLiveChannels.size()
+        ? LiveRoles::channelData(m_db->allLiveChannels.at(at), role)
+        : QVariant();
+}
+
+void LiveTVScreen::showLoads()
+{
+    m_categories->setLoading(!m_categoriesLoaded);
+    m_channels->setLoading(!m_channelsLoaded);
+    m_epgChannels->setLoading(!m_channelsLoaded);
+    m_epg->setLoading(!m_epgLoaded);
+}
+
 void LiveTVScreen::setDb(DbHelper *db)
 {
     if (m_db == db) return;
     if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
-    m_categories->setDb(db);
-    m_channels->setDb(db);
-    m_epgChannels->setDb(db);
+    m_categories->clear();
+    m_channels->clear();
+    m_epgChannels->clear();
     if (db) m_dbConnection = connect(db, &DbHelper::notified, this, &LiveTVScreen::scheduleRefresh);
     // The shared state already holds lists and choices: show them.
     scheduleRefresh();
@@ -64,19 +89,19 @@ void LiveTVScreen::setStartMode(int v)
     Q_EMIT startChanged();
 }
 
-LiveRowsModel *LiveTVScreen::liveCatories()
+RowsModel *LiveTVScreen::liveCatories()
 {
     if (m_refreshPending) refresh();
     return m_categories;
 }
 
-LiveRowsModel *LiveTVScreen::liveChannels()
+RowsModel *LiveTVScreen::liveChannels()
 {
     if (m_refreshPending) refresh();
     return m_channels;
 }
 
-LiveRowsModel *LiveTVScreen::liveChannelsForEpg()
+RowsModel *LiveTVScreen::liveChannelsForEpg()
 {
     if (m_refreshPending) refresh();
     return m_epgChannels;
@@ -107,11 +132,20 @@ void LiveTVScreen::refresh()
     m_refreshPending = false;
     if (!m_db) return;
     const DbHelper &d = *m_db;
-    m_categories->setRows(LiveIndex::categoryRows(d.liveCategories, d.searchLiveCategory()));
-    m_channels->setRows(m_index.channelRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
-        d.liveChannelSearch(), d.selectChannelCatWise(), d.sort()));
-    m_epgChannels->setRows(m_index.epgChannelRows(
-        d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, d.searchEpgChannel()));
+    // Categories are few and are known by their id; what a row shows is its name and count.
+    const RowIdentityOf categories(
+        [&d](int at) { return quint64(qHash(d.liveCategories.at(at).categoryId.value_or(QString()))); },
+        [&d](int at) {
+            const LiveCategory &c = d.liveCategories.at(at);
+            return quint64(qHashMulti(0, c.categoryName.value_or(QString()), c.totalChannel));
+        });
+    m_categories->setRows(listedCategories(d.liveCategories, d.searchLiveCategory()), categories);
+    const ListQuery channels { d.liveChannelSearch(), d.selectChannelCatWise(), d.sort() };
+    m_channels->setRows(
+        m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels), m_index);
+    m_epgChannels->setRows(m_index.markedRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
+                               d.searchEpgChannel(), ListTraits<LiveChannel>::HasGuide),
+        m_index);
     m_epg->setProgrammes(d.epgList());
 }
 

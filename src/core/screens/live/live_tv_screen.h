@@ -1,7 +1,9 @@
 #pragma once
 
+#include "screens/common/list_index.h"
+#include "screens/common/list_traits.h"
 #include "screens/common/playback_source.h"
-#include "screens/live/live_lists.h"
+#include "screens/common/rows_model.h"
 #include "screens/live/live_models.h"
 #include "state/database_helper.h"
 
@@ -25,9 +27,9 @@ class LiveTVScreen : public PlaybackSource
     Q_PROPERTY(DbHelper *db READ db WRITE setDb NOTIFY dbChanged)
     Q_PROPERTY(int startIndex READ startIndex WRITE setStartIndex NOTIFY startChanged)
     Q_PROPERTY(int startMode READ startMode WRITE setStartMode NOTIFY startChanged)
-    Q_PROPERTY(LiveRowsModel *liveCatories READ liveCatories CONSTANT)
-    Q_PROPERTY(LiveRowsModel *liveChannels READ liveChannels CONSTANT)
-    Q_PROPERTY(LiveRowsModel *liveChannelsForEpg READ liveChannelsForEpg CONSTANT)
+    Q_PROPERTY(RowsModel *liveCatories READ liveCatories CONSTANT)
+    Q_PROPERTY(RowsModel *liveChannels READ liveChannels CONSTANT)
+    Q_PROPERTY(RowsModel *liveChannelsForEpg READ liveChannelsForEpg CONSTANT)
     Q_PROPERTY(EpgRowsModel *epgList READ epgList CONSTANT)
     Q_PROPERTY(int selectedCatIndex READ selectedCatIndex NOTIFY selectionChanged)
     Q_PROPERTY(int selectedChannelIndex READ selectedChannelIndex NOTIFY selectionChanged)
@@ -52,9 +54,9 @@ public:
     [[nodiscard]] int startMode() const { return m_startMode; }
     void setStartMode(int v);
 
-    [[nodiscard]] LiveRowsModel *liveCatories();
-    [[nodiscard]] LiveRowsModel *liveChannels();
-    [[nodiscard]] LiveRowsModel *liveChannelsForEpg();
+    [[nodiscard]] RowsModel *liveCatories();
+    [[nodiscard]] RowsModel *liveChannels();
+    [[nodiscard]] RowsModel *liveChannelsForEpg();
     [[nodiscard]] EpgRowsModel *epgList();
 
     [[nodiscard]] int selectedCatIndex() const { return m_selectedCatIndex; }
@@ -134,6 +136,8 @@ Q_SIGNALS:
     void channelGuideRequested();
 
 private:
+    [[nodiscard]] QVariant channelData(int at, int role) const;
+    void showLoads();
     void scheduleRefresh();
     void play(int row, bool withGuide);
     void setSelection(int catIndex, int channelIndex);
@@ -141,10 +145,10 @@ private:
     QPointer<DbHelper> m_db;
     int m_startIndex = 0;
     int m_startMode = 0;
-    LiveIndex m_index;
-    LiveRowsModel *m_categories;
-    LiveRowsModel *m_channels;
-    LiveRowsModel *m_epgChannels;
+    ListIndex<LiveChannel> m_index;
+    RowsModel *m_categories;
+    RowsModel *m_channels;
+    RowsModel *m_epgChannels;
     EpgRowsModel *m_epg;
     bool m_refreshPending = false;
     int m_selectedCatIndex = 0;

@@ -1,0 +1,376 @@
+#include "screens/common/list_index.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Recent searches kept: enough for typing a name and taking letters back.
+constexpr std::size_t kSearchesKept = 8;
+// Answers kept of each kind: a screen's list and the same list of a dialog, and spares.
+constexpr std::size_t kAnswersKept = 3;
+// Rows a write may add and remove for the index to follow it row by row.
+constexpr std::size_t kMostEdited = 256;
+
+} // namespace
+
+int ListIndexCore::code(const QString &categoryId)
+{
+    const auto it = m_codes.constFind(categoryId);
+    if (it != m_codes.constEnd()) return *it;
+    const int c = int(m_codes.size());
+    m_codes.insert(categoryId, c);
+    m_codeNames.push_back(categoryId);
+    return c;
+}
+
+void ListIndexCore::fillRow(std::size_t i, const ListRowValues &v)
+{
+    m_names[i] = v.name;
+    m_lower[i] = v.name.toLower();
+    m_flags[i] = std::uint8_t((isCopyCategory(v.category) ? Copy : 0) | (v.locked ? OwnLock : 0));
+    m_marks[i] = v.marks;
+    m_latest[i] = v.latest;
+    m_recent[i] = v.recentOrder;
+    m_cat[i] = code(v.category);
+    m_realCat[i] = (m_flags[i] & Copy) ? code(v.realCategory) : m_cat[i];
+    m_shown[i] = v.shown;
+    m_serial[i] = ++m_nextSerial;
+}
+
+void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Scan &scan)
+{
+    m_revision = revision;
+    m_data = rows.data();
+    m_size = rows.size();
+    if (!update(rows, scan)) rebuild(rows);
+    for (auto &answers : m_answers)
+        answers.clear();
+    ++m_generation;
+}
+
+void ListIndexCore::rebuild(const ListRowReader &rows)
+{
+    const auto n = std::size_t(rows.size());
+    m_names.assign(n, QString());
+    m_lower.assign(n, QString());
+    m_flags.assign(n, 0);
+    m_marks.assign(n, 0);
+    m_latest.assign(n, 0);
+    m_recent.assign(n, 0);
+    m_cat.assign(n, 0);
+    m_realCat.assign(n, 0);
+    m_shown.assign(n, 0);
+    m_serial.assign(n, 0);
+    m_codes.clear();
+    m_codeNames.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        fillRow(i, rows.at(qsizetype(i)));
+    for (auto &b : m_buckets)
+        b.clear();
+    for (auto &o : m_allOrders)
+        o.clear();
+    m_searches.clear();
+}
+
+// Most writes to a big list touch a few rows: a heart appends or removes a "FAV" copy and writes the
+// flag of the item's rows in place, a played item appends a "RECENT" copy and may drop the oldest.
+// Rebuilding for those took about 180 ms with 200,000 channels (lower-casing every name and sorting them
+// again), so the rows that differ are found by comparing what the index keeps of each row from both
+// ends, and only they are taken out of and put into the orders and searches. Rows that stay keep their
+// key; a changed shown value only moves their digest. Anything bigger (a fresh download) is rebuilt.
+bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
+{
+    const std::size_t oldN = m_lower.size();
+    const auto newN = std::size_t(rows.size());
+    if (oldN == 0) return false;
+    const std::size_t head = scan.head;
+    const std::size_t tail = scan.tail;
+    const std::size_t removed = oldN - head - tail;
+    const std::size_t added = newN - head - tail;
+    if (removed + added > kMostEdited) return false;
+
+    if (removed != 0 || added != 0) {
+        const int first = int(head);
+        const int oldEnd = int(oldN - tail);
+        const int shift = int(added) - int(removed);
+        // Positions before the edit stay, removed ones go, later ones move by the size difference; the
+        // relative order of what stays is unchanged, so every kept order stays sorted.
+        const auto remap = [&](std::vector<int> &list) {
+            std::size_t w = 0;
+            for (const int r : list) {
+                if (r < first)
+                    list[w++] = r;
+                else if (r >= oldEnd)
+                    list[w++] = r + shift;
+            }
+            list.resize(w);
+        };
+
+        // The per-row values: the removed rows' go, room is made for the added ones.
+        const auto splice = [&](auto &values) {
+            const auto at = values.begin() + std::ptrdiff_t(head);
+            values.insert(values.erase(at, at + std::ptrdiff_t(removed)), added, {});
+        };
+        splice(m_names);
+        splice(m_lower);
+        splice(m_flags);
+        splice(m_marks);
+        splice(m_latest);
+        splice(m_recent);
+        splice(m_cat);
+        splice(m_realCat);
+        splice(m_shown);
+        splice(m_serial);
+        for (std::size_t i = head; i < head + added; ++i)
+            fillRow(i, rows.at(qsizetype(i)));
+
+        for (int sort = Default; sort <= ZToA; ++sort) {
+            std::vector<std::vector<int>> &b = m_buckets[std::size_t(sort)];
+            if (b.empty()) continue;
+            std::vector<int> &all = m_allOrders[std::size_t(sort)];
+            for (auto &bucket : b)
+                remap(bucket);
+            remap(all);
+            b.resize(m_codes.size());
+            const auto before = [&](int x, int y) { return precedes(sort, x, y); };
+            for (int r = first; r < first + int(added); ++r) {
+                auto &bucket = b[std::size_t(m_cat[std::size_t(r)])];
+                bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), r, before), r);
+                if (!(m_flags[std::size_t(r)] & Copy))
+                    all.insert(std::lower_bound(all.begin(), all.end(), r, before), r);
+            }
+        }
+        for (auto &[needle, found] : m_searches) {
+            remap(found);
+            std::vector<int> more;
+            for (int r = first; r < first + int(added); ++r) {
+                if (!(m_flags[std::size_t(r)] & Copy) && m_lower[std::size_t(r)].contains(needle))
+                    more.push_back(r);
+            }
+            found.insert(std::lower_bound(found.begin(), found.end(), first), more.begin(), more.end());
+        }
+    }
+    for (const auto &[at, digest] : scan.shown)
+        m_shown[at] = digest;
+    return true;
+}
+
+void ListIndexCore::rowKeys(
+    const QVector<int> &positions, std::vector<quint64> &keys, std::vector<quint64> &digests) const
+{
+    keys.resize(std::size_t(positions.size()));
+    digests.resize(std::size_t(positions.size()));
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        const auto at = std::size_t(positions[i]);
+        keys[std::size_t(i)] = m_serial[at];
+        digests[std::size_t(i)] = m_shown[at];
+    }
+}
+
+bool ListIndexCore::precedes(int sort, int a, int b) const
+{
+    const auto x = std::size_t(a);
+    const auto y = std::size_t(b);
+    switch (sort) {
+    case Latest:
+        if (m_latest[x] != m_latest[y]) return m_latest[x] > m_latest[y];
+        break;
+    case AToZ:
+    case ZToA:
+        if (const int c = m_lower[x].compare(m_lower[y]); c != 0) return sort == AToZ ? c < 0 : c > 0;
+        break;
+    default:
+        break;
+    }
+    return a < b;
+}
+
+void ListIndexCore::markLocked(const QStringList &lockedCategories)
+{
+    m_lockedCode.assign(m_codes.size(), 0);
+    for (const QString &id : lockedCategories) {
+        const int at = m_codes.value(id, -1);
+        if (at >= 0) m_lockedCode[std::size_t(at)] = 1;
+    }
+}
+
+// Rows by lower-cased name, equal names in row order (what a stable sort gives). Sorting 200,000 names
+// through their strings took over 100 ms; the first eight code units of each name, packed into two
+// integers whose order is the names' order, sort in one contiguous array, and only rows whose first
+// eight units are the same are compared as strings.
+std::vector<int> ListIndexCore::nameOrder(bool descending) const
+{
+    struct Key
+    {
+        quint64 hi, lo;
+        int row;
+    };
+    std::vector<Key> keys(m_lower.size());
+    for (std::size_t i = 0; i < m_lower.size(); ++i) {
+        const QString &n = m_lower[i];
+        quint64 part[2] = { 0, 0 };
+        const qsizetype len = std::min<qsizetype>(n.size(), 8);
+        for (qsizetype k = 0; k < len; ++k)
+            part[k / 4] |= quint64(n.at(k).unicode()) << (48 - 16 * (k % 4));
+        keys[i] = { part[0], part[1], int(i) };
+    }
+    const auto prefixLess
+        = [](const Key &a, const Key &b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; };
+    const auto less = [&](const Key &a, const Key &b) {
+        if (a.hi != b.hi || a.lo != b.lo) return descending ? prefixLess(b, a) : prefixLess(a, b);
+        const int c = m_lower[std::size_t(a.row)].compare(m_lower[std::size_t(b.row)]);
+        if (c != 0) return descending ? c > 0 : c < 0;
+        return a.row < b.row;
+    };
+    std::sort(keys.begin(), keys.end(), less);
+    std::vector<int> out(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        out[i] = keys[i].row;
+    return out;
+}
+
+const std::vector<std::vector<int>> &ListIndexCore::buckets(int sort)
+{
+    if (sort < Default || sort > ZToA) sort = Default;
+    std::vector<std::vector<int>> &b = m_buckets[std::size_t(sort)];
+    if (!b.empty() || m_lower.empty()) return b;
+    std::vector<int> o(m_lower.size());
+    std::iota(o.begin(), o.end(), 0);
+    // Equal keys keep the server's order. Names compare by UTF-16 code unit after lower-casing, with no
+    // locale collation, so the order is the same on every machine.
+    switch (sort) {
+    case Latest:
+        std::sort(o.begin(), o.end(), [&](int a, int b) { return precedes(Latest, a, b); });
+        break;
+    case AToZ:
+    case ZToA:
+        o = nameOrder(sort == ZToA);
+        break;
+    default:
+        break;
+    }
+    b.assign(m_codes.size(), {});
+    std::vector<int> &all = m_allOrders[std::size_t(sort)];
+    all.clear();
+    all.reserve(o.size());
+    for (const int i : o) {
+        b[std::size_t(m_cat[std::size_t(i)])].push_back(i);
+        if (!(m_flags[std::size_t(i)] & Copy)) all.push_back(i);
+    }
+    return b;
+}
+
+const std::vector<int> &ListIndexCore::matches(const QString &needle)
+{
+    for (auto it = m_searches.begin(); it != m_searches.end(); ++it) {
+        if (it->first == needle) {
+            if (it != m_searches.begin()) {
+                auto hit = std::move(*it);
+                m_searches.erase(it);
+                m_searches.push_front(std::move(hit));
+            }
+            return m_searches.front().second;
+        }
+    }
+    // A name that contains the new search contains every part of it, so the matches of an earlier
+    // search contained in this one (the same text with a letter less, typically) are enough to scan.
+    const std::vector<int> *from = nullptr;
+    qsizetype longest = -1;
+    for (const auto &[text, found] : m_searches) {
+        if (text.size() > longest && needle.contains(text)) {
+            from = &found;
+            longest = text.size();
+        }
+    }
+    std::vector<int> out;
+    if (from) {
+        for (const int i : *from) {
+            if (m_lower[std::size_t(i)].contains(needle)) out.push_back(i);
+        }
+    } else {
+        for (std::size_t i = 0; i < m_lower.size(); ++i) {
+            if (!(m_flags[i] & Copy) && m_lower[i].contains(needle)) out.push_back(int(i));
+        }
+    }
+    m_searches.emplace_front(needle, std::move(out));
+    if (m_searches.size() > kSearchesKept) m_searches.pop_back();
+    return m_searches.front().second;
+}
+
+QVector<int> ListIndexCore::remembered(
+    bool marked, const ListQuery &query, const std::function<QVector<int>()> &compute)
+{
+    std::deque<Answer> &answers = m_answers[marked ? 1 : 0];
+    for (const Answer &a : answers) {
+        if (a.query == query && a.locked == m_lockedCode) return a.rows;
+    }
+    answers.push_front({ query, m_lockedCode, compute() });
+    if (answers.size() > kAnswersKept) answers.pop_back();
+    return answers.front().rows;
+}
+
+QVector<int> ListIndexCore::answer(const ListQuery &query)
+{
+    return remembered(false, query, [&] { return computeRows(query); });
+}
+
+QVector<int> ListIndexCore::answerMarked(const QString &search, std::uint8_t marks)
+{
+    ListQuery query;
+    query.search = search;
+    query.marks = marks;
+    return remembered(true, query, [&] { return computeMarked(search, marks); });
+}
+
+QVector<int> ListIndexCore::computeRows(const ListQuery &query)
+{
+    QVector<int> rows;
+    const auto listed = [&](int i) { return listableAt(i) && hasMarks(i, query.marks); };
+    if (!query.search.isEmpty()) {
+        for (const int i : matches(query.search.toLower())) {
+            if (listed(i)) rows.append(i);
+        }
+        return rows;
+    }
+    const int cat = m_codes.value(query.categoryId, -1);
+    if (query.categoryId == kRecent) {
+        if (cat < 0) return rows;
+        for (const int i : buckets(Default)[std::size_t(cat)]) {
+            if (listed(i)) rows.append(i);
+        }
+        // Most recently watched first, whatever the chosen sort.
+        std::stable_sort(rows.begin(), rows.end(),
+            [&](int a, int b) { return m_recent[std::size_t(a)] > m_recent[std::size_t(b)]; });
+        return rows;
+    }
+    const int sort = query.sort < Default || query.sort > ZToA ? Default : query.sort;
+    const auto &b = buckets(sort);
+    const std::vector<int> *source = nullptr;
+    if (query.categoryId == kAll)
+        source = &m_allOrders[std::size_t(sort)];
+    else if (cat >= 0 && std::size_t(cat) < b.size())
+        source = &b[std::size_t(cat)];
+    if (!source) return rows;
+    rows.reserve(qsizetype(source->size()));
+    for (const int i : *source) {
+        if (listed(i)) rows.append(i);
+    }
+    return rows;
+}
+
+QVector<int> ListIndexCore::computeMarked(const QString &search, std::uint8_t marks)
+{
+    QVector<int> rows;
+    if (!search.isEmpty()) {
+        for (const int i : matches(search.toLower())) {
+            if (hasMarks(i, marks) && listableAt(i)) rows.append(i);
+        }
+        return rows;
+    }
+    rows.reserve(qsizetype(m_marks.size()));
+    for (std::size_t i = 0; i < m_marks.size(); ++i) {
+        if (hasMarks(int(i), marks) && listableAt(int(i))) rows.append(int(i));
+    }
+    return rows;
+}
