@@ -320,7 +320,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, where);
         if (where == QLatin1String("deleteUserDialog")) {
-            store({ account(QStringLiteral("demo"), server(), 0) });
+            UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 0) });
             QVERIFY(ui.load(kNormal));
             QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
             ui.click(QStringLiteral("deleteUserButton"));
