@@ -2,7 +2,8 @@
 // that compare what is stored with what is held in memory.
 #pragma once
 
-#include "catalogue/copy_rows.h"
+#include "catalogue/content_kind.h"
+#include "db/table_ops.h"
 #include "state/database_helper.h"
 #include "test_environment.h"
 
@@ -15,7 +16,7 @@
 
 namespace LibraryFixture {
 
-using CopyRows::Kind;
+using Catalogue::ContentKind;
 
 inline const QString kAccount = QStringLiteral("demohttp://127.0.0.1:1");
 
@@ -124,7 +125,7 @@ template<typename R> QList<R> rowsOfCategory(const QList<R> &rows, const QString
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::category(r) == category) out.append(r);
+        if (ContentKind<R>::category(r) == category) out.append(r);
     }
     return out;
 }
@@ -137,7 +138,7 @@ template<typename R> QList<QPair<qint64, qint64>> recentOrder(const QList<R> &ro
         [](const R &a, const R &b) { return a.recentlyWatchedId > b.recentlyWatchedId; });
     QList<QPair<qint64, qint64>> out;
     for (const R &r : recent)
-        out.append({ Kind<R>::serverId(r).toLongLong(), r.recentlyWatchedId });
+        out.append({ ContentKind<R>::identity(r).value_or(0), r.recentlyWatchedId });
     return out;
 }
 
@@ -205,7 +206,7 @@ public:
         QList<ColumnMap> maps;
         for (const R &r : rows)
             maps.append(r.toMap());
-        insertMaps(Kind<R>::items, maps);
+        insertMaps(ContentKind<R>::itemTable, maps);
     }
 
     void insertMaps(const QString &table, const QList<ColumnMap> &rows)
@@ -213,7 +214,7 @@ public:
         wait(db.db().run([table, rows](SqliteDb &s) {
             SqlTransaction tx(s);
             for (const ColumnMap &r : rows)
-                CopyRows::insertRow(s, table, r);
+                TableOps::insertRow(s, table, r);
             tx.commit();
         }));
     }
@@ -250,7 +251,7 @@ public:
     {
         QList<R> out;
         for (const SqlRow &r :
-            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::items),
+            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(ContentKind<R>::itemTable),
                 { account }))
             out.append(R::fromMap(r));
         return out;
@@ -260,9 +261,9 @@ public:
     {
         using C = typename Lists<R>::Category;
         QList<C> out;
-        for (const SqlRow &r :
-            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::categories),
-                { kAccount }))
+        for (const SqlRow &r : rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id")
+                                        .arg(ContentKind<R>::categoryTable),
+                 { kAccount }))
             out.append(C::fromMap(r));
         return out;
     }
@@ -304,7 +305,7 @@ public:
     {
         wait(db.db().run([category, count](SqliteDb &s) {
             s.execute(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE userid=? AND categoryId=?")
-                          .arg(Kind<R>::categories),
+                          .arg(ContentKind<R>::categoryTable),
                 { count, kAccount, category });
         }));
     }

@@ -1,6 +1,5 @@
 // Catalogue downloads against the demo server and a real database file: what is stored, what the user's
 // favourites, history and locks keep, and what faults leave behind.
-#include "catalogue/content_downloader.h"
 #include "catalogue_fixture.h"
 #include "net/http_client.h"
 
@@ -43,11 +42,11 @@ int download(Kind k, DbHelper &db)
 {
     switch (k) {
     case Kind::Live:
-        return wait(ContentDownloader::downloadLiveTV(db));
+        return wait(db.downloadLiveTV());
     case Kind::Movies:
-        return wait(ContentDownloader::downloadMovies(db));
+        return wait(db.downloadMovies());
     case Kind::Series:
-        return wait(ContentDownloader::downloadSeries(db));
+        return wait(db.downloadSeries());
     }
     return -1;
 }
@@ -523,9 +522,9 @@ private Q_SLOTS:
         };
         const int before = requests("get_vod_streams");
         DbHelper db, other;
-        auto a = ContentDownloader::downloadMovies(db);
-        auto b = ContentDownloader::downloadMovies(other);
-        auto c = ContentDownloader::downloadSeries(db);
+        auto a = db.downloadMovies();
+        auto b = other.downloadMovies();
+        auto c = db.downloadSeries();
         QCOMPARE(wait(std::move(a)), 1);
         QCOMPARE(wait(std::move(b)), 1);
         QCOMPARE(wait(std::move(c)), 1);

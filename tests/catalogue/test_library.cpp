@@ -43,7 +43,7 @@ template<typename R> QList<R> rowsOfItem(const QList<R> &rows, qint64 serverId)
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::serverId(r).toLongLong() == serverId) out.append(r);
+        if (ContentKind<R>::identity(r).value_or(0) == serverId) out.append(r);
     }
     return out;
 }

@@ -2,8 +2,8 @@
 // samples), downloading and storing it, and the now-and-next lines. Runs in the Europe/Paris zone
 // (UTC+1, +2 in summer).
 #include "catalogue_fixture.h"
-#include "guide/epg_downloader.h"
 #include "net/http_client.h"
+#include "state/epg_downloader.h"
 #include "util/clock.h"
 
 #include <QSignalSpy>

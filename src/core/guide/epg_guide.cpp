@@ -97,6 +97,11 @@ std::optional<int> zoneOffset(std::string_view zone)
 
 } // namespace
 
+QString epgDateConvert(const QDateTime &dateTime)
+{
+    return dateTime.toString(QStringLiteral("HH:mm"));
+}
+
 namespace GuideTime {
 
 qint64 daysFromCivil(qint64 y, int m, int d)

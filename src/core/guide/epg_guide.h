@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+// "HH:mm" of a local date-time: guide times always use the 24-hour clock.
+QString epgDateConvert(const QDateTime &dateTime);
+
 // Guide times at the scale of a provider's guide (millions of programmes): parsing and formatting
 // without a QDateTime per value, with the local zone's rules looked up once per hour of time.
 namespace GuideTime {

@@ -40,8 +40,3 @@ void GlobalMethodsVarialbles::showSnackBar(const QString &text)
     qCDebug(lcUi).noquote() << "message:" << text;
     Q_EMIT snackBarRequested(text);
 }
-
-QString epgDateConvert(const QDateTime &dateTime)
-{
-    return dateTime.toString(QStringLiteral("HH:mm"));
-}

@@ -93,6 +93,3 @@ Q_SIGNALS:
 private:
     GlobalMethodsVarialbles() = default;
 };
-
-// "HH:mm" of a local date-time: guide times always use the 24-hour clock.
-QString epgDateConvert(const QDateTime &dateTime);

@@ -1,7 +1,6 @@
 // The live screen's steps without a window. Most cases run on a small catalogue built in memory, where
 // every rule (search, sort, locks, "CONTINUE WATCHING" order, next/previous, zapping) can be seen row by
 // row; the opening rules run against the demo server's catalogue stored by a real download.
-#include "catalogue/content_downloader.h"
 #include "demo_server.h"
 #include "platform/prefs.h"
 #include "screens/live/live_lists.h"
@@ -501,11 +500,11 @@ private Q_SLOTS:
         DbHelper::setDatabasePath(TestEnvironment::root() + QStringLiteral("/open.db"));
         Prefs::setFileName(TestEnvironment::root() + QStringLiteral("/open.ini"));
         DbHelper login;
-        const auto result = wait(
-            AccountLogin::newLogin(login, server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
+        const auto result = wait(AccountLogin::newLogin(
+            login.db(), server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
         Q_UNUSED(result);
         QVERIFY(!GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString()).isEmpty());
-        QCOMPARE(wait(ContentDownloader::downloadLiveTV(login)), 1);
+        QCOMPARE(wait(login.downloadLiveTV()), 1);
 
         DbHelper db;
         // Nothing watched yet: "ALL", its first channel, and the guide lines once the guide is loaded.
