@@ -3,7 +3,7 @@
 // goes to a demo server; navigation and the loader are seen through the Navigator's requests.
 #include "demo_server.h"
 #include "net/http_client.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "platform/url_opener.h"
 #include "screens/common/navigator.h"
 #include "screens/common/theme.h"
@@ -22,16 +22,13 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-const QStringList kPrefKeys = { QStringLiteral("SORTLIVE"), QStringLiteral("SORTMOVIE"),
-    QStringLiteral("SORTSERIES"), QStringLiteral("SORTCATCHUP"), QStringLiteral("PARENTALPIN"),
-    QStringLiteral("DATAUPDATE"), QStringLiteral("TIMEFORMAT") };
 
 // An address where nothing listens.
 QString deadServer()
@@ -127,7 +124,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("ZENTORA_NO_KEYCHAIN", "1");
-        Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
         m_server = std::make_unique<DemoServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         m_server500 = std::make_unique<DemoServer>(
@@ -240,8 +237,8 @@ private Q_SLOTS:
 
     void firstRunWritesPreferencesAndRoutesToLogin()
     {
-        for (const QString &key : kPrefKeys)
-            Prefs::instance().remove(key);
+        const QString file = m_dir.filePath(QStringLiteral("first-run.ini"));
+        Preferences::setFileName(file);
         QVERIFY(!QFile::exists(DbHelper::databasePath()));
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
 
@@ -252,34 +249,59 @@ private Q_SLOTS:
 
         QCOMPARE(routed.at(0).at(0).toInt(), int(SplashScreen::NoAccount));
         QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kLogin });
-        Prefs &p = Prefs::instance();
-        for (const QString &key : kPrefKeys)
-            QVERIFY2(p.containsKey(key), qPrintable(key));
+        // The store's own form: integers and texts as they are, under the seven keys.
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.allKeys().size(), 7);
         for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP" })
-            QCOMPARE(p.getInt(QLatin1String(key)), std::optional<int>(0));
-        QCOMPARE(p.getString(QStringLiteral("PARENTALPIN")), std::optional<QString>(QString()));
-        QCOMPARE(p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("1 DAY")));
-        QCOMPARE(p.getString(QStringLiteral("TIMEFORMAT")), std::optional<QString>(QStringLiteral("HH")));
+            QCOMPARE(stored.value(QLatin1String(key)).toString(), QStringLiteral("0"));
+        QCOMPARE(stored.value(QStringLiteral("PARENTALPIN")), QVariant(QString()));
+        QCOMPARE(stored.value(QStringLiteral("DATAUPDATE")).toString(), QStringLiteral("1 DAY"));
+        QCOMPARE(stored.value(QStringLiteral("TIMEFORMAT")).toString(), QStringLiteral("HH"));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
     }
 
+    // A store written by an earlier installation reads the same; only the missing keys are added.
     void startupKeepsExistingPreferences()
     {
-        Prefs &p = Prefs::instance();
-        p.setInt(QStringLiteral("SORTLIVE"), 2);
-        p.setInt(QStringLiteral("SORTSERIES"), 3);
-        p.setString(QStringLiteral("TIMEFORMAT"), QStringLiteral("hh"));
-        p.setString(QStringLiteral("DATAUPDATE"), QStringLiteral("6 HOURS"));
+        const QString file = m_dir.filePath(QStringLiteral("earlier.ini"));
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(
+            "[General]\nSORTLIVE=2\nSORTSERIES=3\nTIMEFORMAT=hh\nDATAUPDATE=6 HOURS\nPARENTALPIN=\n");
+        earlier.close();
+        Preferences::setFileName(file);
         SplashScreen::startupApp();
         auto &g = GlobalMethodsVarialbles::instance();
         QCOMPARE(g.liveSortValue, 2);
+        QCOMPARE(g.movieSortValue, 0);
         QCOMPARE(g.seriesSortValue, 3);
         QCOMPARE(g.timeFormatPattern, QStringLiteral("hh"));
-        QCOMPARE(
-            p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("6 HOURS")));
-        QCOMPARE(g.prefs, &p);
-        p.setInt(QStringLiteral("SORTLIVE"), 0);
-        p.setInt(QStringLiteral("SORTSERIES"), 0);
-        p.setString(QStringLiteral("TIMEFORMAT"), QStringLiteral("HH"));
+        QCOMPARE(g.parentalPin, QString());
+        QCOMPARE(g.prefs, &Preferences::instance());
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("DATAUPDATE")).toString(), QStringLiteral("6 HOURS"));
+        QCOMPARE(stored.value(QStringLiteral("SORTMOVIE")).toString(), QStringLiteral("0"));
+        QCOMPARE(stored.allKeys().size(), 7);
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        SplashScreen::startupApp();
+    }
+
+    // A preference that cannot be written still applies for this run, and the user is told.
+    void unwritablePreferenceIsReported()
+    {
+        QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Preferences::setFileName(blocker.fileName() + QStringLiteral("/preferences.ini"));
+        auto &g = GlobalMethodsVarialbles::instance();
+        QSignalSpy shown(&g, &GlobalMethodsVarialbles::snackBarRequested);
+        QTest::ignoreMessage(QtWarningMsg, "Could not save the setting: SORTMOVIE");
+        QVERIFY(!g.savePreference(Pref::SortMovie, 3));
+        QCOMPARE(g.movieSortValue, 3);
+        QCOMPARE(messages(shown), QStringList { QStringLiteral("Could not save the setting") });
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        QVERIFY(g.savePreference(Pref::SortMovie, 0));
+        QCOMPARE(shown.size(), 1);
     }
 
     void storedAccountsNoneMarkedGoToUserListWithoutRequest()
@@ -570,7 +592,7 @@ private Q_SLOTS:
     void successfulLoginStoresTheAccountAndOpensTheDashboard()
     {
         store({ storedAccount(QStringLiteral("unlimited"), server(), 1) });
-        Prefs::instance().setString(QStringLiteral("DATAUPDATE"), QStringLiteral("6 HOURS"));
+        QVERIFY(Preferences::instance().set(Pref::DataUpdate, QStringLiteral("6 HOURS")));
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         LoginScreen login;
         QSignalSpy finished(&login, &LoginScreen::loginFinished);
@@ -590,8 +612,7 @@ private Q_SLOTS:
         QCOMPARE(users.at(0).isLogedin, 0); // the other account's mark is cleared
         QCOMPARE(users.at(1).recordid, std::optional<QString>(key));
         QCOMPARE(users.at(1).isLogedin, 1);
-        QCOMPARE(Prefs::instance().getString(QStringLiteral("DATAUPDATE")),
-            std::optional<QString>(QStringLiteral("1 DAY")));
+        QCOMPARE(Preferences::instance().value(Pref::DataUpdate), QStringLiteral("1 DAY"));
 
         // At rest the password column and the guide address are protected; no query carries it in clear.
         const QByteArray bytes = fileBytes(DbHelper::databasePath());

@@ -4,7 +4,7 @@
 #include "demo_server.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(g.userInfo.recordid, key);
         QCOMPARE(g.serverInfo.serverurl, server());
         QCOMPARE(g.epgSourceUrl, sources.first().sourceUrl);
-        QCOMPARE(Prefs::instance().getString(QStringLiteral("DATAUPDATE")), QStringLiteral("1 DAY"));
+        QCOMPARE(Preferences::instance().value(Pref::DataUpdate), QStringLiteral("1 DAY"));
     }
 
     void sameAccountTwiceLeavesOne()

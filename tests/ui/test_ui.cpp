@@ -3,7 +3,7 @@
 // delete dialog, and the root's loader, message bar, back key and full screen.
 #include "demo_server.h"
 #include "net/http_client.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "screens/common/navigator.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -88,7 +89,7 @@ class TestUi : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
         m_server = std::make_unique<DemoServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     }
@@ -117,16 +118,14 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(int, formWidth);
-        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN",
-                 "DATAUPDATE", "TIMEFORMAT" })
-            Prefs::instance().remove(QLatin1String(key));
+        const QString firstRun
+            = m_dir.filePath(QStringLiteral("first-run-%1.ini").arg(QTest::currentDataTag()));
+        Preferences::setFileName(firstRun);
         QVERIFY(ui.load(size));
         QCOMPARE(ui.window()->title(), QStringLiteral("Zentora"));
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
         QCOMPARE(ui.depth(), 1);
-        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN",
-                 "DATAUPDATE", "TIMEFORMAT" })
-            QVERIFY2(Prefs::instance().containsKey(QLatin1String(key)), key);
+        QCOMPARE(QSettings(firstRun, QSettings::IniFormat).allKeys().size(), 7);
         QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
         QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
         QCOMPARE(ui.item(QStringLiteral("userNameField"))->width(), qreal(formWidth));

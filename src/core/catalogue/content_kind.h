@@ -163,21 +163,6 @@ template<> struct ContentKind<SeriesModel>
     }
 };
 
-// The kind of a category table's records.
-template<typename Category> struct KindOfCategory;
-template<> struct KindOfCategory<LiveCategory>
-{
-    using Item = LiveChannel;
-};
-template<> struct KindOfCategory<MovieCategory>
-{
-    using Item = MovieModel;
-};
-template<> struct KindOfCategory<SeriesCategory>
-{
-    using Item = SeriesModel;
-};
-
 // Two rows of a kind stand for the same item: same account, same server id.
 template<typename Item> bool sameItem(const Item &a, const Item &b)
 {

@@ -13,10 +13,10 @@ namespace {
 
 void writeEpisodeFields(SqliteDb &db, const QString &account, qint64 seriesId, const Episode &episode)
 {
-    db.execute(
-        QStringLiteral(
-            "UPDATE SERIES SET recentwatched=?, episodelength=?, episodeName=?, episodeId=?, sesasonId=? "
-            "WHERE userid=? AND categoryId=? AND seriesId=?"),
+    using K = ContentKind<SeriesModel>;
+    db.execute(QStringLiteral("UPDATE %1 SET recentwatched=?, episodelength=?, episodeName=?, episodeId=?, "
+                              "sesasonId=? WHERE userid=? AND categoryId=? AND %2=?")
+                   .arg(K::itemTable, K::idColumn),
         { episode.recentWatched, episode.episodeLength, episode.title,
             QString::number(episode.episodeId.value_or(0)), qlonglong(episode.season), account, kRecent,
             qlonglong(seriesId) });
@@ -156,10 +156,11 @@ void mirrorEpisode(QList<Episode> &recentEpisodes, QList<SeriesModel> &series,
 QCoro::Task<void> saveMoviePosition(
     DbConnection &connection, QString account, qint64 streamId, double position, double length)
 {
+    using K = ContentKind<MovieModel>;
     auto job = connection.run([account, streamId, position, length](SqliteDb &db) {
         SqlTransaction tx(db);
-        db.execute(QStringLiteral(
-                       "UPDATE MOVIES SET recentlyWatched=?, movielength=? WHERE userid=? AND streamId=?"),
+        db.execute(QStringLiteral("UPDATE %1 SET recentlyWatched=?, movielength=? WHERE userid=? AND %2=?")
+                       .arg(K::itemTable, K::idColumn),
             { position, length, account, qlonglong(streamId) });
         tx.commit();
     });

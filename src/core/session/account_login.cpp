@@ -1,7 +1,6 @@
 #include "session/account_login.h"
 
 #include "net/player_api.h"
-#include "platform/prefs.h"
 #include "session/account_store.h"
 #include "session/global_methods_variables.h"
 #include "util/clock.h"
@@ -114,7 +113,7 @@ QCoro::Task<Result> newLogin(DbConnection &db, QString server, QString user, QSt
         info.movieLastUpdate.clear();
         info.seriesLastUpdated.clear();
         info.liveplayer = info.movieplayer = info.seriesplayer = info.multiscreenplayer = info.m3uplayer = 0;
-        Prefs::instance().setString(QStringLiteral("DATAUPDATE"), QStringLiteral("1 DAY"));
+        g.savePreference(Pref::DataUpdate, QString::fromUtf8(Pref::DataUpdate.fallback));
 
         ServerInfo serverInfo = result.model.serverInfo.value_or(ServerInfo());
         serverInfo.recordid = key;

@@ -1,5 +1,6 @@
 #include "session/account_store.h"
 
+#include "catalogue/content_kind.h"
 #include "db/table_ops.h"
 #include "platform/secret_store.h"
 
@@ -96,9 +97,12 @@ DbJob<void> deleteUser(DbConnection &connection, QString accountKey)
         SqlTransaction tx(db);
         db.execute(QStringLiteral("DELETE FROM USERS_INFO WHERE recordid=?"), { accountKey });
         db.execute(QStringLiteral("DELETE FROM SERVER_INFO WHERE recordid=?"), { accountKey });
-        for (const char *table : { "LIVE_CHANNEL", "LIVE_CATEGORY", "MOVIES", "MOVIES_CATEGORY", "SERIES",
-                 "SERIES_CATEGORY", "EPISODE", "EPG_SOURCE" })
-            TableOps::deleteAccountRows(db, QLatin1String(table), accountKey);
+        using namespace Catalogue;
+        for (const QString &table : { ContentKind<LiveChannel>::itemTable,
+                 ContentKind<LiveChannel>::categoryTable, ContentKind<MovieModel>::itemTable,
+                 ContentKind<MovieModel>::categoryTable, ContentKind<SeriesModel>::itemTable,
+                 ContentKind<SeriesModel>::categoryTable, QStringLiteral("EPISODE"), kSources })
+            TableOps::deleteAccountRows(db, table, accountKey);
         tx.commit();
     });
 }
