@@ -2,7 +2,9 @@
 // and in the shared state's lists after each operation, the notify rule, the "CONTINUE WATCHING" limit,
 // and failures that must leave no half-written rows.
 #include "library_fixture.h"
+#include "session/global_methods_variables.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -250,7 +252,8 @@ private Q_SLOTS:
     }
 
     // A statement failing in the middle of an operation: the transaction goes back whole, the lists and
-    // counts in memory stay as they were, and nobody is told of a change.
+    // counts in memory stay as they were, nobody is told of a change, and the user sees why on the
+    // message bar.
     void failureInsideAnOperationLeavesNoHalfWrittenRows()
     {
         struct Case
@@ -259,32 +262,39 @@ private Q_SLOTS:
             bool favouriteFirst; // the movie is a favourite before the failing operation
             const char *trigger;
             std::function<QCoro::Task<void>(DbHelper &, const MovieModel &)> operation;
+            const char *message;
         };
+        const char *favouriteFailed = "Could not save the favourite";
+        const char *recentFailed = "Could not update CONTINUE WATCHING";
         const QList<Case> cases = {
             { "adding a favourite, flag update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); "
                 "END",
-                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
             { "adding a favourite, count update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
                 "RAISE(ABORT,'refused'); END",
-                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
             { "removing a favourite, flag update fails", true,
                 "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); "
                 "END",
-                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
+            { "adding a favourite to a read-only file", false, "PRAGMA query_only=1",
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
             { "recording as watched, count update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
                 "RAISE(ABORT,'refused'); END",
                 [](DbHelper &d, const MovieModel &m) -> QCoro::Task<void> {
                     co_await d.addRecentWatchMovie(m);
-                } },
+                },
+                recentFailed },
             { "removing from continue watching, count update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
                 "RAISE(ABORT,'refused'); END",
                 [](DbHelper &d, const MovieModel &) -> QCoro::Task<void> {
                     co_await d.deleteRecentMovie(*d.allMovies.at(1).id);
-                } },
+                },
+                recentFailed },
         };
         for (const Case &c : cases) {
             LibraryFixture::freshDatabase(c.name);
@@ -301,6 +311,12 @@ private Q_SLOTS:
             const int setFavBefore = lib.db.setFav();
             lib.exec(QString::fromLatin1(c.trigger));
             QSignalSpy spy(&lib.db, &DbHelper::notified);
+            QSignalSpy shown(
+                &GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
+            // The warning names the operation and SQLite's reason.
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(
+                    QStringLiteral("^%1: .*(refused|readonly)").arg(QLatin1String(c.message))));
 
             wait(c.operation(lib.db, lib.db.allMovies.first()));
 
@@ -310,6 +326,7 @@ private Q_SLOTS:
             QVERIFY2(valuesOf(lib.storedCategories<MovieModel>()) == categoriesBefore, c.name);
             QVERIFY2(lib.db.setFav() == setFavBefore, c.name);
             QVERIFY2(spy.count() == 0, c.name);
+            QVERIFY2(shown.size() == 1 && shown.at(0).at(0).toString() == QLatin1String(c.message), c.name);
         }
     }
 

@@ -91,7 +91,14 @@ QCoro::Task<int> DbHelper::deleteFav(QString table, qint64 rowId)
 QCoro::Task<void> DbHelper::updateMediaContent(QString interval)
 {
     auto &g = GlobalMethodsVarialbles::instance();
-    co_await AccountStore::setUpdateIntervals(db(), g.userInfo.recordid.value_or(QString()), interval);
+    try {
+        co_await AccountStore::setUpdateIntervals(db(), g.userInfo.recordid.value_or(QString()), interval);
+    } catch (const std::exception &e) {
+        // Nobody waits for this write: the user hears of its failure here.
+        g.reportWriteFailure(
+            QStringLiteral("Could not save the update interval"), QString::fromUtf8(e.what()));
+        co_return;
+    }
     g.userInfo.liveUpdateInDays = interval;
     g.userInfo.movieUpdateInDays = interval;
     g.userInfo.seriesUpdateInDays = interval;

@@ -130,6 +130,8 @@ public:
     QCoro::Task<int> countRow(QString table, QString accountKey, QString categoryId);
     QCoro::Task<int> deleteDataExceptFavRecent(QString table, QString accountKey);
     QCoro::Task<int> deleteFav(QString table, qint64 rowId);
+    // The active account's three update intervals, in the file and then in memory; a failed write is
+    // reported on the message bar (callers do not wait for it).
     QCoro::Task<void> updateMediaContent(QString interval);
 
     // ------------------------------------------------------------------------------------------------

@@ -22,15 +22,19 @@ template<typename Item> Item withAccount(Item copy)
     return copy;
 }
 
-// A write of the user's own data that did not happen. Nothing to do is no failure: the kind's catalogue
-// was never stored, or the item has no server id.
-void writeFailed(const char *what, const std::exception &e)
+const QString kFavouriteNotSaved = QStringLiteral("Could not save the favourite");
+const QString kRecentNotSaved = QStringLiteral("Could not update CONTINUE WATCHING");
+const QString kPositionNotSaved = QStringLiteral("Could not save the playback position");
+
+// A write of the user's own data that did not happen: logged and shown on the message bar. Nothing to do
+// is no failure: the kind's catalogue was never stored, or the item has no server id.
+void writeFailed(const QString &message, const std::exception &e)
 {
     if (dynamic_cast<const CopyRows::NotApplicable *>(&e)) {
-        qCDebug(lcLibrary) << what << "skipped:" << e.what();
+        qCDebug(lcLibrary).noquote() << message << "(nothing to write):" << e.what();
         return;
     }
-    qCDebug(lcLibrary) << what << "failed:" << e.what();
+    GlobalMethodsVarialbles::instance().reportWriteFailure(message, QString::fromUtf8(e.what()));
 }
 
 } // namespace
@@ -45,7 +49,7 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     try {
         out = co_await Favourites::toggle(db(), copy);
     } catch (const std::exception &e) {
-        writeFailed("favourite", e);
+        writeFailed(kFavouriteNotSaved, e);
         co_return;
     }
     Favourites::mirror(KindLists<Item>::items(*this), KindLists<Item>::categories(*this), copy, out);
@@ -100,7 +104,7 @@ template<typename Item> QCoro::Task<bool> DbHelper::addRecent(Item copy)
         out = co_await Recent::add(db(), withAccount(std::move(copy)));
     } catch (const std::exception &e) {
         // Playback goes on; the item is simply not recorded.
-        writeFailed("recording as watched", e);
+        writeFailed(kRecentNotSaved, e);
         co_return true;
     }
     if (out.added) {
@@ -129,7 +133,7 @@ QCoro::Task<bool> DbHelper::addRecentWatchEpisode(Episode episode, SeriesModel s
     try {
         out = co_await Recent::addEpisode(db(), episode, series);
     } catch (const std::exception &e) {
-        writeFailed("recording the episode as watched", e);
+        writeFailed(kRecentNotSaved, e);
         co_return true;
     }
     if (!out.changed()) co_return true;
@@ -146,7 +150,7 @@ QCoro::Task<void> DbHelper::updateRecentMovie(MovieModel movie, double position,
     try {
         co_await Recent::saveMoviePosition(db(), movie.userid, movie.streamId, position, length);
     } catch (const std::exception &e) {
-        writeFailed("saving the resume position", e);
+        writeFailed(kPositionNotSaved, e);
     }
 }
 
@@ -160,7 +164,7 @@ QCoro::Task<void> DbHelper::updateRecentEpisode(Episode episode)
     try {
         co_await job;
     } catch (const std::exception &e) {
-        writeFailed("saving the episode position", e);
+        writeFailed(kPositionNotSaved, e);
     }
 }
 
@@ -170,7 +174,7 @@ template<typename Item> QCoro::Task<void> DbHelper::deleteRecent(qint64 id)
     try {
         out = co_await Recent::remove<Item>(db(), id);
     } catch (const std::exception &e) {
-        writeFailed("removing from CONTINUE WATCHING", e);
+        writeFailed(kRecentNotSaved, e);
         co_return;
     }
     Recent::mirrorRemove(KindLists<Item>::items(*this), KindLists<Item>::categories(*this), id, out);
