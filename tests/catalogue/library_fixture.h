@@ -5,7 +5,10 @@
 #include "catalogue/content_kind.h"
 #include "db/table_ops.h"
 #include "state/database_helper.h"
+#include "state/kind_lists.h"
+#include "stored_data.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -20,27 +23,8 @@ using Catalogue::ContentKind;
 
 inline const QString kAccount = QStringLiteral("demohttp://127.0.0.1:1");
 
-template<typename T> T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-template<typename T> T wait(DbJob<T> job)
-{
-    return QCoro::waitFor([](DbJob<T> j) -> QCoro::Task<T> { co_return co_await j; }(std::move(job)));
-}
-
-// Each test gets its own database file.
-inline void freshDatabase(const QString &name)
-{
-    const QString dir = TestEnvironment::root() + QStringLiteral("/db");
-    QDir().mkpath(dir);
-    QString file = name;
-    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-    const QString path = dir + QLatin1Char('/') + file + QStringLiteral(".db");
-    QFile::remove(path);
-    DbHelper::setDatabasePath(path);
-}
+using ::wait;
+using StoredData::freshDatabase;
 
 template<typename R> R make(qint64 num, qint64 serverId, const QString &category);
 
@@ -150,26 +134,6 @@ inline SeriesModel recentRow(const QList<SeriesModel> &rows, qint64 seriesId)
     return {};
 }
 
-template<typename R> struct Lists;
-template<> struct Lists<LiveChannel>
-{
-    using Category = LiveCategory;
-    static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
-    static QList<LiveCategory> &categories(DbHelper &d) { return d.liveCategories; }
-};
-template<> struct Lists<MovieModel>
-{
-    using Category = MovieCategory;
-    static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
-    static QList<MovieCategory> &categories(DbHelper &d) { return d.movieCategories; }
-};
-template<> struct Lists<SeriesModel>
-{
-    using Category = SeriesCategory;
-    static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
-    static QList<SeriesCategory> &categories(DbHelper &d) { return d.seriesCategories; }
-};
-
 // One account's catalogue. The constructor writes the category rows a download writes (pseudo categories
 // with count 0, one server category "7" and "UNCATEGORIES") for the three kinds.
 class Library
@@ -257,9 +221,9 @@ public:
         return out;
     }
 
-    template<typename R> QList<typename Lists<R>::Category> storedCategories()
+    template<typename R> QList<typename ContentKind<R>::Category> storedCategories()
     {
-        using C = typename Lists<R>::Category;
+        using C = typename ContentKind<R>::Category;
         QList<C> out;
         for (const SqlRow &r : rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id")
                                         .arg(ContentKind<R>::categoryTable),
@@ -295,7 +259,7 @@ public:
 
     template<typename R> int memoryCount(const QString &category)
     {
-        for (const auto &c : Lists<R>::categories(db)) {
+        for (const auto &c : KindLists<R>::categories(db)) {
             if (c.categoryId == category) return int(c.totalChannel);
         }
         return -1;
@@ -313,8 +277,8 @@ public:
     // The lists and category counts in memory equal the stored rows, row by row and column by column.
     template<typename R> void verifyInStep()
     {
-        QCOMPARE(valuesOf(Lists<R>::items(db)), valuesOf(stored<R>()));
-        QCOMPARE(valuesOf(Lists<R>::categories(db)), valuesOf(storedCategories<R>()));
+        QCOMPARE(valuesOf(KindLists<R>::items(db)), valuesOf(stored<R>()));
+        QCOMPARE(valuesOf(KindLists<R>::categories(db)), valuesOf(storedCategories<R>()));
     }
 
     void verifyEpisodesInStep() { QCOMPARE(valuesOf(db.recentEpisodes), valuesOf(storedEpisodes())); }

@@ -14,12 +14,11 @@ using namespace LibraryFixture;
 
 namespace {
 
-// Per-kind access for the checks that hold for channels, movies and series alike.
+// Per-kind operations for the checks that hold for channels, movies and series alike.
 template<typename R> struct KindOps;
 
 template<> struct KindOps<LiveChannel>
 {
-    static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
     static QCoro::Task<void> toggle(DbHelper &d, LiveChannel c) { return d.addRemoveFavLive(std::move(c)); }
     static QList<LiveChannel> favourites(const DbHelper &d) { return d.liveChannelAllFav(); }
     static constexpr bool setsFav = false;
@@ -27,7 +26,6 @@ template<> struct KindOps<LiveChannel>
 
 template<> struct KindOps<MovieModel>
 {
-    static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
     static QCoro::Task<void> toggle(DbHelper &d, MovieModel m) { return d.addRemoveFavMovie(std::move(m)); }
     static QList<MovieModel> favourites(const DbHelper &d) { return d.moviesAllFav(); }
     static constexpr bool setsFav = true;
@@ -35,7 +33,6 @@ template<> struct KindOps<MovieModel>
 
 template<> struct KindOps<SeriesModel>
 {
-    static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
     static QCoro::Task<void> toggle(DbHelper &d, SeriesModel s) { return d.addRemoveFavSeries(std::move(s)); }
     static QList<SeriesModel> favourites(const DbHelper &d) { return d.seriesAllFav(); }
     static constexpr bool setsFav = true;
@@ -66,7 +63,7 @@ template<typename R> void toggleKeepsRowsFlagsAndCountInStep()
     QSignalSpy spy(&lib.db, &DbHelper::notified);
 
     // Added from its ordinary row.
-    const R ordinary = Ops::items(lib.db).at(0);
+    const R ordinary = KindLists<R>::items(lib.db).at(0);
     wait(Ops::toggle(lib.db, ordinary));
     QCOMPARE(spy.count(), 1);
     lib.verifyInStep<R>();

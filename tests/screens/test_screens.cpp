@@ -14,6 +14,7 @@
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "util/clock.h"
 #include "util/last_update.h"
@@ -28,57 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-// An address where nothing listens.
-QString deadServer()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QByteArray all;
-    for (const QString &p : { path, path + QStringLiteral("-wal") }) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly)) all += f.readAll();
-    }
-    return all;
-}
-
-// A stored account as a login would leave it, written straight to the database.
-UserModel storedAccount(const QString &user, const QString &server, int loggedIn)
-{
-    UserInfo u;
-    u.recordid = user + server;
-    u.nickName = QString();
-    u.username = user;
-    u.password = user;
-    u.message = QString();
-    u.auth = 1;
-    u.status = QStringLiteral("Active");
-    u.isTrial = QStringLiteral("0");
-    u.activeCons = QStringLiteral("0");
-    u.maxConnections = QStringLiteral("1");
-    u.isLogedin = loggedIn;
-    ServerInfo s;
-    s.recordid = u.recordid;
-    s.serverurl = server;
-    s.url = QStringLiteral("127.0.0.1");
-    s.port = QStringLiteral("80");
-    s.httpsPort = s.serverProtocol = s.rtmpPort = s.timezone = s.timeNow = QString();
-    s.timestampNow = 0;
-    UserModel m;
-    m.userInfo = u;
-    m.serverInfo = s;
-    return m;
-}
-
-} // namespace
+using StoredData::fileBytes;
+using StoredData::storedAccount;
+using StoredData::storedUsers;
 
 class TestScreens : public QObject
 {
@@ -93,23 +46,13 @@ class TestScreens : public QObject
     // "up", "down" (nothing listens), "500" or "stall".
     QString serverFor(const QString &where) const
     {
-        if (where == QLatin1String("down")) return deadServer();
+        if (where == QLatin1String("down")) return DemoServer::deadAddress();
         if (where == QLatin1String("500")) return m_server500->baseUrl();
         if (where == QLatin1String("stall")) return m_serverStall->baseUrl();
         return server();
     }
 
-    void store(const QList<UserModel> &accounts)
-    {
-        DbHelper db;
-        for (const UserModel &m : accounts)
-            wait(db.insertUser(m));
-    }
-    QList<UserInfo> storedUsers()
-    {
-        DbHelper db;
-        return wait(db.getUsersInfo());
-    }
+    static void store(const QList<UserModel> &accounts) { StoredData::store(accounts); }
     // The messages the screens showed since the spy was made.
     static QStringList messages(const QSignalSpy &spy)
     {
@@ -702,7 +645,7 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(int, how);
         QFETCH(QString, message);
-        UserModel account = storedAccount(user, how == 1 ? deadServer() : server(), 0);
+        UserModel account = storedAccount(user, how == 1 ? DemoServer::deadAddress() : server(), 0);
         if (how == 2) account.serverInfo.reset();
         store({ storedAccount(QStringLiteral("unlimited"), server(), 1), account });
 
@@ -841,7 +784,7 @@ private Q_SLOTS:
         Clock::setNow(now);
         auto &g = GlobalMethodsVarialbles::instance();
         // No server behind the account: a download fails at once.
-        const UserModel account = storedAccount(QStringLiteral("demo"), deadServer(), 1);
+        const UserModel account = storedAccount(QStringLiteral("demo"), DemoServer::deadAddress(), 1);
         store({ account });
         g.userInfo = *account.userInfo;
         g.serverInfo = *account.serverInfo;

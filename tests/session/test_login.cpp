@@ -8,6 +8,7 @@
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "util/redact.h"
 #include "wait.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using AccountLogin::Flow;
+using StoredData::fileBytes;
 Q_DECLARE_METATYPE(HttpResponse)
 
 namespace {
@@ -30,16 +32,6 @@ void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     g_log << msg;
     if (g_next) g_next(type, ctx, msg);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QByteArray all;
-    for (const QString &p : { path, path + QStringLiteral("-wal") }) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly)) all += f.readAll();
-    }
-    return all;
 }
 
 HttpResponse reply(int status, const QByteArray &body, const QString &error = {})

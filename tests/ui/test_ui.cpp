@@ -7,6 +7,7 @@
 #include "screens/common/navigator.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 #include "util/last_update.h"
@@ -27,52 +28,6 @@ namespace {
 
 const QSize kNormal(1280, 720);
 const QSize kCompact(1024, 600);
-
-QString deadServer()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
-
-UserModel account(const QString &user, const QString &server, int loggedIn)
-{
-    UserInfo u;
-    u.recordid = user + server;
-    u.nickName = QString();
-    u.username = u.password = user;
-    u.message = QString();
-    u.auth = 1;
-    u.status = QStringLiteral("Active");
-    u.isTrial = QStringLiteral("0");
-    u.activeCons = QStringLiteral("0");
-    u.maxConnections = QStringLiteral("1");
-    u.isLogedin = loggedIn;
-    ServerInfo s;
-    s.recordid = u.recordid;
-    s.serverurl = server;
-    s.url = s.port = s.httpsPort = s.serverProtocol = s.rtmpPort = s.timezone = s.timeNow = QString();
-    s.timestampNow = 0;
-    UserModel m;
-    m.userInfo = u;
-    m.serverInfo = s;
-    return m;
-}
-
-void store(const QList<UserModel> &accounts)
-{
-    DbHelper db;
-    for (const UserModel &m : accounts)
-        wait(db.insertUser(m));
-}
-
-QList<UserInfo> storedUsers()
-{
-    DbHelper db;
-    return wait(db.getUsersInfo());
-}
 
 } // namespace
 
@@ -163,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(ui.waitForMessage(QStringLiteral("Invalid Username or Password")));
         QCOMPARE(ui.currentPage(), QStringLiteral("loginScreen"));
         QVERIFY(!Navigator::instance().loaderShown());
-        QVERIFY(storedUsers().isEmpty());
+        QVERIFY(StoredData::storedUsers().isEmpty());
 
         ui.key(Qt::Key_Backtab);
         QCOMPARE(ui.focusedName(), QStringLiteral("passwordField"));
@@ -175,7 +130,7 @@ private Q_SLOTS:
         ui.key(Qt::Key_Return);
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QCOMPARE(ui.depth(), 1);
-        QCOMPARE(storedUsers().size(), 1);
+        QCOMPARE(StoredData::storedUsers().size(), 1);
 
         // The clock shows the time and keeps ticking.
         QQuickItem *clock = ui.item(QStringLiteral("dashboardClock"));
@@ -203,7 +158,7 @@ private Q_SLOTS:
 
     void liveTvTileDownloadsUnderTheLoader()
     {
-        store({ account(QStringLiteral("demo"), server(), 1) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QSignalSpy loader(&Navigator::instance(), &Navigator::loaderShownChanged);
@@ -231,7 +186,8 @@ private Q_SLOTS:
         QFETCH(bool, serverUp);
         QFETCH(QString, page);
         QFETCH(QString, message);
-        store({ account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1) });
+        StoredData::store({ StoredData::storedAccount(
+            QStringLiteral("demo"), serverUp ? server() : DemoServer::deadAddress(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(page));
         QCOMPARE(ui.message(), message);
@@ -244,8 +200,8 @@ private Q_SLOTS:
 
     void deletingEveryAccountLeadsToTheLoginScreen()
     {
-        store({ account(QStringLiteral("demo"), server(), 0),
-            account(QStringLiteral("unlimited"), server(), 0) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0),
+            StoredData::storedAccount(QStringLiteral("unlimited"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         QQuickItem *list = ui.item(QStringLiteral("userList"));
@@ -270,13 +226,13 @@ private Q_SLOTS:
             ui.settle(300); // the removed row's delegate goes
         }
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
-        QVERIFY(storedUsers().isEmpty());
+        QVERIFY(StoredData::storedUsers().isEmpty());
         QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
     }
 
     void escapeGoesBackAndOpensNothingBelowTheFirstScreen()
     {
-        store({ account(QStringLiteral("demo"), server(), 0) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         ui.click(QStringLiteral("addUserButton"));
