@@ -425,26 +425,77 @@ private Q_SLOTS:
         QCOMPARE(db.selectMovieCategory(), QStringLiteral("42"));
     }
 
-    // An empty list removes the account's items and their copies; the pseudo categories stay with 0.
+    // An empty list empties the catalogue; the user's favourites and history (with their resume state)
+    // stay until a list comes that no longer holds their item.
     void emptyList()
     {
-        const QString dir = replayDir("empty",
-            { { "get_live_streams.json", "[]" },
-                { "get_live_categories.json",
-                    R"([{"category_id":"1","category_name":"News","parent_id":0}])" } });
+        const QByteArray categories = R"([{"category_id":"1","category_name":"News","parent_id":0}])";
+        const QString dir = replayDir(
+            "empty", { { "get_live_streams.json", "[]" }, { "get_live_categories.json", categories } });
         DemoServer server({ "--replay", dir });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const KindInfo k = info(Kind::Live);
         DbHelper db;
         QCOMPARE(download(Kind::Live, db), 1);
         addCopy(k, items(k).first(), "FAV", { { "isFav", 1 } });
-        addCopy(k, items(k).first(), "RECENT");
+        addCopy(k, items(k).first(), "RECENT", { { "recentlyWatchedId", 1 } });
         GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
 
         QCOMPARE(download(Kind::Live, db), 1);
-        QCOMPARE(count(k.items), 0);
+        QCOMPARE(count(k.items, "categoryId NOT IN ('FAV','RECENT')"), 0);
+        QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT')"), 2);
         QCOMPARE(categoryIds(k), QStringList({ "ALL", "RECENT", "FAV", "" }));
-        QCOMPARE(count(k.categories, "totalChannel=0"), 4);
+        QCOMPARE(column(query("SELECT totalChannel FROM LIVE_CATEGORY ORDER BY id"), "totalChannel"),
+            QStringList({ "0", "1", "1", "0" }));
+
+        const QString other = replayDir("other",
+            { { "get_live_streams.json",
+                  R"([{"num":1,"name":"New","stream_id":987654321,"category_id":"1"}])" },
+                { "get_live_categories.json", categories } });
+        DemoServer next({ "--replay", other });
+        QVERIFY2(next.start(), qPrintable(next.errorString()));
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = next.baseUrl();
+        QCOMPARE(download(Kind::Live, db), 1);
+        QCOMPARE(column(query("SELECT streamId FROM LIVE_CHANNEL"), "streamId"), QStringList { "987654321" });
+        QCOMPARE(categoryTotal(k, "FAV"), 0);
+        QCOMPARE(categoryTotal(k, "RECENT"), 0);
+    }
+
+    // A list in which nothing can be used (an error text, an error object, items without ids) is no
+    // catalogue: the download fails and what is stored stays, favourites and history included.
+    void unusableListFails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("channels: an error text") << "get_live_streams.json" << QByteArray(R"(["error"])");
+        QTest::newRow("channels: an error object")
+            << "get_live_streams.json" << QByteArray(R"([{"error":"Too many connections"}])");
+        QTest::newRow("channels: no ids")
+            << "get_live_streams.json" << QByteArray(R"([{"num":1,"name":"A"},{"num":2,"stream_id":null}])");
+        QTest::newRow("categories: an error object")
+            << "get_live_categories.json" << QByteArray(R"([{"error":"Too many connections"}])");
+    }
+
+    void unusableListFails()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, reply);
+        const KindInfo k = info(Kind::Live);
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+        addCopy(k, items(k).first(), "FAV", { { "isFav", 1 } });
+        addCopy(k, items(k).at(1), "RECENT", { { "recentlyWatchedId", 1 } });
+        const auto storedItems = dump(k.items);
+        const auto categories = dump(k.categories);
+
+        DemoServer server({ "--replay", replayDir("unusable", { { file, reply } }) });
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
+        QCOMPARE(download(Kind::Live, db), 0);
+        QCOMPARE(dump(k.categories), categories);
+        // A broken category list comes after the items, which are then already the new ones.
+        if (file.contains(QLatin1String("streams"))) QCOMPARE(dump(k.items), storedItems);
+        QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT')"), 2);
     }
 
     // Failures before anything is written leave the stored catalogue exactly as it was, and answer 0.

@@ -45,6 +45,12 @@ BuiltItems<Item> buildItems(
     BuiltItems<Item> out;
     auto decoded = K::decode(std::move(body), key);
     if (!decoded.ok) return out;
+    // Items, none of them usable: a server's error in list form (["error"], [{"error": ...}]), no
+    // catalogue. Taking it for one would empty the catalogue and take the user's copies with it.
+    if (decoded.items.isEmpty() && decoded.skipped > 0) {
+        qCDebug(lcCatalogue) << K::itemsAction << "reply has no usable item";
+        return out;
+    }
     out.ok = true;
 
     // The first copy of each item that a fresh row takes its state from, in stored order.
@@ -95,8 +101,10 @@ BuiltItems<Item> buildItems(
         }
     }
 
-    // A copy row lives as long as its item is in the catalogue.
+    // A copy row lives as long as its item is in the catalogue. An empty list says nothing of the user's
+    // items (a server between two states answers one), so their copies wait for a list without them.
     for (const QString &kind : { kRecent, kFav }) {
+        if (rows.isEmpty()) break;
         for (const Item &c : copies) {
             const auto id = K::identity(c);
             if (K::category(c) == kind && c.id && (!id || !present.contains(*id)))
@@ -147,6 +155,13 @@ std::optional<QList<typename ContentKind<Item>::Category>> buildCategories(
     using Category = typename K::Category;
     const auto decoded = CatalogueJson::categories(std::move(body));
     if (!decoded.ok) return std::nullopt;
+    // Entries, none with an id: a server's error in list form, not a list of categories.
+    const bool anyId = std::any_of(decoded.items.cbegin(), decoded.items.cend(),
+        [](const CategoryRecord &r) { return r.categoryId.has_value(); });
+    if (!anyId && (decoded.skipped > 0 || !decoded.items.isEmpty())) {
+        qCDebug(lcCatalogue) << K::categoriesAction << "reply has no usable category";
+        return std::nullopt;
+    }
     QList<Category> out;
     for (const PseudoCategory &pseudo : K::leadingCategories)
         out.append(pseudoCategory<Category>(key, pseudo, counts.of(pseudo.id), locked));
