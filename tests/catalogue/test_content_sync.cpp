@@ -498,6 +498,62 @@ private Q_SLOTS:
         QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT')"), 2);
     }
 
+    // A server category whose id reads as one of ours ("ALL", "FAV", "RECENT", "ADDED", "") stays apart
+    // from the pseudo categories, under its server name: its items are no copies and do not multiply with
+    // every download. Copies that an earlier version made of such items go.
+    void categoryIdsLikeOurs()
+    {
+        const QByteArray channels = R"([
+            {"num":1,"name":"Fav one","stream_id":11,"category_id":"FAV"},
+            {"num":2,"name":"Recent one","stream_id":12,"category_id":"RECENT"},
+            {"num":3,"name":"All one","stream_id":13,"category_id":"ALL"},
+            {"num":4,"name":"Added one","stream_id":14,"category_id":"ADDED"},
+            {"num":5,"name":"Empty id","stream_id":15,"category_id":""},
+            {"num":6,"name":"No category","stream_id":16,"category_id":null},
+            {"num":7,"name":"News one","stream_id":17,"category_id":"1"}
+        ])";
+        const QByteArray categories = R"([
+            {"category_id":"FAV","category_name":"Fav picks","parent_id":0},
+            {"category_id":"RECENT","category_name":"Recent picks","parent_id":0},
+            {"category_id":"ALL","category_name":"All picks","parent_id":0},
+            {"category_id":"ADDED","category_name":"Added picks","parent_id":0},
+            {"category_id":"","category_name":"Misc","parent_id":0},
+            {"category_id":"1","category_name":"News","parent_id":0}
+        ])";
+        DemoServer server({ "--replay",
+            replayDir("like-ours",
+                { { "get_live_streams.json", channels }, { "get_live_categories.json", categories } }) });
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        activate(server.baseUrl());
+        GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
+        const KindInfo k = info(Kind::Live);
+        exec("INSERT INTO LIVE_CHANNEL(userid,num,name,streamId,categoryId,oldCategoryId,isFav,isLocked,"
+             "recentlyWatchedId) VALUES(?,1,'Fav one',11,'FAV','FAV',0,0,0)",
+            { activeKey() });
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+        QCOMPARE(download(Kind::Live, db), 1);
+
+        QCOMPARE(count(k.items), 7);
+        QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT','ALL','ADDED')"), 0);
+        QCOMPARE(categoryTotal(k, "ALL"), 7);
+        QCOMPARE(categoryTotal(k, "FAV"), 0);
+        QCOMPARE(categoryTotal(k, "RECENT"), 0);
+        QCOMPARE(categoryTotal(k, QString()), 1); // the channel without a category
+        const auto rows
+            = query("SELECT categoryId, categoryName, totalChannel FROM LIVE_CATEGORY ORDER BY id");
+        QCOMPARE(column(rows, "categoryName"),
+            QStringList({ "ALL", "CONTINUE WATCHING", "FAVOURITES", "Fav picks", "Recent picks", "All picks",
+                "Added picks", "Misc", "News", "UNCATEGORIES" }));
+        const QStringList ids = column(rows, "categoryId");
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+        // Each server category lists its one channel.
+        for (const auto &r : rows.mid(3, 6)) {
+            QCOMPARE(r.value("totalChannel").toInt(), 1);
+            QCOMPARE(count(k.items, "categoryId=?", { r.value("categoryId") }), 1);
+        }
+    }
+
     // Failures before anything is written leave the stored catalogue exactly as it was, and answer 0.
     void failuresKeepCatalogue_data()
     {

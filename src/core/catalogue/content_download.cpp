@@ -103,12 +103,15 @@ BuiltItems<Item> buildItems(
 
     // A copy row lives as long as its item is in the catalogue. An empty list says nothing of the user's
     // items (a server between two states answers one), so their copies wait for a list without them.
+    // Rows of a server category that read as ours (earlier versions stored its id as it came) are no
+    // copies of the user's: they go.
     for (const QString &kind : { kRecent, kFav }) {
-        if (rows.isEmpty()) break;
         for (const Item &c : copies) {
+            if (K::category(c) != kind || !c.id) continue;
             const auto id = K::identity(c);
-            if (K::category(c) == kind && c.id && (!id || !present.contains(*id)))
-                out.staleCopyIds.append(*c.id);
+            const bool gone = !rows.isEmpty() && (!id || !present.contains(*id));
+            const bool serverRow = !c.oldCategoryId.isEmpty() && isPseudoCategory(c.oldCategoryId);
+            if (gone || serverRow) out.staleCopyIds.append(*c.id);
         }
     }
     out.rows = std::move(rows);

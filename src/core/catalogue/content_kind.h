@@ -46,6 +46,23 @@ inline constexpr int kRecentLimit = 20;
 // How many of the newest movies or series get a "RECENTLY ADDED" copy (when there are more than that).
 inline constexpr int kAddedCount = 30;
 
+// Whether an id is one of the pseudo category ids.
+inline bool isPseudoCategory(const QString &id)
+{
+    return id.isEmpty() || id == kAll || id == kRecent || id == kFav || id == kAdded;
+}
+
+// A server's category id as it is stored. One that reads as a pseudo category id would make the server's
+// items copies (kept and multiplied by every download) or merge its category with ours, so it is stored
+// with a prefix; ids that already begin with the prefix get it too, so no two server ids meet.
+inline const QString kServerCategoryPrefix = QStringLiteral("server:");
+inline QString storedCategoryId(const QString &serverId)
+{
+    if (isPseudoCategory(serverId) || serverId.startsWith(kServerCategoryPrefix))
+        return kServerCategoryPrefix + serverId;
+    return serverId;
+}
+
 // The copy rows a download keeps: the user's favourites and what was watched.
 inline bool isKeptCopy(const QString &categoryId)
 {
