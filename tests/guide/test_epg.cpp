@@ -365,6 +365,37 @@ private Q_SLOTS:
         QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), 1);
     }
 
+    // A programme whose local date lies outside the years 1 to 9999 has no stored form that reads back:
+    // it is left out, and the rest of the guide installs and loads.
+    void programmesOutsideTheCalendar()
+    {
+        QCOMPARE(install(document({ { "c", "00000101100000 +0000", "00000101110000 +0000", "Year zero", "" },
+                     { "c", "99991231230000 -1400", "99991231235900 -1400", "Past the end", "" },
+                     { "c", "20240301200000", "20240301210000", "Kept", "k" } })),
+            1);
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Kept" });
+        DbHelper db;
+        QCOMPARE(wait(db.getAllEpg(m_key)).size(), 1);
+        QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), 1);
+    }
+
+    // A stored row that cannot be read back (written by another program, or damaged) costs that row, not
+    // the account's whole guide.
+    void unreadableStoredRowIsSkipped()
+    {
+        QCOMPARE(install(document({ { "c", "20240301200000", "20240301210000", "A", "a" },
+                     { "c", "20240301210000", "20240301220000", "B", "b" },
+                     { "c", "20240301220000", "20240301230000", "C", "c" } })),
+            1);
+        exec("UPDATE EPG SET start='tomorrow' WHERE title='B'");
+        exec("UPDATE EPG SET stop=NULL WHERE title='C'");
+        DbHelper db;
+        const QList<Epg> loaded = wait(db.getAllEpg(m_key)).toList();
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().title, OptText("A"));
+        QCOMPARE(db.epgRows.size(), 1);
+    }
+
     // The demo server's guide end to end: stored, read back, stamped on the default source.
     void download()
     {

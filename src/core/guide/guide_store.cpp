@@ -3,7 +3,11 @@
 #include "db/sqlite_db.h"
 #include "util/off_thread.h"
 
+#include <QLoggingCategory>
+
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcGuideStore, "zentora.guide")
 
 namespace {
 
@@ -80,13 +84,19 @@ EpgGuide readAll(SqliteDb &db, const QString &accountKey)
     EpgGuideBuilder builder(accountKey);
     builder.reserve(size_t(std::clamp<qint64>(estimate, 0, 50000000)));
     GuideTime::LocalZone zone;
+    qint64 unreadable = 0;
     while (st.step()) {
         const auto start = zone.parse(st.text(2).value_or(std::string_view()));
         const auto stop = zone.parse(st.text(3).value_or(std::string_view()));
-        if (!start || !stop) throw ConversionError("a guide row has an unreadable time");
+        // A row written by another program, or damaged, costs that row only, not the whole guide.
+        if (!start || !stop) {
+            ++unreadable;
+            continue;
+        }
         builder.add(
             st.text(1).value_or(std::string_view()), *start, *stop, st.text(4), st.text(5), st.integer(0));
     }
+    if (unreadable > 0) qCDebug(lcGuideStore) << unreadable << "guide rows with an unreadable time left out";
     return builder.finish();
 }
 

@@ -13,8 +13,8 @@ class SqliteDb;
 
 namespace GuideStore {
 
-// The account's EPG rows in stored order (ascending start). A row whose start or stop cannot be read
-// fails the read (ConversionError).
+// The account's EPG rows in stored order (ascending start). A row whose start or stop cannot be read is
+// left out.
 EpgGuide read(SqliteDb &db, const QString &accountKey);
 // In one transaction: the account's EPG rows are replaced by the guide's programmes, in the guide's order.
 void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide);

@@ -163,8 +163,10 @@ void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts)
         }
         const auto startMs = start ? GuideTime::parseXmltv(start) : std::nullopt;
         const auto stopMs = stop ? GuideTime::parseXmltv(stop) : std::nullopt;
-        // A programme without its channel could only ever show on channels that have no guide id.
-        s.readable = startMs && stopMs && channel && *channel;
+        // A programme without its channel could only ever show on channels that have no guide id; one
+        // outside the calendar the stored form holds could not be read back.
+        s.readable = startMs && stopMs && channel && *channel && GuideTime::storable(*startMs)
+            && GuideTime::storable(*stopMs);
         if (s.readable) {
             s.start = *startMs;
             s.stop = *stopMs;

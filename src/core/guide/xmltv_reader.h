@@ -24,7 +24,7 @@ struct Parsed
     };
     Outcome outcome = NoProgramme;
     EpgGuide guide; // the programmes read, ordered by start
-    qint64 skipped = 0; // programmes left out for an unreadable start, stop or channel
+    qint64 skipped = 0; // programmes left out for an unreadable or unstorable start, stop or channel
 };
 
 // Reads an XMLTV document (plain or gzip) from the device, on the calling thread.

@@ -218,8 +218,8 @@ public:
     // GlobalMethodsVarialbles::allEpg; EpgGuide::toList() gives it as Epg records.
 
     // Reads the account's EPG rows in stored order (ascending start) on the connection's worker into
-    // epgRows and allEpg (no notification). A row whose start or stop cannot be read fails the load (the
-    // task rethrows) and leaves both as they were.
+    // epgRows and allEpg (no notification). A row whose start or stop cannot be read is left out; a
+    // failed read (the task rethrows) leaves both as they were.
     QCoro::Task<EpgGuide> getAllEpg(QString accountKey);
     // Fills epgTitle1..4, epgDesc1..4 and epgProgress for a guide channel id from epgRows at the current
     // time, then notifies. Answers at once: the channel's programmes are found through the guide's index.
