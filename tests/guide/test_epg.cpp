@@ -83,6 +83,17 @@ QStringList field(const QList<QVariantMap> &rows, const QString &name)
 const QList<Programme> kPrevious { { "old", "20240301080000 +0000", "20240301090000 +0000", "Previous",
     "Kept" } };
 
+// The largest address space the process has held (VmPeak), in kB.
+qint64 peakAddressSpaceKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 int install(const QByteArray &doc)
 {
     return wait(EpgDownloader::installEpg(doc));
@@ -394,6 +405,23 @@ private Q_SLOTS:
         QCOMPARE(loaded.size(), 1);
         QCOMPARE(loaded.first().title, OptText("A"));
         QCOMPARE(db.epgRows.size(), 1);
+    }
+
+    // Loading reserves room for the rows there are, not for the span of their row numbers, which grows
+    // with every reinstall of a guide.
+    void loadReservesForTheRowsThereAre()
+    {
+        const QString insert = QStringLiteral(
+            "INSERT INTO EPG(id,userid,channel,start,stop,title,desc) VALUES(?,?,'c',?,?,'T','D')");
+        exec(insert, { 1, m_key, "2024-03-01 20:00:00.000", "2024-03-01 21:00:00.000" });
+        exec(insert, { 50000000, m_key, "2024-03-01 21:00:00.000", "2024-03-01 22:00:00.000" });
+        DbHelper db;
+        wait(db.getAllEpgSource()); // the connection and its worker exist before the measure
+        const qint64 before = peakAddressSpaceKb();
+        QCOMPARE(wait(db.getAllEpg(m_key)).size(), 2);
+        const qint64 grown = peakAddressSpaceKb() - before;
+        QVERIFY2(
+            grown < 100 * 1024, qPrintable(QStringLiteral("address space grew by %1 MB").arg(grown / 1024)));
     }
 
     // The demo server's guide end to end: stored, read back, stamped on the default source.

@@ -71,11 +71,10 @@ private:
 
 EpgGuide readAll(SqliteDb &db, const QString &accountKey)
 {
-    // The row numbers bound the count: enough room from the start saves growing a million-entry guide.
-    const auto span = db.query(QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM EPG"));
-    const qint64 estimate = span.empty() ? 0
-                                         : span.front().value(QStringLiteral("last")).toLongLong()
-            - span.front().value(QStringLiteral("first")).toLongLong() + 1;
+    // Enough room from the start saves growing a million-entry guide. The table's row count bounds the
+    // account's (and SQLite counts a table without reading its rows); the span of the row numbers does
+    // not, as it grows with every reinstall.
+    const qint64 estimate = db.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toLongLong();
     // "+userid": read in row order (stored order) by a scan, never row by row through an index that an
     // earlier version may have left in the file.
     RawStatement st(db, "SELECT id, channel, start, stop, title, desc FROM EPG WHERE +userid=? ORDER BY id");
