@@ -645,6 +645,23 @@ private Q_SLOTS:
         QCOMPARE(count("MOVIES", "categoryId NOT IN ('ADDED')"), 60);
     }
 
+    // Downloads of one kind for two accounts at once each run for their own account.
+    void concurrentDownloadsOfTwoAccounts()
+    {
+        const int before = m_server.log().count(QStringLiteral("action=get_vod_streams"));
+        const QString first = activeKey();
+        DbHelper db, other;
+        auto a = db.downloadMovies();
+        const QString second = activate(m_server.baseUrl(), QStringLiteral("unlimited"));
+        auto b = other.downloadMovies();
+        QCOMPARE(wait(std::move(a)), 1);
+        QCOMPARE(wait(std::move(b)), 1);
+        QCOMPARE(m_server.log().count(QStringLiteral("action=get_vod_streams")), before + 2);
+        const qint64 movies = serverList(m_server.baseUrl(), "get_vod_streams").size();
+        for (const QString &key : { first, second })
+            QCOMPARE(count("MOVIES", "userid=? AND categoryId!='ADDED'", { key }), movies);
+    }
+
     // Real providers' replies, replayed: every usable item is stored, nothing fails.
     void realReplies_data()
     {

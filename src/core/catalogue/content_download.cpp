@@ -279,17 +279,22 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
 
 namespace ContentDownload {
 
-// A download of a kind started while one of that kind runs joins it and answers its result: two runs
-// would interleave their deletes and inserts of the same rows.
+// A download of a kind started while one of that kind runs for the same account joins it and answers its
+// result: two runs would interleave their deletes and inserts of the same rows. Another account's rows
+// are others: its download runs on its own.
 template<typename Item> QCoro::Task<int> download(DbConnection &connection, Account account)
 {
-    static std::optional<QFuture<int>> running;
-    if (running) co_return co_await *running;
+    static QHash<QString, QFuture<int>> running;
+    const QString key = account.key;
+    if (const auto it = running.constFind(key); it != running.cend()) {
+        const QFuture<int> joined = *it;
+        co_return co_await joined;
+    }
     QPromise<int> promise;
     promise.start();
-    running = promise.future();
+    running.insert(key, promise.future());
     const int result = co_await run<Item>(connection, std::move(account));
-    running.reset();
+    running.remove(key);
     promise.addResult(result);
     promise.finish();
     co_return result;

@@ -20,8 +20,8 @@ struct Account
     QString password;
 };
 
-// For LiveChannel, MovieModel and SeriesModel. A download of a kind started while one of that kind runs
-// joins it and answers its result.
+// For LiveChannel, MovieModel and SeriesModel. A download started while one of the same kind runs for the
+// same account joins it and answers its result.
 template<typename Item> QCoro::Task<int> download(DbConnection &connection, Account account);
 
 } // namespace ContentDownload
