@@ -135,9 +135,8 @@ public:
     QCoro::Task<void> updateMediaContent(QString interval);
 
     // ------------------------------------------------------------------------------------------------
-    // Accounts
+    // Accounts and EPG sources (the statements in session/account_store.h)
 
-    // Accounts (session/account_store.h)
     QCoro::Task<UserModel> insertUser(UserModel model);
     QCoro::Task<QList<UserInfo>> getUsersInfo();
     QCoro::Task<QList<ServerInfo>> getServerInfo();
@@ -149,9 +148,6 @@ public:
     QCoro::Task<void> clearLoggedIn(bool onlyMarked);
     // Writes one last-update column (liveLastUpdates, movieLastUpdate, seriesLastUpdated) of an account.
     QCoro::Task<void> writeLastUpdate(QString column, QString value, QString accountKey);
-
-    // ------------------------------------------------------------------------------------------------
-    // EPG sources
 
     QCoro::Task<EpgSource> insertEpgSource(EpgSource source);
     QCoro::Task<QList<EpgSource>> getAllEpgSource();
