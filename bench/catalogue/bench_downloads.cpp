@@ -3,7 +3,6 @@
 // fetched with the same HTTP client, parsed with simdjson, and their rows inserted with one prepared
 // statement in one transaction. Also the longest stall of the user-interface thread during each download.
 #include "bench_support.h"
-#include "catalogue/content_downloader.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
 #include "session/global_methods_variables.h"
@@ -196,13 +195,13 @@ Run ours(Kind k)
     int result = 0;
     switch (k) {
     case Kind::Live:
-        result = wait(ContentDownloader::downloadLiveTV(db));
+        result = wait(db.downloadLiveTV());
         break;
     case Kind::Movies:
-        result = wait(ContentDownloader::downloadMovies(db));
+        result = wait(db.downloadMovies());
         break;
     case Kind::Series:
-        result = wait(ContentDownloader::downloadSeries(db));
+        result = wait(db.downloadSeries());
         break;
     }
     const double ms = msSince(t);

@@ -10,10 +10,10 @@
 //  - a guide of about 1 GB installs;
 //  - the longest stall of the user-interface thread during each of these.
 #include "bench_support.h"
-#include "guide/epg_downloader.h"
 #include "net/http_client.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "state/epg_downloader.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>

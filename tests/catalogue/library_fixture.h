@@ -2,9 +2,13 @@
 // that compare what is stored with what is held in memory.
 #pragma once
 
-#include "catalogue/copy_rows.h"
+#include "catalogue/content_kind.h"
+#include "db/table_ops.h"
 #include "state/database_helper.h"
+#include "state/kind_lists.h"
+#include "stored_data.h"
 #include "test_environment.h"
+#include "wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -15,31 +19,12 @@
 
 namespace LibraryFixture {
 
-using CopyRows::Kind;
+using Catalogue::ContentKind;
 
 inline const QString kAccount = QStringLiteral("demohttp://127.0.0.1:1");
 
-template<typename T> T wait(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
-template<typename T> T wait(DbJob<T> job)
-{
-    return QCoro::waitFor([](DbJob<T> j) -> QCoro::Task<T> { co_return co_await j; }(std::move(job)));
-}
-
-// Each test gets its own database file.
-inline void freshDatabase(const QString &name)
-{
-    const QString dir = TestEnvironment::root() + QStringLiteral("/db");
-    QDir().mkpath(dir);
-    QString file = name;
-    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-    const QString path = dir + QLatin1Char('/') + file + QStringLiteral(".db");
-    QFile::remove(path);
-    DbHelper::setDatabasePath(path);
-}
+using ::wait;
+using StoredData::freshDatabase;
 
 template<typename R> R make(qint64 num, qint64 serverId, const QString &category);
 
@@ -124,7 +109,7 @@ template<typename R> QList<R> rowsOfCategory(const QList<R> &rows, const QString
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::category(r) == category) out.append(r);
+        if (ContentKind<R>::category(r) == category) out.append(r);
     }
     return out;
 }
@@ -137,7 +122,7 @@ template<typename R> QList<QPair<qint64, qint64>> recentOrder(const QList<R> &ro
         [](const R &a, const R &b) { return a.recentlyWatchedId > b.recentlyWatchedId; });
     QList<QPair<qint64, qint64>> out;
     for (const R &r : recent)
-        out.append({ Kind<R>::serverId(r).toLongLong(), r.recentlyWatchedId });
+        out.append({ ContentKind<R>::identity(r).value_or(0), r.recentlyWatchedId });
     return out;
 }
 
@@ -148,26 +133,6 @@ inline SeriesModel recentRow(const QList<SeriesModel> &rows, qint64 seriesId)
     }
     return {};
 }
-
-template<typename R> struct Lists;
-template<> struct Lists<LiveChannel>
-{
-    using Category = LiveCategory;
-    static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
-    static QList<LiveCategory> &categories(DbHelper &d) { return d.liveCategories; }
-};
-template<> struct Lists<MovieModel>
-{
-    using Category = MovieCategory;
-    static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
-    static QList<MovieCategory> &categories(DbHelper &d) { return d.movieCategories; }
-};
-template<> struct Lists<SeriesModel>
-{
-    using Category = SeriesCategory;
-    static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
-    static QList<SeriesCategory> &categories(DbHelper &d) { return d.seriesCategories; }
-};
 
 // One account's catalogue. The constructor writes the category rows a download writes (pseudo categories
 // with count 0, one server category "7" and "UNCATEGORIES") for the three kinds.
@@ -205,7 +170,7 @@ public:
         QList<ColumnMap> maps;
         for (const R &r : rows)
             maps.append(r.toMap());
-        insertMaps(Kind<R>::items, maps);
+        insertMaps(ContentKind<R>::itemTable, maps);
     }
 
     void insertMaps(const QString &table, const QList<ColumnMap> &rows)
@@ -213,7 +178,7 @@ public:
         wait(db.db().run([table, rows](SqliteDb &s) {
             SqlTransaction tx(s);
             for (const ColumnMap &r : rows)
-                CopyRows::insertRow(s, table, r);
+                TableOps::insertRow(s, table, r);
             tx.commit();
         }));
     }
@@ -250,19 +215,19 @@ public:
     {
         QList<R> out;
         for (const SqlRow &r :
-            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::items),
+            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(ContentKind<R>::itemTable),
                 { account }))
             out.append(R::fromMap(r));
         return out;
     }
 
-    template<typename R> QList<typename Lists<R>::Category> storedCategories()
+    template<typename R> QList<typename ContentKind<R>::Category> storedCategories()
     {
-        using C = typename Lists<R>::Category;
+        using C = typename ContentKind<R>::Category;
         QList<C> out;
-        for (const SqlRow &r :
-            rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(Kind<R>::categories),
-                { kAccount }))
+        for (const SqlRow &r : rows(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id")
+                                        .arg(ContentKind<R>::categoryTable),
+                 { kAccount }))
             out.append(C::fromMap(r));
         return out;
     }
@@ -294,7 +259,7 @@ public:
 
     template<typename R> int memoryCount(const QString &category)
     {
-        for (const auto &c : Lists<R>::categories(db)) {
+        for (const auto &c : KindLists<R>::categories(db)) {
             if (c.categoryId == category) return int(c.totalChannel);
         }
         return -1;
@@ -304,7 +269,7 @@ public:
     {
         wait(db.db().run([category, count](SqliteDb &s) {
             s.execute(QStringLiteral("UPDATE %1 SET totalChannel=? WHERE userid=? AND categoryId=?")
-                          .arg(Kind<R>::categories),
+                          .arg(ContentKind<R>::categoryTable),
                 { count, kAccount, category });
         }));
     }
@@ -312,8 +277,8 @@ public:
     // The lists and category counts in memory equal the stored rows, row by row and column by column.
     template<typename R> void verifyInStep()
     {
-        QCOMPARE(valuesOf(Lists<R>::items(db)), valuesOf(stored<R>()));
-        QCOMPARE(valuesOf(Lists<R>::categories(db)), valuesOf(storedCategories<R>()));
+        QCOMPARE(valuesOf(KindLists<R>::items(db)), valuesOf(stored<R>()));
+        QCOMPARE(valuesOf(KindLists<R>::categories(db)), valuesOf(storedCategories<R>()));
     }
 
     void verifyEpisodesInStep() { QCOMPARE(valuesOf(db.recentEpisodes), valuesOf(storedEpisodes())); }

@@ -1,6 +1,5 @@
 // Catalogue downloads against the demo server and a real database file: what is stored, what the user's
 // favourites, history and locks keep, and what faults leave behind.
-#include "catalogue/content_downloader.h"
 #include "catalogue_fixture.h"
 #include "net/http_client.h"
 
@@ -43,11 +42,11 @@ int download(Kind k, DbHelper &db)
 {
     switch (k) {
     case Kind::Live:
-        return wait(ContentDownloader::downloadLiveTV(db));
+        return wait(db.downloadLiveTV());
     case Kind::Movies:
-        return wait(ContentDownloader::downloadMovies(db));
+        return wait(db.downloadMovies());
     case Kind::Series:
-        return wait(ContentDownloader::downloadSeries(db));
+        return wait(db.downloadSeries());
     }
     return -1;
 }
@@ -426,26 +425,133 @@ private Q_SLOTS:
         QCOMPARE(db.selectMovieCategory(), QStringLiteral("42"));
     }
 
-    // An empty list removes the account's items and their copies; the pseudo categories stay with 0.
+    // An empty list empties the catalogue; the user's favourites and history (with their resume state)
+    // stay until a list comes that no longer holds their item.
     void emptyList()
     {
-        const QString dir = replayDir("empty",
-            { { "get_live_streams.json", "[]" },
-                { "get_live_categories.json",
-                    R"([{"category_id":"1","category_name":"News","parent_id":0}])" } });
+        const QByteArray categories = R"([{"category_id":"1","category_name":"News","parent_id":0}])";
+        const QString dir = replayDir(
+            "empty", { { "get_live_streams.json", "[]" }, { "get_live_categories.json", categories } });
         DemoServer server({ "--replay", dir });
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const KindInfo k = info(Kind::Live);
         DbHelper db;
         QCOMPARE(download(Kind::Live, db), 1);
         addCopy(k, items(k).first(), "FAV", { { "isFav", 1 } });
-        addCopy(k, items(k).first(), "RECENT");
+        addCopy(k, items(k).first(), "RECENT", { { "recentlyWatchedId", 1 } });
         GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
 
         QCOMPARE(download(Kind::Live, db), 1);
-        QCOMPARE(count(k.items), 0);
+        QCOMPARE(count(k.items, "categoryId NOT IN ('FAV','RECENT')"), 0);
+        QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT')"), 2);
         QCOMPARE(categoryIds(k), QStringList({ "ALL", "RECENT", "FAV", "" }));
-        QCOMPARE(count(k.categories, "totalChannel=0"), 4);
+        QCOMPARE(column(query("SELECT totalChannel FROM LIVE_CATEGORY ORDER BY id"), "totalChannel"),
+            QStringList({ "0", "1", "1", "0" }));
+
+        const QString other = replayDir("other",
+            { { "get_live_streams.json",
+                  R"([{"num":1,"name":"New","stream_id":987654321,"category_id":"1"}])" },
+                { "get_live_categories.json", categories } });
+        DemoServer next({ "--replay", other });
+        QVERIFY2(next.start(), qPrintable(next.errorString()));
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = next.baseUrl();
+        QCOMPARE(download(Kind::Live, db), 1);
+        QCOMPARE(column(query("SELECT streamId FROM LIVE_CHANNEL"), "streamId"), QStringList { "987654321" });
+        QCOMPARE(categoryTotal(k, "FAV"), 0);
+        QCOMPARE(categoryTotal(k, "RECENT"), 0);
+    }
+
+    // A list in which nothing can be used (an error text, an error object, items without ids) is no
+    // catalogue: the download fails and what is stored stays, favourites and history included.
+    void unusableListFails_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("channels: an error text") << "get_live_streams.json" << QByteArray(R"(["error"])");
+        QTest::newRow("channels: an error object")
+            << "get_live_streams.json" << QByteArray(R"([{"error":"Too many connections"}])");
+        QTest::newRow("channels: no ids")
+            << "get_live_streams.json" << QByteArray(R"([{"num":1,"name":"A"},{"num":2,"stream_id":null}])");
+        QTest::newRow("categories: an error object")
+            << "get_live_categories.json" << QByteArray(R"([{"error":"Too many connections"}])");
+    }
+
+    void unusableListFails()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, reply);
+        const KindInfo k = info(Kind::Live);
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+        addCopy(k, items(k).first(), "FAV", { { "isFav", 1 } });
+        addCopy(k, items(k).at(1), "RECENT", { { "recentlyWatchedId", 1 } });
+        const auto storedItems = dump(k.items);
+        const auto categories = dump(k.categories);
+
+        DemoServer server({ "--replay", replayDir("unusable", { { file, reply } }) });
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = server.baseUrl();
+        QCOMPARE(download(Kind::Live, db), 0);
+        QCOMPARE(dump(k.categories), categories);
+        // A broken category list comes after the items, which are then already the new ones.
+        if (file.contains(QLatin1String("streams"))) QCOMPARE(dump(k.items), storedItems);
+        QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT')"), 2);
+    }
+
+    // A server category whose id reads as one of ours ("ALL", "FAV", "RECENT", "ADDED", "") stays apart
+    // from the pseudo categories, under its server name: its items are no copies and do not multiply with
+    // every download. Copies that an earlier version made of such items go.
+    void categoryIdsLikeOurs()
+    {
+        const QByteArray channels = R"([
+            {"num":1,"name":"Fav one","stream_id":11,"category_id":"FAV"},
+            {"num":2,"name":"Recent one","stream_id":12,"category_id":"RECENT"},
+            {"num":3,"name":"All one","stream_id":13,"category_id":"ALL"},
+            {"num":4,"name":"Added one","stream_id":14,"category_id":"ADDED"},
+            {"num":5,"name":"Empty id","stream_id":15,"category_id":""},
+            {"num":6,"name":"No category","stream_id":16,"category_id":null},
+            {"num":7,"name":"News one","stream_id":17,"category_id":"1"}
+        ])";
+        const QByteArray categories = R"([
+            {"category_id":"FAV","category_name":"Fav picks","parent_id":0},
+            {"category_id":"RECENT","category_name":"Recent picks","parent_id":0},
+            {"category_id":"ALL","category_name":"All picks","parent_id":0},
+            {"category_id":"ADDED","category_name":"Added picks","parent_id":0},
+            {"category_id":"","category_name":"Misc","parent_id":0},
+            {"category_id":"1","category_name":"News","parent_id":0}
+        ])";
+        DemoServer server({ "--replay",
+            replayDir("like-ours",
+                { { "get_live_streams.json", channels }, { "get_live_categories.json", categories } }) });
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        activate(server.baseUrl());
+        GlobalMethodsVarialbles::instance().epgSourceUrl.clear();
+        const KindInfo k = info(Kind::Live);
+        exec("INSERT INTO LIVE_CHANNEL(userid,num,name,streamId,categoryId,oldCategoryId,isFav,isLocked,"
+             "recentlyWatchedId) VALUES(?,1,'Fav one',11,'FAV','FAV',0,0,0)",
+            { activeKey() });
+        DbHelper db;
+        QCOMPARE(download(Kind::Live, db), 1);
+        QCOMPARE(download(Kind::Live, db), 1);
+
+        QCOMPARE(count(k.items), 7);
+        QCOMPARE(count(k.items, "categoryId IN ('FAV','RECENT','ALL','ADDED')"), 0);
+        QCOMPARE(categoryTotal(k, "ALL"), 7);
+        QCOMPARE(categoryTotal(k, "FAV"), 0);
+        QCOMPARE(categoryTotal(k, "RECENT"), 0);
+        QCOMPARE(categoryTotal(k, QString()), 1); // the channel without a category
+        const auto rows
+            = query("SELECT categoryId, categoryName, totalChannel FROM LIVE_CATEGORY ORDER BY id");
+        QCOMPARE(column(rows, "categoryName"),
+            QStringList({ "ALL", "CONTINUE WATCHING", "FAVOURITES", "Fav picks", "Recent picks", "All picks",
+                "Added picks", "Misc", "News", "UNCATEGORIES" }));
+        const QStringList ids = column(rows, "categoryId");
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+        // Each server category lists its one channel.
+        for (const auto &r : rows.mid(3, 6)) {
+            QCOMPARE(r.value("totalChannel").toInt(), 1);
+            QCOMPARE(count(k.items, "categoryId=?", { r.value("categoryId") }), 1);
+        }
     }
 
     // Failures before anything is written leave the stored catalogue exactly as it was, and answer 0.
@@ -523,9 +629,9 @@ private Q_SLOTS:
         };
         const int before = requests("get_vod_streams");
         DbHelper db, other;
-        auto a = ContentDownloader::downloadMovies(db);
-        auto b = ContentDownloader::downloadMovies(other);
-        auto c = ContentDownloader::downloadSeries(db);
+        auto a = db.downloadMovies();
+        auto b = other.downloadMovies();
+        auto c = db.downloadSeries();
         QCOMPARE(wait(std::move(a)), 1);
         QCOMPARE(wait(std::move(b)), 1);
         QCOMPARE(wait(std::move(c)), 1);
@@ -537,6 +643,23 @@ private Q_SLOTS:
         QCOMPARE(download(Kind::Movies, db), 1);
         QCOMPARE(requests("get_vod_streams"), vod + 1);
         QCOMPARE(count("MOVIES", "categoryId NOT IN ('ADDED')"), 60);
+    }
+
+    // Downloads of one kind for two accounts at once each run for their own account.
+    void concurrentDownloadsOfTwoAccounts()
+    {
+        const int before = m_server.log().count(QStringLiteral("action=get_vod_streams"));
+        const QString first = activeKey();
+        DbHelper db, other;
+        auto a = db.downloadMovies();
+        const QString second = activate(m_server.baseUrl(), QStringLiteral("unlimited"));
+        auto b = other.downloadMovies();
+        QCOMPARE(wait(std::move(a)), 1);
+        QCOMPARE(wait(std::move(b)), 1);
+        QCOMPARE(m_server.log().count(QStringLiteral("action=get_vod_streams")), before + 2);
+        const qint64 movies = serverList(m_server.baseUrl(), "get_vod_streams").size();
+        for (const QString &key : { first, second })
+            QCOMPARE(count("MOVIES", "userid=? AND categoryId!='ADDED'", { key }), movies);
     }
 
     // Real providers' replies, replayed: every usable item is stored, nothing fails.

@@ -2,7 +2,9 @@
 // and in the shared state's lists after each operation, the notify rule, the "CONTINUE WATCHING" limit,
 // and failures that must leave no half-written rows.
 #include "library_fixture.h"
+#include "session/global_methods_variables.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,12 +14,11 @@ using namespace LibraryFixture;
 
 namespace {
 
-// Per-kind access for the checks that hold for channels, movies and series alike.
+// Per-kind operations for the checks that hold for channels, movies and series alike.
 template<typename R> struct KindOps;
 
 template<> struct KindOps<LiveChannel>
 {
-    static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
     static QCoro::Task<void> toggle(DbHelper &d, LiveChannel c) { return d.addRemoveFavLive(std::move(c)); }
     static QList<LiveChannel> favourites(const DbHelper &d) { return d.liveChannelAllFav(); }
     static constexpr bool setsFav = false;
@@ -25,7 +26,6 @@ template<> struct KindOps<LiveChannel>
 
 template<> struct KindOps<MovieModel>
 {
-    static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
     static QCoro::Task<void> toggle(DbHelper &d, MovieModel m) { return d.addRemoveFavMovie(std::move(m)); }
     static QList<MovieModel> favourites(const DbHelper &d) { return d.moviesAllFav(); }
     static constexpr bool setsFav = true;
@@ -33,7 +33,6 @@ template<> struct KindOps<MovieModel>
 
 template<> struct KindOps<SeriesModel>
 {
-    static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
     static QCoro::Task<void> toggle(DbHelper &d, SeriesModel s) { return d.addRemoveFavSeries(std::move(s)); }
     static QList<SeriesModel> favourites(const DbHelper &d) { return d.seriesAllFav(); }
     static constexpr bool setsFav = true;
@@ -43,7 +42,7 @@ template<typename R> QList<R> rowsOfItem(const QList<R> &rows, qint64 serverId)
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::serverId(r).toLongLong() == serverId) out.append(r);
+        if (ContentKind<R>::identity(r).value_or(0) == serverId) out.append(r);
     }
     return out;
 }
@@ -64,7 +63,7 @@ template<typename R> void toggleKeepsRowsFlagsAndCountInStep()
     QSignalSpy spy(&lib.db, &DbHelper::notified);
 
     // Added from its ordinary row.
-    const R ordinary = Ops::items(lib.db).at(0);
+    const R ordinary = KindLists<R>::items(lib.db).at(0);
     wait(Ops::toggle(lib.db, ordinary));
     QCOMPARE(spy.count(), 1);
     lib.verifyInStep<R>();
@@ -250,7 +249,8 @@ private Q_SLOTS:
     }
 
     // A statement failing in the middle of an operation: the transaction goes back whole, the lists and
-    // counts in memory stay as they were, and nobody is told of a change.
+    // counts in memory stay as they were, nobody is told of a change, and the user sees why on the
+    // message bar.
     void failureInsideAnOperationLeavesNoHalfWrittenRows()
     {
         struct Case
@@ -259,32 +259,39 @@ private Q_SLOTS:
             bool favouriteFirst; // the movie is a favourite before the failing operation
             const char *trigger;
             std::function<QCoro::Task<void>(DbHelper &, const MovieModel &)> operation;
+            const char *message;
         };
+        const char *favouriteFailed = "Could not save the favourite";
+        const char *recentFailed = "Could not update CONTINUE WATCHING";
         const QList<Case> cases = {
             { "adding a favourite, flag update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); "
                 "END",
-                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
             { "adding a favourite, count update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
                 "RAISE(ABORT,'refused'); END",
-                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
             { "removing a favourite, flag update fails", true,
                 "CREATE TRIGGER fail BEFORE UPDATE OF isFav ON MOVIES BEGIN SELECT RAISE(ABORT,'refused'); "
                 "END",
-                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); } },
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
+            { "adding a favourite to a read-only file", false, "PRAGMA query_only=1",
+                [](DbHelper &d, const MovieModel &m) { return d.addRemoveFavMovie(m); }, favouriteFailed },
             { "recording as watched, count update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
                 "RAISE(ABORT,'refused'); END",
                 [](DbHelper &d, const MovieModel &m) -> QCoro::Task<void> {
                     co_await d.addRecentWatchMovie(m);
-                } },
+                },
+                recentFailed },
             { "removing from continue watching, count update fails", false,
                 "CREATE TRIGGER fail BEFORE UPDATE OF totalChannel ON MOVIES_CATEGORY BEGIN SELECT "
                 "RAISE(ABORT,'refused'); END",
                 [](DbHelper &d, const MovieModel &) -> QCoro::Task<void> {
                     co_await d.deleteRecentMovie(*d.allMovies.at(1).id);
-                } },
+                },
+                recentFailed },
         };
         for (const Case &c : cases) {
             LibraryFixture::freshDatabase(c.name);
@@ -301,6 +308,12 @@ private Q_SLOTS:
             const int setFavBefore = lib.db.setFav();
             lib.exec(QString::fromLatin1(c.trigger));
             QSignalSpy spy(&lib.db, &DbHelper::notified);
+            QSignalSpy shown(
+                &GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
+            // The warning names the operation and SQLite's reason.
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(
+                    QStringLiteral("^%1: .*(refused|readonly)").arg(QLatin1String(c.message))));
 
             wait(c.operation(lib.db, lib.db.allMovies.first()));
 
@@ -310,6 +323,7 @@ private Q_SLOTS:
             QVERIFY2(valuesOf(lib.storedCategories<MovieModel>()) == categoriesBefore, c.name);
             QVERIFY2(lib.db.setFav() == setFavBefore, c.name);
             QVERIFY2(spy.count() == 0, c.name);
+            QVERIFY2(shown.size() == 1 && shown.at(0).at(0).toString() == QLatin1String(c.message), c.name);
         }
     }
 

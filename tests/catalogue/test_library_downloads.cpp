@@ -3,7 +3,6 @@
 // leaves every list when its category is locked.
 #include "library_fixture.h"
 
-#include "catalogue/content_downloader.h"
 #include "demo_server.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
@@ -30,8 +29,8 @@ QList<R> rowsOf(const QList<R> &rows, qint64 serverId, const QString &category =
 {
     QList<R> out;
     for (const R &r : rows) {
-        if (Kind<R>::serverId(r).toLongLong() == serverId
-            && (category.isNull() || Kind<R>::category(r) == category))
+        if (ContentKind<R>::identity(r).value_or(0) == serverId
+            && (category.isNull() || ContentKind<R>::category(r) == category))
             out.append(r);
     }
     return out;
@@ -40,7 +39,7 @@ QList<R> rowsOf(const QList<R> &rows, qint64 serverId, const QString &category =
 template<typename R> R ordinaryRow(const QList<R> &rows)
 {
     for (const R &r : rows) {
-        const QString c = Kind<R>::category(r);
+        const QString c = ContentKind<R>::category(r);
         if (c != DbHelper::kFav && c != DbHelper::kRecent && c != DbHelper::kAdded) return r;
     }
     qFatal("no ordinary row");
@@ -59,9 +58,9 @@ class TestLibraryDownloads : public QObject
     // The dashboard's instance carries the downloads; the shared one holds the lists the screens show.
     void downloadAll(DbHelper &dashboard)
     {
-        QCOMPARE(wait(ContentDownloader::downloadLiveTV(dashboard)), 1);
-        QCOMPARE(wait(ContentDownloader::downloadMovies(dashboard)), 1);
-        QCOMPARE(wait(ContentDownloader::downloadSeries(dashboard)), 1);
+        QCOMPARE(wait(dashboard.downloadLiveTV()), 1);
+        QCOMPARE(wait(dashboard.downloadMovies()), 1);
+        QCOMPARE(wait(dashboard.downloadSeries()), 1);
     }
 
     void reload(DbHelper &shared)
@@ -104,7 +103,7 @@ private Q_SLOTS:
         freshDatabase(QTest::currentTestFunction());
         DbHelper login;
         const auto result = wait(AccountLogin::newLogin(
-            login, m_server->baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
+            login.db(), m_server->baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY2(result.ok, qPrintable(result.message));
         m_key = accountKeyOfActive();
         QVERIFY(!m_key.isEmpty());

@@ -5,6 +5,7 @@
 #include "demo_server.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "wait.h"
 
@@ -24,25 +25,8 @@ inline QString dataPath(const QString &relative)
     return QStringLiteral(ZENTORA_TEST_DATA) + QLatin1Char('/') + relative;
 }
 
-inline QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
-
-// Each test gets its own database file.
-inline QString freshDatabase(const QString &name)
-{
-    const QString dir = TestEnvironment::root() + QStringLiteral("/db");
-    QDir().mkpath(dir);
-    QString file = name;
-    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
-    const QString path = dir + QLatin1Char('/') + file + QStringLiteral(".db");
-    QFile::remove(path);
-    DbHelper::setDatabasePath(path);
-    return path;
-}
+using StoredData::fileBytes;
+using StoredData::freshDatabase;
 
 // Makes the account user/user on the server the active one, with the server's guide as guide source.
 inline QString activate(const QString &baseUrl, const QString &user = QStringLiteral("demo"))

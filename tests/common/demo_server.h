@@ -36,6 +36,8 @@ public:
     QString log() const;
 
     static QString program(); // path of zentora-demo-server
+    // An address of 127.0.0.1 where nothing listens.
+    static QString deadAddress();
 
 private:
     QStringList m_arguments;

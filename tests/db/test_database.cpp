@@ -3,6 +3,7 @@
 #include "platform/secret_store.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "wait.h"
 
@@ -14,39 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using StoredData::fileBytes;
+
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    QByteArray all = f.readAll();
-    // Committed pages may still sit in the write-ahead log.
-    QFile wal(path + QStringLiteral("-wal"));
-    if (wal.open(QIODevice::ReadOnly)) all += wal.readAll();
-    return all;
-}
-
+// The account of user u1 on a server, with its own password.
 UserModel account(const QString &user, const QString &pass, const QString &server)
 {
-    UserModel m;
-    UserInfo u;
-    u.recordid = accountKey(user, server);
-    u.nickName = QString();
-    u.username = user;
-    u.password = pass;
-    u.message = QStringLiteral("hello");
-    u.auth = 1;
-    u.status = QStringLiteral("Active");
-    u.isLogedin = 1;
-    m.userInfo = u;
-    ServerInfo s;
-    s.recordid = u.recordid;
-    s.serverurl = server;
-    s.port = QStringLiteral("80");
-    s.timestampNow = 1700000000;
-    m.serverInfo = s;
-    return m;
+    return StoredData::storedAccount(user, server, 1, pass);
 }
 
 LiveChannel channel(const QString &user, qint64 num, const QString &category)

@@ -2,8 +2,8 @@
 // samples), downloading and storing it, and the now-and-next lines. Runs in the Europe/Paris zone
 // (UTC+1, +2 in summer).
 #include "catalogue_fixture.h"
-#include "guide/epg_downloader.h"
 #include "net/http_client.h"
+#include "state/epg_downloader.h"
 #include "util/clock.h"
 
 #include <QSignalSpy>
@@ -82,6 +82,17 @@ QStringList field(const QList<QVariantMap> &rows, const QString &name)
 
 const QList<Programme> kPrevious { { "old", "20240301080000 +0000", "20240301090000 +0000", "Previous",
     "Kept" } };
+
+// The largest address space the process has held (VmPeak), in kB.
+qint64 peakAddressSpaceKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:")) return line.mid(7).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
 
 int install(const QByteArray &doc)
 {
@@ -363,6 +374,54 @@ private Q_SLOTS:
         QCOMPARE(wait(db.getAllEpg(second)).toList().first().title, OptText("Second again"));
         QCOMPARE(db.epgRows.size(), 1);
         QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), 1);
+    }
+
+    // A programme whose local date lies outside the years 1 to 9999 has no stored form that reads back:
+    // it is left out, and the rest of the guide installs and loads.
+    void programmesOutsideTheCalendar()
+    {
+        QCOMPARE(install(document({ { "c", "00000101100000 +0000", "00000101110000 +0000", "Year zero", "" },
+                     { "c", "99991231230000 -1400", "99991231235900 -1400", "Past the end", "" },
+                     { "c", "20240301200000", "20240301210000", "Kept", "k" } })),
+            1);
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Kept" });
+        DbHelper db;
+        QCOMPARE(wait(db.getAllEpg(m_key)).size(), 1);
+        QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), 1);
+    }
+
+    // A stored row that cannot be read back (written by another program, or damaged) costs that row, not
+    // the account's whole guide.
+    void unreadableStoredRowIsSkipped()
+    {
+        QCOMPARE(install(document({ { "c", "20240301200000", "20240301210000", "A", "a" },
+                     { "c", "20240301210000", "20240301220000", "B", "b" },
+                     { "c", "20240301220000", "20240301230000", "C", "c" } })),
+            1);
+        exec("UPDATE EPG SET start='tomorrow' WHERE title='B'");
+        exec("UPDATE EPG SET stop=NULL WHERE title='C'");
+        DbHelper db;
+        const QList<Epg> loaded = wait(db.getAllEpg(m_key)).toList();
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.first().title, OptText("A"));
+        QCOMPARE(db.epgRows.size(), 1);
+    }
+
+    // Loading reserves room for the rows there are, not for the span of their row numbers, which grows
+    // with every reinstall of a guide.
+    void loadReservesForTheRowsThereAre()
+    {
+        const QString insert = QStringLiteral(
+            "INSERT INTO EPG(id,userid,channel,start,stop,title,desc) VALUES(?,?,'c',?,?,'T','D')");
+        exec(insert, { 1, m_key, "2024-03-01 20:00:00.000", "2024-03-01 21:00:00.000" });
+        exec(insert, { 50000000, m_key, "2024-03-01 21:00:00.000", "2024-03-01 22:00:00.000" });
+        DbHelper db;
+        wait(db.getAllEpgSource()); // the connection and its worker exist before the measure
+        const qint64 before = peakAddressSpaceKb();
+        QCOMPARE(wait(db.getAllEpg(m_key)).size(), 2);
+        const qint64 grown = peakAddressSpaceKb() - before;
+        QVERIFY2(
+            grown < 100 * 1024, qPrintable(QStringLiteral("address space grew by %1 MB").arg(grown / 1024)));
     }
 
     // The demo server's guide end to end: stored, read back, stamped on the default source.

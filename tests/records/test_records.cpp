@@ -392,7 +392,7 @@ private Q_SLOTS:
             OptText(QString()));
     }
 
-    // A row without a required value (or an unreadable guide time) cannot be converted.
+    // A row without a required value cannot be converted.
     void rowsThatCannotBeRead_data()
     {
         QTest::addColumn<QString>("table");
@@ -410,10 +410,6 @@ private Q_SLOTS:
                                                  << "seriesId=NULL";
         QTest::newRow("category without totalChannel") << "MOVIES_CATEGORY"
                                                        << "totalChannel=NULL";
-        QTest::newRow("guide row with an unreadable start") << "EPG"
-                                                            << "start='tomorrow'";
-        QTest::newRow("guide row without stop") << "EPG"
-                                                << "stop=NULL";
     }
 
     void rowsThatCannotBeRead()
@@ -434,12 +430,6 @@ private Q_SLOTS:
         CategoryRecord cat = CategoryRecord::fromJson(object(R"({"category_id":"1","category_name":"A"})"));
         cat.userid = kUser;
         wait(db.insertCommon(QStringLiteral("MOVIES_CATEGORY"), QList<CategoryRecord> { cat }));
-        Epg g;
-        g.userid = kUser;
-        g.channel = QStringLiteral("a");
-        g.start = QDateTime(QDate(2024, 3, 1), QTime(20, 0));
-        g.stop = g.start.addSecs(3600);
-        wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg> { g }));
         exec(QStringLiteral("UPDATE %1 SET %2").arg(table, update));
 
         auto fails = [&](auto task) {
@@ -450,11 +440,7 @@ private Q_SLOTS:
             }
             return false;
         };
-        if (table == QLatin1String("EPG")) {
-            db.epgRows = EpgGuide::fromList({ g });
-            QVERIFY(fails(db.getAllEpg(kUser)));
-            QCOMPARE(db.epgRows.size(), 1); // the guide held before stays
-        } else if (table == QLatin1String("LIVE_CHANNEL")) {
+        if (table == QLatin1String("LIVE_CHANNEL")) {
             QVERIFY(fails(db.readCatalogue<LiveChannel>(table, kUser)));
         } else if (table == QLatin1String("MOVIES")) {
             QVERIFY(fails(db.readCatalogue<MovieModel>(table, kUser)));

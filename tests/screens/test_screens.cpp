@@ -3,7 +3,7 @@
 // goes to a demo server; navigation and the loader are seen through the Navigator's requests.
 #include "demo_server.h"
 #include "net/http_client.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "platform/url_opener.h"
 #include "screens/common/navigator.h"
 #include "screens/common/theme.h"
@@ -14,6 +14,7 @@
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "util/clock.h"
 #include "util/last_update.h"
@@ -22,66 +23,15 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-const QStringList kPrefKeys = { QStringLiteral("SORTLIVE"), QStringLiteral("SORTMOVIE"),
-    QStringLiteral("SORTSERIES"), QStringLiteral("SORTCATCHUP"), QStringLiteral("PARENTALPIN"),
-    QStringLiteral("DATAUPDATE"), QStringLiteral("TIMEFORMAT") };
-
-// An address where nothing listens.
-QString deadServer()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QByteArray all;
-    for (const QString &p : { path, path + QStringLiteral("-wal") }) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly)) all += f.readAll();
-    }
-    return all;
-}
-
-// A stored account as a login would leave it, written straight to the database.
-UserModel storedAccount(const QString &user, const QString &server, int loggedIn)
-{
-    UserInfo u;
-    u.recordid = user + server;
-    u.nickName = QString();
-    u.username = user;
-    u.password = user;
-    u.message = QString();
-    u.auth = 1;
-    u.status = QStringLiteral("Active");
-    u.isTrial = QStringLiteral("0");
-    u.activeCons = QStringLiteral("0");
-    u.maxConnections = QStringLiteral("1");
-    u.isLogedin = loggedIn;
-    ServerInfo s;
-    s.recordid = u.recordid;
-    s.serverurl = server;
-    s.url = QStringLiteral("127.0.0.1");
-    s.port = QStringLiteral("80");
-    s.httpsPort = s.serverProtocol = s.rtmpPort = s.timezone = s.timeNow = QString();
-    s.timestampNow = 0;
-    UserModel m;
-    m.userInfo = u;
-    m.serverInfo = s;
-    return m;
-}
-
-} // namespace
+using StoredData::fileBytes;
+using StoredData::storedAccount;
+using StoredData::storedUsers;
 
 class TestScreens : public QObject
 {
@@ -96,23 +46,13 @@ class TestScreens : public QObject
     // "up", "down" (nothing listens), "500" or "stall".
     QString serverFor(const QString &where) const
     {
-        if (where == QLatin1String("down")) return deadServer();
+        if (where == QLatin1String("down")) return DemoServer::deadAddress();
         if (where == QLatin1String("500")) return m_server500->baseUrl();
         if (where == QLatin1String("stall")) return m_serverStall->baseUrl();
         return server();
     }
 
-    void store(const QList<UserModel> &accounts)
-    {
-        DbHelper db;
-        for (const UserModel &m : accounts)
-            wait(db.insertUser(m));
-    }
-    QList<UserInfo> storedUsers()
-    {
-        DbHelper db;
-        return wait(db.getUsersInfo());
-    }
+    static void store(const QList<UserModel> &accounts) { StoredData::store(accounts); }
     // The messages the screens showed since the spy was made.
     static QStringList messages(const QSignalSpy &spy)
     {
@@ -127,7 +67,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("ZENTORA_NO_KEYCHAIN", "1");
-        Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
         m_server = std::make_unique<DemoServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         m_server500 = std::make_unique<DemoServer>(
@@ -240,8 +180,8 @@ private Q_SLOTS:
 
     void firstRunWritesPreferencesAndRoutesToLogin()
     {
-        for (const QString &key : kPrefKeys)
-            Prefs::instance().remove(key);
+        const QString file = m_dir.filePath(QStringLiteral("first-run.ini"));
+        Preferences::setFileName(file);
         QVERIFY(!QFile::exists(DbHelper::databasePath()));
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
 
@@ -252,34 +192,59 @@ private Q_SLOTS:
 
         QCOMPARE(routed.at(0).at(0).toInt(), int(SplashScreen::NoAccount));
         QCOMPARE(TestScreens::pages(pages), QStringList { Navigator::kLogin });
-        Prefs &p = Prefs::instance();
-        for (const QString &key : kPrefKeys)
-            QVERIFY2(p.containsKey(key), qPrintable(key));
+        // The store's own form: integers and texts as they are, under the seven keys.
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.allKeys().size(), 7);
         for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP" })
-            QCOMPARE(p.getInt(QLatin1String(key)), std::optional<int>(0));
-        QCOMPARE(p.getString(QStringLiteral("PARENTALPIN")), std::optional<QString>(QString()));
-        QCOMPARE(p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("1 DAY")));
-        QCOMPARE(p.getString(QStringLiteral("TIMEFORMAT")), std::optional<QString>(QStringLiteral("HH")));
+            QCOMPARE(stored.value(QLatin1String(key)).toString(), QStringLiteral("0"));
+        QCOMPARE(stored.value(QStringLiteral("PARENTALPIN")), QVariant(QString()));
+        QCOMPARE(stored.value(QStringLiteral("DATAUPDATE")).toString(), QStringLiteral("1 DAY"));
+        QCOMPARE(stored.value(QStringLiteral("TIMEFORMAT")).toString(), QStringLiteral("HH"));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
     }
 
+    // A store written by an earlier installation reads the same; only the missing keys are added.
     void startupKeepsExistingPreferences()
     {
-        Prefs &p = Prefs::instance();
-        p.setInt(QStringLiteral("SORTLIVE"), 2);
-        p.setInt(QStringLiteral("SORTSERIES"), 3);
-        p.setString(QStringLiteral("TIMEFORMAT"), QStringLiteral("hh"));
-        p.setString(QStringLiteral("DATAUPDATE"), QStringLiteral("6 HOURS"));
+        const QString file = m_dir.filePath(QStringLiteral("earlier.ini"));
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(
+            "[General]\nSORTLIVE=2\nSORTSERIES=3\nTIMEFORMAT=hh\nDATAUPDATE=6 HOURS\nPARENTALPIN=\n");
+        earlier.close();
+        Preferences::setFileName(file);
         SplashScreen::startupApp();
         auto &g = GlobalMethodsVarialbles::instance();
         QCOMPARE(g.liveSortValue, 2);
+        QCOMPARE(g.movieSortValue, 0);
         QCOMPARE(g.seriesSortValue, 3);
         QCOMPARE(g.timeFormatPattern, QStringLiteral("hh"));
-        QCOMPARE(
-            p.getString(QStringLiteral("DATAUPDATE")), std::optional<QString>(QStringLiteral("6 HOURS")));
-        QCOMPARE(g.prefs, &p);
-        p.setInt(QStringLiteral("SORTLIVE"), 0);
-        p.setInt(QStringLiteral("SORTSERIES"), 0);
-        p.setString(QStringLiteral("TIMEFORMAT"), QStringLiteral("HH"));
+        QCOMPARE(g.parentalPin, QString());
+        QCOMPARE(g.prefs, &Preferences::instance());
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("DATAUPDATE")).toString(), QStringLiteral("6 HOURS"));
+        QCOMPARE(stored.value(QStringLiteral("SORTMOVIE")).toString(), QStringLiteral("0"));
+        QCOMPARE(stored.allKeys().size(), 7);
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        SplashScreen::startupApp();
+    }
+
+    // A preference that cannot be written still applies for this run, and the user is told.
+    void unwritablePreferenceIsReported()
+    {
+        QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Preferences::setFileName(blocker.fileName() + QStringLiteral("/preferences.ini"));
+        auto &g = GlobalMethodsVarialbles::instance();
+        QSignalSpy shown(&g, &GlobalMethodsVarialbles::snackBarRequested);
+        QTest::ignoreMessage(QtWarningMsg, "Could not save the setting: SORTMOVIE");
+        QVERIFY(!g.savePreference(Pref::SortMovie, 3));
+        QCOMPARE(g.movieSortValue, 3);
+        QCOMPARE(messages(shown), QStringList { QStringLiteral("Could not save the setting") });
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        QVERIFY(g.savePreference(Pref::SortMovie, 0));
+        QCOMPARE(shown.size(), 1);
     }
 
     void storedAccountsNoneMarkedGoToUserListWithoutRequest()
@@ -570,7 +535,7 @@ private Q_SLOTS:
     void successfulLoginStoresTheAccountAndOpensTheDashboard()
     {
         store({ storedAccount(QStringLiteral("unlimited"), server(), 1) });
-        Prefs::instance().setString(QStringLiteral("DATAUPDATE"), QStringLiteral("6 HOURS"));
+        QVERIFY(Preferences::instance().set(Pref::DataUpdate, QStringLiteral("6 HOURS")));
         QSignalSpy pages(&Navigator::instance(), &Navigator::replaceAllRequested);
         LoginScreen login;
         QSignalSpy finished(&login, &LoginScreen::loginFinished);
@@ -590,8 +555,7 @@ private Q_SLOTS:
         QCOMPARE(users.at(0).isLogedin, 0); // the other account's mark is cleared
         QCOMPARE(users.at(1).recordid, std::optional<QString>(key));
         QCOMPARE(users.at(1).isLogedin, 1);
-        QCOMPARE(Prefs::instance().getString(QStringLiteral("DATAUPDATE")),
-            std::optional<QString>(QStringLiteral("1 DAY")));
+        QCOMPARE(Preferences::instance().value(Pref::DataUpdate), QStringLiteral("1 DAY"));
 
         // At rest the password column and the guide address are protected; no query carries it in clear.
         const QByteArray bytes = fileBytes(DbHelper::databasePath());
@@ -681,7 +645,7 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(int, how);
         QFETCH(QString, message);
-        UserModel account = storedAccount(user, how == 1 ? deadServer() : server(), 0);
+        UserModel account = storedAccount(user, how == 1 ? DemoServer::deadAddress() : server(), 0);
         if (how == 2) account.serverInfo.reset();
         store({ storedAccount(QStringLiteral("unlimited"), server(), 1), account });
 
@@ -820,7 +784,7 @@ private Q_SLOTS:
         Clock::setNow(now);
         auto &g = GlobalMethodsVarialbles::instance();
         // No server behind the account: a download fails at once.
-        const UserModel account = storedAccount(QStringLiteral("demo"), deadServer(), 1);
+        const UserModel account = storedAccount(QStringLiteral("demo"), DemoServer::deadAddress(), 1);
         store({ account });
         g.userInfo = *account.userInfo;
         g.serverInfo = *account.serverInfo;

@@ -4,10 +4,11 @@
 #include "demo_server.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "util/redact.h"
 #include "wait.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 
 using AccountLogin::Flow;
+using StoredData::fileBytes;
 Q_DECLARE_METATYPE(HttpResponse)
 
 namespace {
@@ -30,16 +32,6 @@ void capture(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
 {
     g_log << msg;
     if (g_next) g_next(type, ctx, msg);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QByteArray all;
-    for (const QString &p : { path, path + QStringLiteral("-wal") }) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly)) all += f.readAll();
-    }
-    return all;
 }
 
 HttpResponse reply(int status, const QByteArray &body, const QString &error = {})
@@ -260,7 +252,7 @@ private Q_SLOTS:
     {
         DbHelper db;
         const auto result = wait(AccountLogin::newLogin(
-            db, QStringLiteral(" ") + server(), QStringLiteral(" demo "), QStringLiteral("demo")));
+            db.db(), QStringLiteral(" ") + server(), QStringLiteral(" demo "), QStringLiteral("demo")));
         QVERIFY2(result.ok, qPrintable(result.message));
         const QString key = QStringLiteral("demo") + server();
         const auto users = wait(db.getUsersInfo());
@@ -282,16 +274,17 @@ private Q_SLOTS:
         QCOMPARE(g.userInfo.recordid, key);
         QCOMPARE(g.serverInfo.serverurl, server());
         QCOMPARE(g.epgSourceUrl, sources.first().sourceUrl);
-        QCOMPARE(Prefs::instance().getString(QStringLiteral("DATAUPDATE")), QStringLiteral("1 DAY"));
+        QCOMPARE(Preferences::instance().value(Pref::DataUpdate), QStringLiteral("1 DAY"));
     }
 
     void sameAccountTwiceLeavesOne()
     {
         DbHelper db;
         QVERIFY(
-            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
-        QVERIFY(wait(
-            AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
+            wait(AccountLogin::newLogin(db.db(), server(), QStringLiteral("demo"), QStringLiteral("demo")))
+                .ok);
+        QVERIFY(wait(AccountLogin::newLogin(
+                         db.db(), server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
                     .ok);
         const QString key = QStringLiteral("demo") + server();
         LiveChannel c;
@@ -305,7 +298,8 @@ private Q_SLOTS:
         wait(db.insertCommon(QStringLiteral("EPG"), QList<Epg> { e }));
 
         QVERIFY(
-            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+            wait(AccountLogin::newLogin(db.db(), server(), QStringLiteral("demo"), QStringLiteral("demo")))
+                .ok);
         const auto users = wait(db.getUsersInfo());
         QCOMPARE(users.size(), 2);
         // Only the new account is marked as logged in.
@@ -318,8 +312,8 @@ private Q_SLOTS:
         })),
             1);
         // Typed with a trailing slash, the same server is another account.
-        QVERIFY(wait(AccountLogin::newLogin(
-                         db, server() + QLatin1Char('/'), QStringLiteral("demo"), QStringLiteral("demo")))
+        QVERIFY(wait(AccountLogin::newLogin(db.db(), server() + QLatin1Char('/'), QStringLiteral("demo"),
+                         QStringLiteral("demo")))
                     .ok);
         QCOMPARE(wait(db.getUsersInfo()).size(), 3);
     }
@@ -328,12 +322,13 @@ private Q_SLOTS:
     {
         DbHelper db;
         QVERIFY(
-            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+            wait(AccountLogin::newLogin(db.db(), server(), QStringLiteral("demo"), QStringLiteral("demo")))
+                .ok);
         const auto before = wait(db.getUsersInfo());
         for (const auto &[user, pass] :
             { std::pair { "demo", "wrong" }, { "expired", "expired" }, { "suspended", "suspended" } }) {
-            const auto r = wait(
-                AccountLogin::newLogin(db, server(), QString::fromLatin1(user), QString::fromLatin1(pass)));
+            const auto r = wait(AccountLogin::newLogin(
+                db.db(), server(), QString::fromLatin1(user), QString::fromLatin1(pass)));
             QVERIFY(!r.ok);
         }
         const auto after = wait(db.getUsersInfo());
@@ -345,11 +340,12 @@ private Q_SLOTS:
     void openingAStoredAccount()
     {
         DbHelper db;
-        QVERIFY(wait(
-            AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
+        QVERIFY(wait(AccountLogin::newLogin(
+                         db.db(), server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
                     .ok);
         QVERIFY(
-            wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), QStringLiteral("demo"))).ok);
+            wait(AccountLogin::newLogin(db.db(), server(), QStringLiteral("demo"), QStringLiteral("demo")))
+                .ok);
         auto users = wait(db.getUsersInfo());
         const auto servers = wait(db.getServerInfo());
         UserInfo unlimited
@@ -360,10 +356,10 @@ private Q_SLOTS:
         wait(db.updateUser(m));
 
         // Without its server row the account cannot be opened.
-        const auto missing = wait(AccountLogin::openStored(db, unlimited, {}));
+        const auto missing = wait(AccountLogin::openStored(db.db(), unlimited, {}));
         QCOMPARE(missing.message, QStringLiteral("Please delete this user and login again!!!"));
 
-        const auto r = wait(AccountLogin::openStored(db, unlimited, servers));
+        const auto r = wait(AccountLogin::openStored(db.db(), unlimited, servers));
         QVERIFY2(r.ok, qPrintable(r.message));
         db.db().drain();
         users = wait(db.getUsersInfo());
@@ -378,7 +374,7 @@ private Q_SLOTS:
         // A failed check leaves the marks alone.
         UserInfo wrong = unlimited;
         wrong.password = QStringLiteral("bad");
-        QVERIFY(!wait(AccountLogin::openStored(db, wrong, servers)).ok);
+        QVERIFY(!wait(AccountLogin::openStored(db.db(), wrong, servers)).ok);
         db.db().drain();
         for (const auto &u : wait(db.getUsersInfo()))
             QCOMPARE(u.isLogedin, u.username == QStringLiteral("unlimited") ? 1 : 0);
@@ -393,9 +389,9 @@ private Q_SLOTS:
         Redact::install(); // filters before the capture
         QLoggingCategory::setFilterRules(QStringLiteral("zentora.*.debug=true"));
         DbHelper db;
-        QVERIFY(!wait(AccountLogin::newLogin(db, server(), QStringLiteral("demo"), secret)).ok);
-        QVERIFY(wait(
-            AccountLogin::newLogin(db, server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
+        QVERIFY(!wait(AccountLogin::newLogin(db.db(), server(), QStringLiteral("demo"), secret)).ok);
+        QVERIFY(wait(AccountLogin::newLogin(
+                         db.db(), server(), QStringLiteral("unlimited"), QStringLiteral("unlimited")))
                     .ok);
         db.db().drain();
         qInstallMessageHandler(g_next);

@@ -3,10 +3,11 @@
 // delete dialog, and the root's loader, message bar, back key and full screen.
 #include "demo_server.h"
 #include "net/http_client.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "screens/common/navigator.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 #include "util/last_update.h"
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -26,21 +28,6 @@ namespace {
 
 const QSize kNormal(1280, 720);
 const QSize kCompact(1024, 600);
-
-QString deadServer()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
-
-QList<UserInfo> storedUsers()
-{
-    DbHelper db;
-    return wait(db.getUsersInfo());
-}
 
 } // namespace
 
@@ -57,7 +44,7 @@ class TestUi : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
         m_server = std::make_unique<DemoServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     }
@@ -86,16 +73,14 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(int, formWidth);
-        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN",
-                 "DATAUPDATE", "TIMEFORMAT" })
-            Prefs::instance().remove(QLatin1String(key));
+        const QString firstRun
+            = m_dir.filePath(QStringLiteral("first-run-%1.ini").arg(QTest::currentDataTag()));
+        Preferences::setFileName(firstRun);
         QVERIFY(ui.load(size));
         QCOMPARE(ui.window()->title(), QStringLiteral("Zentora"));
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
         QCOMPARE(ui.depth(), 1);
-        for (const char *key : { "SORTLIVE", "SORTMOVIE", "SORTSERIES", "SORTCATCHUP", "PARENTALPIN",
-                 "DATAUPDATE", "TIMEFORMAT" })
-            QVERIFY2(Prefs::instance().containsKey(QLatin1String(key)), key);
+        QCOMPARE(QSettings(firstRun, QSettings::IniFormat).allKeys().size(), 7);
         QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
         QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
         QCOMPARE(ui.item(QStringLiteral("userNameField"))->width(), qreal(formWidth));
@@ -133,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(ui.waitForMessage(QStringLiteral("Invalid Username or Password")));
         QCOMPARE(ui.currentPage(), QStringLiteral("loginScreen"));
         QVERIFY(!Navigator::instance().loaderShown());
-        QVERIFY(storedUsers().isEmpty());
+        QVERIFY(StoredData::storedUsers().isEmpty());
 
         ui.key(Qt::Key_Backtab);
         QCOMPARE(ui.focusedName(), QStringLiteral("passwordField"));
@@ -145,7 +130,7 @@ private Q_SLOTS:
         ui.key(Qt::Key_Return);
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QCOMPARE(ui.depth(), 1);
-        QCOMPARE(storedUsers().size(), 1);
+        QCOMPARE(StoredData::storedUsers().size(), 1);
 
         // The clock shows the time and keeps ticking.
         QQuickItem *clock = ui.item(QStringLiteral("dashboardClock"));
@@ -173,7 +158,7 @@ private Q_SLOTS:
 
     void liveTvTileDownloadsUnderTheLoader()
     {
-        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 1) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QSignalSpy loader(&Navigator::instance(), &Navigator::loaderShownChanged);
@@ -201,8 +186,8 @@ private Q_SLOTS:
         QFETCH(bool, serverUp);
         QFETCH(QString, page);
         QFETCH(QString, message);
-        UiHarness::store(
-            { UiHarness::account(QStringLiteral("demo"), serverUp ? server() : deadServer(), 1) });
+        StoredData::store({ StoredData::storedAccount(
+            QStringLiteral("demo"), serverUp ? server() : DemoServer::deadAddress(), 1) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(page));
         QCOMPARE(ui.message(), message);
@@ -215,8 +200,8 @@ private Q_SLOTS:
 
     void deletingEveryAccountLeadsToTheLoginScreen()
     {
-        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 0),
-            UiHarness::account(QStringLiteral("unlimited"), server(), 0) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0),
+            StoredData::storedAccount(QStringLiteral("unlimited"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         QQuickItem *list = ui.item(QStringLiteral("userList"));
@@ -241,13 +226,13 @@ private Q_SLOTS:
             ui.settle(300); // the removed row's delegate goes
         }
         QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
-        QVERIFY(storedUsers().isEmpty());
+        QVERIFY(StoredData::storedUsers().isEmpty());
         QVERIFY(!ui.item(QStringLiteral("loginUserListButton"))->isVisible());
     }
 
     void escapeGoesBackAndOpensNothingBelowTheFirstScreen()
     {
-        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 0) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0) });
         QVERIFY(ui.load(kNormal));
         QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
         ui.click(QStringLiteral("addUserButton"));
@@ -320,7 +305,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, where);
         if (where == QLatin1String("deleteUserDialog")) {
-            UiHarness::store({ UiHarness::account(QStringLiteral("demo"), server(), 0) });
+            StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0) });
             QVERIFY(ui.load(kNormal));
             QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
             ui.click(QStringLiteral("deleteUserButton"));

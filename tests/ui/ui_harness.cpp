@@ -62,37 +62,6 @@ DbHelper *UiHarness::registerOnce()
     return shared;
 }
 
-UserModel UiHarness::account(const QString &user, const QString &server, int loggedIn)
-{
-    UserInfo u;
-    u.recordid = user + server;
-    u.nickName = QString();
-    u.username = u.password = user;
-    u.message = QString();
-    u.auth = 1;
-    u.status = QStringLiteral("Active");
-    u.isTrial = QStringLiteral("0");
-    u.activeCons = QStringLiteral("0");
-    u.maxConnections = QStringLiteral("1");
-    u.isLogedin = loggedIn;
-    ServerInfo s;
-    s.recordid = u.recordid;
-    s.serverurl = server;
-    s.url = s.port = s.httpsPort = s.serverProtocol = s.rtmpPort = s.timezone = s.timeNow = QString();
-    s.timestampNow = 0;
-    UserModel m;
-    m.userInfo = u;
-    m.serverInfo = s;
-    return m;
-}
-
-void UiHarness::store(const QList<UserModel> &accounts)
-{
-    DbHelper db;
-    for (const UserModel &m : accounts)
-        wait(db.insertUser(m));
-}
-
 UiHarness::~UiHarness()
 {
     unload();

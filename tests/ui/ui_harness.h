@@ -25,11 +25,6 @@ public:
     // the QML registrations).
     static DbHelper *registerOnce();
 
-    // An account as a login stores it (user name = password = `user`); `loggedIn` 1 opens it at start.
-    static UserModel account(const QString &user, const QString &server, int loggedIn);
-    // Writes the accounts to the database the next window will read.
-    static void store(const QList<UserModel> &accounts);
-
     UiHarness() = default;
     ~UiHarness();
 

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_json.h"
 
+#include "catalogue/content_kind.h"
 #include "util/values.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -144,6 +145,32 @@ CatalogueJson::Decoded<Record> decodeList(QByteArray body, const char *what, Rea
     return out;
 }
 
+// An item's category ids in their stored form. An empty id is the server's own "" only when it sent one;
+// a null or absent one means no category.
+template<typename Record> void storeCategoryOf(Record &r, const JsonFields &o)
+{
+    const QString id = [&] {
+        if constexpr (std::is_same_v<Record, MovieModel>)
+            return r.categoryId;
+        else
+            return r.categoryId.value_or(QString());
+    }();
+    if (!Catalogue::isPseudoCategory(id) && !id.startsWith(Catalogue::kServerCategoryPrefix)) return;
+    if (id.isEmpty() && !o.text("category_id")) return;
+    const QString stored = Catalogue::storedCategoryId(id);
+    r.categoryId = stored;
+    r.oldCategoryId = stored;
+}
+
+template<typename Record, typename Read> auto withStoredCategory(Read read)
+{
+    return [read](const JsonFields &o) {
+        std::optional<Record> r = read(o);
+        if (r) storeCategoryOf(*r, o);
+        return r;
+    };
+}
+
 } // namespace
 
 namespace CatalogueJson {
@@ -151,25 +178,30 @@ namespace CatalogueJson {
 Decoded<LiveChannel> liveChannels(QByteArray body, const QString &userid)
 {
     return decodeList<LiveChannel>(std::move(body), "get_live_streams",
-        [&](const JsonFields &o) { return LiveChannel::fromJson(o, userid); });
+        withStoredCategory<LiveChannel>(
+            [&](const JsonFields &o) { return LiveChannel::fromJson(o, userid); }));
 }
 
 Decoded<MovieModel> movies(QByteArray body, const QString &userid)
 {
     return decodeList<MovieModel>(std::move(body), "get_vod_streams",
-        [&](const JsonFields &o) { return MovieModel::fromJson(o, userid); });
+        withStoredCategory<MovieModel>([&](const JsonFields &o) { return MovieModel::fromJson(o, userid); }));
 }
 
 Decoded<SeriesModel> series(QByteArray body, const QString &userid)
 {
-    return decodeList<SeriesModel>(
-        std::move(body), "get_series", [&](const JsonFields &o) { return SeriesModel::fromJson(o, userid); });
+    return decodeList<SeriesModel>(std::move(body), "get_series",
+        withStoredCategory<SeriesModel>(
+            [&](const JsonFields &o) { return SeriesModel::fromJson(o, userid); }));
 }
 
 Decoded<CategoryRecord> categories(QByteArray body)
 {
-    return decodeList<CategoryRecord>(std::move(body), "categories",
-        [](const JsonFields &o) { return std::optional(CategoryRecord::fromJson(o)); });
+    return decodeList<CategoryRecord>(std::move(body), "categories", [](const JsonFields &o) {
+        CategoryRecord r = CategoryRecord::fromJson(o);
+        if (r.categoryId) r.categoryId = Catalogue::storedCategoryId(*r.categoryId);
+        return std::optional(r);
+    });
 }
 
 } // namespace CatalogueJson

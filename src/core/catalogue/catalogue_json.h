@@ -15,6 +15,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcCatalogue)
 // downloads call them on a background worker). Reading is tolerant: an item that still cannot be used
 // (not an object, no usable stream or series id, a movie or series without a name) is skipped with a
 // debug line and the rest of the list is kept; only a body that is not JSON, or not a list, fails.
+//
+// Category ids come out in their stored form (Catalogue::storedCategoryId): a server category "FAV" or
+// "" is not taken for ours. An item without a category (null or absent) has the category "".
 namespace CatalogueJson {
 
 template<typename Record> struct Decoded

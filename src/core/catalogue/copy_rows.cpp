@@ -1,15 +1,8 @@
 #include "catalogue/copy_rows.h"
 
-#include "session/global_methods_variables.h"
-
 Q_LOGGING_CATEGORY(lcLibrary, "zentora.library")
 
 namespace CopyRows {
-
-QString activeAccount()
-{
-    return GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString());
-}
 
 qint64 categoryRowId(
     SqliteDb &db, const QString &categoryTable, const QString &account, const QString &categoryId)
@@ -18,7 +11,7 @@ qint64 categoryRowId(
         = db.scalar(QStringLiteral("SELECT id FROM %1 WHERE userid=? AND categoryId=? ORDER BY id LIMIT 1")
                         .arg(categoryTable),
             { account, categoryId });
-    if (!id.isValid()) throw DbError("the account has no such category row");
+    if (!id.isValid()) throw NotApplicable("the account has no such category row");
     return id.toLongLong();
 }
 
@@ -45,23 +38,12 @@ bool hasCopy(SqliteDb &db, const QString &itemTable, const QString &idColumn, co
         > 0;
 }
 
-qint64 insertRow(SqliteDb &db, const QString &table, const ColumnMap &row)
-{
-    QStringList marks;
-    for (int i = 0; i < row.keys().size(); ++i)
-        marks << QStringLiteral("?");
-    db.execute(QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                   .arg(table, row.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        row.values());
-    return db.lastInsertId();
-}
-
 qint64 maxRecentlyWatchedId(SqliteDb &db, const QString &itemTable, const QString &account)
 {
     const auto rows = db.query(
         QStringLiteral("SELECT MAX(recentlyWatchedId) AS MAXRECID FROM %1 WHERE categoryId=? AND userid=?")
             .arg(itemTable),
-        { DbHelper::kRecent, account });
+        { Catalogue::kRecent, account });
     return rows.empty() ? 0 : rows.front().value(QStringLiteral("MAXRECID")).toLongLong();
 }
 
@@ -69,14 +51,14 @@ QList<qint64> dropOldestRecent(SqliteDb &db, const QString &itemTable, const QSt
 {
     const qint64 count
         = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE userid=? AND categoryId=?").arg(itemTable),
-                { account, DbHelper::kRecent })
+                { account, Catalogue::kRecent })
               .toLongLong();
     QList<qint64> dropped;
-    if (count < kRecentLimit) return dropped;
+    if (count < Catalogue::kRecentLimit) return dropped;
     const auto rows = db.query(QStringLiteral("SELECT id FROM %1 WHERE userid=? AND categoryId=? ORDER BY "
                                               "recentlyWatchedId ASC, id ASC LIMIT ?")
                                    .arg(itemTable),
-        { account, DbHelper::kRecent, count - kRecentLimit + 1 });
+        { account, Catalogue::kRecent, count - Catalogue::kRecentLimit + 1 });
     for (const SqlRow &r : rows) {
         const qint64 id = r.value(QStringLiteral("id")).toLongLong();
         db.execute(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(itemTable), { qlonglong(id) });

@@ -97,6 +97,11 @@ std::optional<int> zoneOffset(std::string_view zone)
 
 } // namespace
 
+QString epgDateConvert(const QDateTime &dateTime)
+{
+    return dateTime.toString(QStringLiteral("HH:mm"));
+}
+
 namespace GuideTime {
 
 qint64 daysFromCivil(qint64 y, int m, int d)
@@ -142,6 +147,19 @@ std::optional<qint64> parseXmltv(std::string_view text)
     const qint64 seconds
         = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - *offset;
     return seconds * 1000;
+}
+
+bool storable(qint64 utcMs)
+{
+    // Two days inside the edges no zone's offset can leave the years; near them the local date decides.
+    static const qint64 safeFrom = daysFromCivil(1, 1, 3) * kDayMs;
+    static const qint64 safeTo = daysFromCivil(9999, 12, 29) * kDayMs;
+    if (utcMs >= safeFrom && utcMs < safeTo) return true;
+    if (utcMs < safeFrom - 3 * kDayMs || utcMs >= safeTo + 3 * kDayMs) return false;
+    qint64 y;
+    int m, d;
+    civilFromDays(floorDiv(utcMs + qint64(LocalZone::offsetAt(utcMs)) * 1000, kDayMs), y, m, d);
+    return y >= 1 && y <= 9999;
 }
 
 int LocalZone::offsetAt(qint64 utcMs)

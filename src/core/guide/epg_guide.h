@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+// "HH:mm" of a local date-time: guide times always use the 24-hour clock.
+QString epgDateConvert(const QDateTime &dateTime);
+
 // Guide times at the scale of a provider's guide (millions of programmes): parsing and formatting
 // without a QDateTime per value, with the local zone's rules looked up once per hour of time.
 namespace GuideTime {
@@ -28,6 +31,10 @@ void civilFromDays(qint64 days, qint64 &y, int &m, int &d);
 // (fewer digits, an impossible date, an unknown zone name) is nullopt.
 std::optional<qint64> parseXmltv(std::string_view text);
 
+// Whether the instant's local date lies in the years 1 to 9999, the only ones the stored text form (four
+// digits of year) can hold and read back.
+bool storable(qint64 utcMs);
+
 // Conversions between instants and the stored local text form "yyyy-MM-dd HH:mm:ss.zzz" with the local
 // zone's rules in force at each instant. Keeps a per-hour cache, so use one object per batch (a parse,
 // a load) on one thread; a change of the machine's zone shows in the next batch.
@@ -41,7 +48,7 @@ public:
     // the lenient ISO-8601 reader of Epg::parseTime. nullopt when it cannot be read.
     std::optional<qint64> parse(std::string_view text);
     // Offset of local time from UTC at the instant, in seconds.
-    int offsetAt(qint64 utcMs);
+    static int offsetAt(qint64 utcMs);
 
 private:
     struct Hour

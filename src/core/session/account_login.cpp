@@ -1,9 +1,8 @@
 #include "session/account_login.h"
 
 #include "net/player_api.h"
-#include "platform/prefs.h"
+#include "session/account_store.h"
 #include "session/global_methods_variables.h"
-#include "state/database_helper.h"
 #include "util/clock.h"
 #include "util/redact.h"
 
@@ -85,7 +84,7 @@ QCoro::Task<Result> check(Flow flow, QString server, QString user, QString pass)
     co_return result;
 }
 
-QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString pass)
+QCoro::Task<Result> newLogin(DbConnection &db, QString server, QString user, QString pass)
 {
     server = server.trimmed();
     user = user.trimmed();
@@ -97,8 +96,8 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
     const QString key = accountKey(user, server);
     try {
         // Any stored account of the same key goes first, with its catalogue and its guide sources.
-        db.deleteUser(key);
-        db.clearLoggedIn(false);
+        AccountStore::deleteUser(db, key);
+        AccountStore::clearLoggedIn(db, false);
 
         UserInfo info = result.model.userInfo.value_or(UserInfo());
         // A reply without the credentials keeps the typed ones: every later request needs them.
@@ -114,7 +113,7 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
         info.movieLastUpdate.clear();
         info.seriesLastUpdated.clear();
         info.liveplayer = info.movieplayer = info.seriesplayer = info.multiscreenplayer = info.m3uplayer = 0;
-        Prefs::instance().setString(QStringLiteral("DATAUPDATE"), QStringLiteral("1 DAY"));
+        g.savePreference(Pref::DataUpdate, QString::fromUtf8(Pref::DataUpdate.fallback));
 
         ServerInfo serverInfo = result.model.serverInfo.value_or(ServerInfo());
         serverInfo.recordid = key;
@@ -133,12 +132,13 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
         source.lastUpdate = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         g.defaultEpgSource = source;
         g.epgSourceUrl = source.sourceUrl;
-        g.defaultEpgSource = co_await db.insertEpgSource(source);
+        source.id = co_await AccountStore::insertEpgSource(db, source);
+        g.defaultEpgSource = source;
 
         UserModel model;
         model.userInfo = info;
         model.serverInfo = serverInfo;
-        co_await db.insertUser(model);
+        co_await AccountStore::insertUser(db, model);
         result.model = model;
         g.userModel = model;
         g.announceAccount();
@@ -151,7 +151,7 @@ QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString
     co_return result;
 }
 
-QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> servers)
+QCoro::Task<Result> openStored(DbConnection &db, UserInfo stored, QList<ServerInfo> servers)
 {
     const QString key = stored.recordid.value_or(QString());
     const auto it = std::find_if(servers.cbegin(), servers.cend(),
@@ -165,8 +165,8 @@ QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> 
 
     auto &g = GlobalMethodsVarialbles::instance();
     try {
-        db.clearLoggedIn(true);
-        const QList<EpgSource> sources = co_await db.getAllEpgSource();
+        AccountStore::clearLoggedIn(db, true);
+        const QList<EpgSource> sources = co_await AccountStore::epgSources(db);
         for (const EpgSource &s : sources) {
             if (s.isDefault == 1) {
                 g.defaultEpgSource = s;
@@ -201,7 +201,7 @@ QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> 
         UserModel model;
         model.userInfo = info;
         model.serverInfo = serverInfo;
-        db.updateUser(model); // not waited for
+        AccountStore::updateUser(db, model); // not waited for
         g.serverUrl = serverUrl;
         g.userModel = model;
         result.model = model;

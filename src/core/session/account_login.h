@@ -1,11 +1,10 @@
 #pragma once
 
+#include "db/db_connection.h"
 #include "net/http_client.h"
 #include "records/model.h"
 
 #include <QCoro/QCoroTask>
-
-class DbHelper;
 
 // The three ways an account is checked with its server, and what each does with the answer.
 namespace AccountLogin {
@@ -32,12 +31,12 @@ QCoro::Task<Result> check(Flow flow, QString server, QString user, QString pass)
 
 // The whole login of a new account: check, then replace any stored account of the same key, store the
 // account with its server facts and its built-in guide source, and make it the active account.
-// `db` is the login screen's private instance.
-QCoro::Task<Result> newLogin(DbHelper &db, QString server, QString user, QString pass);
+// `db` is the connection of the login screen's private instance.
+QCoro::Task<Result> newLogin(DbConnection &db, QString server, QString user, QString pass);
 
 // Opens a stored account from the user list: check it with its server row, then write it back as the
 // logged-in account and make it active.
-QCoro::Task<Result> openStored(DbHelper &db, UserInfo stored, QList<ServerInfo> servers);
+QCoro::Task<Result> openStored(DbConnection &db, UserInfo stored, QList<ServerInfo> servers);
 
 // The start-up check of the account already made active (no writes on success).
 QCoro::Task<Result> startupCheck();

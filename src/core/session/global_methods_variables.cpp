@@ -1,9 +1,16 @@
 #include "session/global_methods_variables.h"
 
+#include "util/redact.h"
+
 #include <QLocale>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcUi, "zentora.ui")
+Q_LOGGING_CATEGORY(lcUserData, "zentora.userdata")
+
+namespace {
+const QString kSettingNotSaved = QStringLiteral("Could not save the setting");
+}
 
 GlobalMethodsVarialbles &GlobalMethodsVarialbles::instance()
 {
@@ -41,7 +48,47 @@ void GlobalMethodsVarialbles::showSnackBar(const QString &text)
     Q_EMIT snackBarRequested(text);
 }
 
-QString epgDateConvert(const QDateTime &dateTime)
+void GlobalMethodsVarialbles::reportWriteFailure(const QString &message, const QString &reason)
 {
-    return dateTime.toString(QStringLiteral("HH:mm"));
+    qCWarning(lcUserData).noquote() << (reason.isEmpty()
+            ? message
+            : message + QStringLiteral(": ") + Redact::text(reason));
+    showSnackBar(message);
+}
+
+void GlobalMethodsVarialbles::loadPreferences()
+{
+    Preferences &store = Preferences::instance();
+    prefs = &store;
+    if (!store.writeMissingDefaults()) reportWriteFailure(kSettingNotSaved, store.fileName());
+    liveSortValue = store.value(Pref::SortLive);
+    movieSortValue = store.value(Pref::SortMovie);
+    seriesSortValue = store.value(Pref::SortSeries);
+    parentalPin = store.value(Pref::ParentalPin);
+    timeFormatPattern = store.value(Pref::TimeFormat);
+    if (timeFormatPattern.isEmpty()) timeFormatPattern = QString::fromUtf8(Pref::TimeFormat.fallback);
+    announceValues();
+}
+
+bool GlobalMethodsVarialbles::savePreference(IntPreference pref, int value)
+{
+    const auto is = [&](IntPreference p) { return qstrcmp(pref.key, p.key) == 0; };
+    if (is(Pref::SortLive)) liveSortValue = value;
+    if (is(Pref::SortMovie)) movieSortValue = value;
+    if (is(Pref::SortSeries)) seriesSortValue = value;
+    announceValues();
+    if (Preferences::instance().set(pref, value)) return true;
+    reportWriteFailure(kSettingNotSaved, QString::fromLatin1(pref.key));
+    return false;
+}
+
+bool GlobalMethodsVarialbles::savePreference(TextPreference pref, const QString &value)
+{
+    const auto is = [&](TextPreference p) { return qstrcmp(pref.key, p.key) == 0; };
+    if (is(Pref::ParentalPin)) parentalPin = value;
+    if (is(Pref::TimeFormat)) timeFormatPattern = value;
+    announceValues();
+    if (Preferences::instance().set(pref, value)) return true;
+    reportWriteFailure(kSettingNotSaved, QString::fromLatin1(pref.key));
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "guide/epg_guide.h"
+#include "platform/preferences.h"
 #include "records/model.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QUrl>
 
 class DbHelper;
-class Prefs;
 
 // The app-wide values: the active account, the loaded guide, the preference copies and the message bar.
 // One object for the process, reachable from C++ (instance()) and from QML (singleton "Globals").
@@ -44,7 +44,7 @@ public:
     // The active account's guide: set by getAllEpg, emptied and rebuilt by a guide install.
     EpgGuide allEpg;
 
-    Prefs *prefs = nullptr;
+    Preferences *prefs = nullptr;
     int liveSortValue = 0;
     int movieSortValue = 0;
     int seriesSortValue = 0;
@@ -68,6 +68,17 @@ public:
     Q_INVOKABLE static QString timeStamptoDate(qint64 unixSeconds);
     // Shows the message bar with the text at the bottom of the current screen.
     Q_INVOKABLE void showSnackBar(const QString &text);
+    // A write of the user's own data (a favourite, a lock, a resume position, a preference) that failed:
+    // a warning in the log, with the reason (redacted), and the message on the message bar.
+    Q_INVOKABLE void reportWriteFailure(const QString &message, const QString &reason = QString());
+
+    // Opens the preference store, writes the defaults of missing keys and reads the preferences into
+    // the app-wide values (the sort values, the PIN, the time format).
+    void loadPreferences();
+    // Writes a preference and its app-wide copy (where it has one), telling the screens; a failed write
+    // is reported on the message bar. False when the value could not be stored.
+    bool savePreference(IntPreference pref, int value);
+    bool savePreference(TextPreference pref, const QString &value);
 
     // The active account's fields for the screens.
     [[nodiscard]] QString userName() const { return userInfo.username.value_or(QString()); }
@@ -93,6 +104,3 @@ Q_SIGNALS:
 private:
     GlobalMethodsVarialbles() = default;
 };
-
-// "HH:mm" of a local date-time: guide times always use the 24-hour clock.
-QString epgDateConvert(const QDateTime &dateTime);

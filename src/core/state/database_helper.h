@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/catalogue_store.h"
+#include "catalogue/content_kind.h"
 #include "db/db_connection.h"
 #include "guide/epg_guide.h"
 #include "records/model.h"
@@ -30,11 +32,13 @@ public:                                                                         
 private:                                                                                                     \
     Type m_##name = init;
 
-// The shared state of the screens and the owner of every database operation.
+// The shared state of the screens and the front of every database operation.
 //
 // Every setter assigns and then emits notified(); list loaders assign without notifying. Each instance
 // keeps its own connection, whose statements run in the order issued on a worker thread; operations
-// return tasks the caller may co_await or deliberately leave running.
+// return tasks the caller may co_await or deliberately leave running. The operations' statements live
+// with their concern (db/, catalogue/, guide/, session/); what is here ties them to the lists and fields
+// of this object and to the app-wide values.
 class DbHelper : public QObject
 {
     Q_OBJECT
@@ -99,10 +103,10 @@ public:
     ~DbHelper() override;
 
     // The pseudo category ids written in front of (and after) the server's categories.
-    static inline const QString kAll = QStringLiteral("ALL");
-    static inline const QString kRecent = QStringLiteral("RECENT");
-    static inline const QString kFav = QStringLiteral("FAV");
-    static inline const QString kAdded = QStringLiteral("ADDED");
+    static inline const QString &kAll = Catalogue::kAll;
+    static inline const QString &kRecent = Catalogue::kRecent;
+    static inline const QString &kFav = Catalogue::kFav;
+    static inline const QString &kAdded = Catalogue::kAdded;
 
     // ------------------------------------------------------------------------------------------------
     // Connection and generic operations
@@ -122,20 +126,18 @@ public:
     QCoro::Task<void> insertCommon(QString table, QList<ColumnMap> rows);
     template<typename Record> QCoro::Task<void> insertCommon(QString table, QList<Record> records)
     {
-        return insertRows(std::move(table),
-            [records = std::move(records)](const std::function<void(const ColumnMap &)> &sink) {
-                for (const Record &r : records)
-                    sink(r.toMap());
-            });
+        return insertRows(std::move(table), CatalogueStore::emitterOf(std::move(records)));
     }
     QCoro::Task<int> deleteCommon(QString table, QString accountKey);
     QCoro::Task<int> countRow(QString table, QString accountKey, QString categoryId);
     QCoro::Task<int> deleteDataExceptFavRecent(QString table, QString accountKey);
     QCoro::Task<int> deleteFav(QString table, qint64 rowId);
+    // The active account's three update intervals, in the file and then in memory; a failed write is
+    // reported on the message bar (callers do not wait for it).
     QCoro::Task<void> updateMediaContent(QString interval);
 
     // ------------------------------------------------------------------------------------------------
-    // Accounts
+    // Accounts and EPG sources (the statements in session/account_store.h)
 
     QCoro::Task<UserModel> insertUser(UserModel model);
     QCoro::Task<QList<UserInfo>> getUsersInfo();
@@ -149,9 +151,6 @@ public:
     // Writes one last-update column (liveLastUpdates, movieLastUpdate, seriesLastUpdated) of an account.
     QCoro::Task<void> writeLastUpdate(QString column, QString value, QString accountKey);
 
-    // ------------------------------------------------------------------------------------------------
-    // EPG sources
-
     QCoro::Task<EpgSource> insertEpgSource(EpgSource source);
     QCoro::Task<QList<EpgSource>> getAllEpgSource();
     QCoro::Task<void> updateEpgSource(QString column, QVariant value);
@@ -159,7 +158,8 @@ public:
     [[nodiscard]] QList<EpgSource> epgSource() const { return m_epgSources; }
 
     // ------------------------------------------------------------------------------------------------
-    // Catalogue lists and their replacement by a download (database_helper_catalogue.cpp)
+    // Catalogue lists and their replacement by a download (database_helper_catalogue.cpp; the statements
+    // and the download itself in catalogue/)
     //
     // The loaders read the account's rows in stored order, convert them on the connection's worker,
     // assign their list field and settle the selection fields without notifying. A row that cannot be
@@ -178,48 +178,46 @@ public:
     QCoro::Task<QList<SeriesCategory>> getAllCategoriesSeries();
     QCoro::Task<QList<SeriesModel>> getAllSeries();
 
+    // Replace the active account's catalogue of a kind with the server's on this instance's connection:
+    // 1 when fetched and stored, 0 otherwise. A successful live download starts the guide download
+    // without waiting for it.
+    QCoro::Task<int> downloadLiveTV();
+    QCoro::Task<int> downloadMovies();
+    QCoro::Task<int> downloadSeries();
+
     // The account's rows of a catalogue table in stored order (copiesOnly: its "FAV" and "RECENT" rows).
     template<typename Record>
     QCoro::Task<QList<Record>> readCatalogue(QString table, QString accountKey, bool copiesOnly = false)
     {
-        // Named before co_await: GCC 12 destroys a capturing lambda built inside a co_await twice.
-        auto job = db().run([table, accountKey, copiesOnly](SqliteDb &db) {
-            QList<Record> out;
-            for (const SqlRow &row : queryCatalogue(db, table, accountKey, copiesOnly))
-                out.append(Record::fromMap(row));
-            return out;
-        });
-        co_return co_await job;
+        return CatalogueStore::read<Record>(db(), std::move(table), std::move(accountKey), copiesOnly);
     }
     // One transaction: the account's rows of an item table, except its "FAV" and "RECENT" copies, are
     // replaced by `rows` (written in the order of the indices in `order`, or as listed when it is empty),
-    // and the copy rows with the given ids are deleted. A failure leaves the previous rows in place, so a
-    // broken download never leaves an empty catalogue.
+    // and the copy rows with the given ids are deleted. A failure leaves the previous rows in place.
     template<typename Record>
     QCoro::Task<void> replaceItems(QString table, QString accountKey, QList<Record> rows,
         QList<qint64> staleCopyIds, std::vector<qsizetype> order = {})
     {
-        return replaceRows(std::move(table), std::move(accountKey), true,
-            emitterOf(std::move(rows), std::move(order)), std::move(staleCopyIds));
+        return CatalogueStore::replace(db(), std::move(table), std::move(accountKey), true,
+            CatalogueStore::emitterOf(std::move(rows), std::move(order)), std::move(staleCopyIds));
     }
     // One transaction: all the account's rows of a category table are replaced by `rows`.
     template<typename Record>
     QCoro::Task<void> replaceCategories(QString table, QString accountKey, QList<Record> rows)
     {
-        return replaceRows(std::move(table), std::move(accountKey), false, emitterOf(std::move(rows)), {});
+        return CatalogueStore::replace(db(), std::move(table), std::move(accountKey), false,
+            CatalogueStore::emitterOf(std::move(rows)), {});
     }
-    static std::vector<SqlRow> queryCatalogue(
-        SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly);
 
     // ------------------------------------------------------------------------------------------------
-    // Programme guide (database_helper_epg.cpp)
+    // Programme guide (database_helper_guide.cpp; the statements and the questions in guide/)
     //
     // The guide in memory is an EpgGuide (compact and shared), held in epgRows and in
     // GlobalMethodsVarialbles::allEpg; EpgGuide::toList() gives it as Epg records.
 
     // Reads the account's EPG rows in stored order (ascending start) on the connection's worker into
-    // epgRows and allEpg (no notification). A row whose start or stop cannot be read fails the load (the
-    // task rethrows) and leaves both as they were.
+    // epgRows and allEpg (no notification). A row whose start or stop cannot be read is left out; a
+    // failed read (the task rethrows) leaves both as they were.
     QCoro::Task<EpgGuide> getAllEpg(QString accountKey);
     // Fills epgTitle1..4, epgDesc1..4 and epgProgress for a guide channel id from epgRows at the current
     // time, then notifies. Answers at once: the channel's programmes are found through the guide's index.
@@ -300,12 +298,12 @@ public:
     Q_INVOKABLE void notifyListeners() { Q_EMIT notified(); }
 
     // ------------------------------------------------------------------------------------------------
-    // Favourites and recently watched (database_helper_favourites.cpp, database_helper_recent.cpp)
+    // Favourites and recently watched (database_helper_library.cpp; the statements in catalogue/)
     //
     // "FAV" and "RECENT" rows are copies of an item's row in its own table. An item is known by the
     // server's id (streamId for channels and movies, seriesId for series). Each change runs in one
     // transaction; the lists above and the category counts follow only after it committed, and then
-    // listeners are notified once. Failures end the operation quietly (a debug line), changing nothing.
+    // listeners are notified once. A failed write changes nothing and is reported on the message bar.
 
     // Adds the item's favourite row when it has none, else removes it; the flags of the item's other rows
     // and the "FAVOURITES" count follow. Movies and series also set setFav (1 added, 0 removed).
@@ -341,26 +339,11 @@ Q_SIGNALS:
     void playerChanged();
 
 private:
-    using RowEmitter = std::function<void(const std::function<void(const ColumnMap &)> &)>;
-    QCoro::Task<void> insertRows(QString table, RowEmitter rows);
-    // Catalogue replacement (database_helper_catalogue.cpp). The records travel inside the emitter to the
-    // connection's worker and are released there, not on the calling thread.
-    template<typename Record>
-    static RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> order = {})
-    {
-        return [records = std::move(records), order = std::move(order)](
-                   const std::function<void(const ColumnMap &)> &sink) {
-            if (order.empty()) {
-                for (const Record &r : records)
-                    sink(r.toMap());
-            } else {
-                for (const qsizetype i : order)
-                    sink(records.at(i).toMap());
-            }
-        };
-    }
-    QCoro::Task<void> replaceRows(
-        QString table, QString accountKey, bool keepCopies, RowEmitter rows, QList<qint64> deleteIds);
+    QCoro::Task<void> insertRows(QString table, TableOps::RowEmitter rows);
+    template<typename Item> QCoro::Task<int> download();
+    template<typename Item> QCoro::Task<void> toggleFavourite(Item copy);
+    template<typename Item> QCoro::Task<bool> addRecent(Item copy);
+    template<typename Item> QCoro::Task<void> deleteRecent(qint64 id);
 
     void forwardPlayerChanges(PlayerState *state);
 

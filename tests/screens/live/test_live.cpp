@@ -1,9 +1,8 @@
 // The live screen's steps without a window. Most cases run on a small catalogue built in memory, where
 // every rule (search, sort, locks, "CONTINUE WATCHING" order, next/previous, zapping) can be seen row by
 // row; the opening rules run against the demo server's catalogue stored by a real download.
-#include "catalogue/content_downloader.h"
 #include "demo_server.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "screens/common/list_traits.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/account_login.h"
@@ -539,7 +538,7 @@ private Q_SLOTS:
     // The chosen sort applies at once and is what the next start reads.
     void sortSurvivesARestart()
     {
-        Prefs::setFileName(TestEnvironment::root() + QStringLiteral("/sort.ini"));
+        Preferences::setFileName(TestEnvironment::root() + QStringLiteral("/sort.ini"));
         DbHelper db;
         fillCatalogue(db);
         db.selectChannelCatWise(QStringLiteral("1"));
@@ -549,7 +548,7 @@ private Q_SLOTS:
         QCOMPARE(names(screen.shownChannels()), (QStringList { "Sports news", "NEW Today", "alpha" }));
         QCOMPARE(GlobalMethodsVarialbles::instance().liveSortValue, 3);
         QSettings stored(TestEnvironment::root() + QStringLiteral("/sort.ini"), QSettings::IniFormat);
-        QCOMPARE(Prefs::instance().getInt(QStringLiteral("SORTLIVE")), std::optional<int>(3));
+        QCOMPARE(stored.value(QStringLiteral("SORTLIVE")).toString(), QStringLiteral("3"));
         screen.setSortValue(7); // not a sort: ignored
         QCOMPARE(db.sort(), 3);
     }
@@ -576,13 +575,13 @@ private Q_SLOTS:
         DemoServer server;
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         DbHelper::setDatabasePath(TestEnvironment::root() + QStringLiteral("/open.db"));
-        Prefs::setFileName(TestEnvironment::root() + QStringLiteral("/open.ini"));
+        Preferences::setFileName(TestEnvironment::root() + QStringLiteral("/open.ini"));
         DbHelper login;
-        const auto result = wait(
-            AccountLogin::newLogin(login, server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
+        const auto result = wait(AccountLogin::newLogin(
+            login.db(), server.baseUrl(), QStringLiteral("demo"), QStringLiteral("demo")));
         Q_UNUSED(result);
         QVERIFY(!GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString()).isEmpty());
-        QCOMPARE(wait(ContentDownloader::downloadLiveTV(login)), 1);
+        QCOMPARE(wait(login.downloadLiveTV()), 1);
 
         DbHelper db;
         // Nothing watched yet: "ALL", its first channel, and the guide lines once the guide is loaded.

@@ -4,9 +4,10 @@
 // row and the scroll position alone.
 #include "demo_server.h"
 #include "net/http_client.h"
-#include "platform/prefs.h"
+#include "platform/preferences.h"
 #include "screens/common/navigator.h"
 #include "state/database_helper.h"
+#include "stored_data.h"
 #include "test_environment.h"
 #include "ui_harness.h"
 #include "wait.h"
@@ -74,13 +75,13 @@ class TestLiveKeys : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Prefs::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
+        Preferences::setFileName(m_dir.filePath(QStringLiteral("preferences.ini")));
         m_server = std::make_unique<DemoServer>();
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         // One database for the suite: the shared state keeps the connection it opened first.
         DbHelper::setDatabasePath(m_dir.filePath(QStringLiteral("live.db")));
         m_db = UiHarness::registerOnce();
-        UiHarness::store({ UiHarness::account(QStringLiteral("demo"), m_server->baseUrl(), 1) });
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), m_server->baseUrl(), 1) });
     }
 
     void init()

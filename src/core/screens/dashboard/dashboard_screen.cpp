@@ -1,6 +1,5 @@
 #include "screens/dashboard/dashboard_screen.h"
 
-#include "catalogue/content_downloader.h"
 #include "platform/url_opener.h"
 #include "screens/common/navigator.h"
 #include "session/global_methods_variables.h"
@@ -200,13 +199,13 @@ QCoro::Task<bool> DashboardScreen::download(Section section)
         switch (section) {
         case Section::Live:
         case Section::Catchup:
-            answer = co_await ContentDownloader::downloadLiveTV(*db);
+            answer = co_await db->downloadLiveTV();
             break;
         case Section::Movies:
-            answer = co_await ContentDownloader::downloadMovies(*db);
+            answer = co_await db->downloadMovies();
             break;
         case Section::Series:
-            answer = co_await ContentDownloader::downloadSeries(*db);
+            answer = co_await db->downloadSeries();
             break;
         }
     } catch (const std::exception &e) {

@@ -1,7 +1,6 @@
 #include "screens/live/live_tv_screen.h"
 
 #include "net/player_api.h"
-#include "platform/prefs.h"
 #include "session/global_methods_variables.h"
 
 #include <QLoggingCategory>
@@ -359,11 +358,8 @@ void LiveTVScreen::clearRecent(int row)
 void LiveTVScreen::setSortValue(int sort)
 {
     if (!m_db || sort < 0 || sort > 3) return;
-    auto &g = GlobalMethodsVarialbles::instance();
     m_db->sort(sort);
-    g.liveSortValue = sort;
-    g.announceValues();
-    Prefs::instance().setInt(QStringLiteral("SORTLIVE"), sort);
+    GlobalMethodsVarialbles::instance().savePreference(Pref::SortLive, sort);
 }
 
 int LiveTVScreen::sortValue() const

@@ -80,7 +80,7 @@ QCoro::Task<bool> LoginScreen::loginClick(QString user, QString pass)
     Navigator::instance().showLoader();
     AccountLogin::Result result;
     try {
-        result = co_await AccountLogin::newLogin(*db, g.serverUrl, user, pass);
+        result = co_await AccountLogin::newLogin(db->db(), g.serverUrl, user, pass);
     } catch (const std::exception &e) {
         qCWarning(lcLoginScreen).noquote() << "login failed:" << Redact::text(QString::fromUtf8(e.what()));
         result = AccountLogin::Result { false, AccountLogin::kLoginFailed, {} };

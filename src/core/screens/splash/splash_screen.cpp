@@ -1,6 +1,5 @@
 #include "screens/splash/splash_screen.h"
 
-#include "platform/prefs.h"
 #include "screens/common/navigator.h"
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
@@ -33,31 +32,7 @@ void SplashScreen::start()
 
 void SplashScreen::startupApp()
 {
-    auto &g = GlobalMethodsVarialbles::instance();
-    Prefs &prefs = Prefs::instance();
-    g.prefs = &prefs;
-
-    const auto intKey = [&prefs](const QString &key) {
-        if (!prefs.containsKey(key)) prefs.setInt(key, 0);
-        return prefs.getInt(key).value_or(0);
-    };
-    g.liveSortValue = intKey(QStringLiteral("SORTLIVE"));
-    g.movieSortValue = intKey(QStringLiteral("SORTMOVIE"));
-    g.seriesSortValue = intKey(QStringLiteral("SORTSERIES"));
-    intKey(QStringLiteral("SORTCATCHUP")); // created for older readers; no screen uses it
-
-    const QString pinKey = QStringLiteral("PARENTALPIN");
-    if (!prefs.containsKey(pinKey)) prefs.setString(pinKey, QString());
-    g.parentalPin = prefs.getString(pinKey).value_or(QString());
-
-    const QString updateKey = QStringLiteral("DATAUPDATE");
-    if (!prefs.containsKey(updateKey)) prefs.setString(updateKey, QStringLiteral("1 DAY"));
-
-    const QString formatKey = QStringLiteral("TIMEFORMAT");
-    if (!prefs.containsKey(formatKey)) prefs.setString(formatKey, QStringLiteral("HH"));
-    g.timeFormatPattern = prefs.getString(formatKey).value_or(QStringLiteral("HH"));
-    if (g.timeFormatPattern.isEmpty()) g.timeFormatPattern = QStringLiteral("HH");
-    g.announceValues();
+    GlobalMethodsVarialbles::instance().loadPreferences();
 }
 
 QCoro::Task<int> SplashScreen::getUsers()

@@ -106,7 +106,7 @@ QCoro::Task<bool> UserListScreen::open(int row)
     Navigator::instance().showLoader();
     AccountLogin::Result result;
     try {
-        result = co_await AccountLogin::openStored(*db, stored, m_servers);
+        result = co_await AccountLogin::openStored(db->db(), stored, m_servers);
     } catch (const std::exception &e) {
         qCWarning(lcUserList).noquote()
             << "opening the account failed:" << Redact::text(QString::fromUtf8(e.what()));

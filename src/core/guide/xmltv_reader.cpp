@@ -1,21 +1,7 @@
-#include "guide/epg_downloader.h"
+#include "guide/xmltv_reader.h"
 
-#include "net/http_client.h"
-#include "net/player_api.h"
-#include "session/global_methods_variables.h"
-#include "state/database_helper.h"
-#include "util/clock.h"
-#include "util/off_thread.h"
-#include "util/redact.h"
-
-#include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QFuture>
-#include <QPromise>
 #include <QTemporaryFile>
-
-#include <QCoro/QCoroFuture>
 
 #include <expat.h>
 #include <zlib.h>
@@ -177,8 +163,10 @@ void XMLCALL onStart(void *user, const XML_Char *name, const XML_Char **atts)
         }
         const auto startMs = start ? GuideTime::parseXmltv(start) : std::nullopt;
         const auto stopMs = stop ? GuideTime::parseXmltv(stop) : std::nullopt;
-        // A programme without its channel could only ever show on channels that have no guide id.
-        s.readable = startMs && stopMs && channel && *channel;
+        // A programme without its channel could only ever show on channels that have no guide id; one
+        // outside the calendar the stored form holds could not be read back.
+        s.readable = startMs && stopMs && channel && *channel && GuideTime::storable(*startMs)
+            && GuideTime::storable(*stopMs);
         if (s.readable) {
             s.start = *startMs;
             s.stop = *stopMs;
@@ -240,95 +228,11 @@ void XMLCALL onEnd(void *user, const XML_Char *)
     --s.depth;
 }
 
-QString accountKeyNow()
-{
-    return GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString());
-}
-
-// Stores a parsed guide for the account and publishes it in allEpg; the writes run on an own DbHelper.
-QCoro::Task<int> store(EpgDownloader::Parsed parsed, QString key)
-{
-    auto &g = GlobalMethodsVarialbles::instance();
-    if (parsed.skipped > 0) qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
-    if (parsed.outcome != EpgDownloader::Parsed::Installable) {
-        qCDebug(lcEpg) << "guide not installed:"
-                       << (parsed.outcome == EpgDownloader::Parsed::NoProgramme ? "no programme"
-                                                                                : "unreadable document");
-        co_return 0;
-    }
-    try {
-        DbHelper own;
-        co_await own.replaceGuide(key, parsed.guide);
-        co_await own.updateEpgSource(
-            QStringLiteral("lastUpdate"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-        releaseElsewhere(std::exchange(g.allEpg, parsed.guide));
-        qCDebug(lcEpg) << "guide installed:" << parsed.guide.size() << "programmes";
-        g.announceGuide(key);
-        co_return 1;
-    } catch (const std::exception &e) {
-        qCDebug(lcEpg).noquote() << "guide install failed:" << Redact::text(QString::fromUtf8(e.what()));
-        co_return 0;
-    }
-}
-
-// Parse on a background worker, then store.
-QCoro::Task<int> install(std::function<EpgDownloader::Parsed(const QString &)> parse)
-{
-    releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
-    const QString key = accountKeyNow();
-    EpgDownloader::Parsed parsed;
-    try {
-        auto work = [parse = std::move(parse), key] { return parse(key); };
-        parsed = co_await offThread(std::move(work));
-    } catch (const std::exception &e) {
-        qCDebug(lcEpg).noquote() << "guide parse failed:" << Redact::text(QString::fromUtf8(e.what()));
-        co_return 0;
-    }
-    co_return co_await store(std::move(parsed), key);
-}
-
-// What the background part of a download gives back: the transfer's outcome and, when a body arrived,
-// its parse.
-struct Fetched
-{
-    HttpResponse reply;
-    qint64 size = 0;
-    EpgDownloader::Parsed parsed;
-};
-
-// Downloads the guide into a temporary file and parses it, all on the calling worker. The file lives and
-// goes on this thread: the network layer's reads of hundreds of megabytes, and the file system's release
-// of them, are no work for the user-interface thread.
-Fetched fetchAndParse(const QUrl &url, const QString &key)
-{
-    Fetched out;
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
-    if (!file.open()) {
-        out.reply.error = QStringLiteral("no temporary file for the guide");
-        return out;
-    }
-    out.reply = QCoro::waitFor(Http::download(url, &file));
-    file.flush();
-    out.size = file.size();
-    if (out.reply.ok() && out.size > 0 && file.seek(0)) out.parsed = EpgDownloader::parseGuide(file, key);
-    return out;
-}
-
-// A guide download of the same address started while one runs joins it.
-struct RunningDownload
-{
-    QString url;
-    QFuture<int> result;
-    quint64 serial = 0;
-};
-quint64 g_serial = 0;
-std::optional<RunningDownload> g_running;
-
 } // namespace
 
-namespace EpgDownloader {
+namespace Xmltv {
 
-Parsed parseGuide(QIODevice &device, const QString &userid)
+Parsed read(QIODevice &device, const QString &userid)
 {
     Parsed out;
     ParseState s(userid);
@@ -395,63 +299,19 @@ Parsed parseGuide(QIODevice &device, const QString &userid)
     return out;
 }
 
-QCoro::Task<int> installEpg(QByteArray document)
+Fetched fetch(const QUrl &url, const QString &userid)
 {
-    std::function<Parsed(const QString &)> parse
-        = [document = std::move(document)](const QString &key) mutable {
-              QBuffer buffer(&document);
-              buffer.open(QIODevice::ReadOnly);
-              return parseGuide(buffer, key);
-          };
-    co_return co_await install(std::move(parse));
+    Fetched out;
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
+    if (!file.open()) {
+        out.reply.error = QStringLiteral("no temporary file for the guide");
+        return out;
+    }
+    out.reply = QCoro::waitFor(Http::download(url, &file));
+    file.flush();
+    out.size = file.size();
+    if (out.reply.ok() && out.size > 0 && file.seek(0)) out.parsed = read(file, userid);
+    return out;
 }
 
-QCoro::Task<int> installEpgFile(QString path)
-{
-    std::function<Parsed(const QString &)> parse = [path](const QString &key) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return Parsed { Parsed::Unreadable, {}, 0 };
-        return parseGuide(file, key);
-    };
-    co_return co_await install(std::move(parse));
-}
-
-QCoro::Task<int> downloadEpg()
-{
-    const QString urlText = GlobalMethodsVarialbles::instance().epgSourceUrl;
-    if (urlText.trimmed().isEmpty()) {
-        qCDebug(lcEpg) << "no guide source";
-        co_return 0;
-    }
-    if (g_running && g_running->url == urlText) co_return co_await g_running->result;
-
-    auto promise = std::make_shared<QPromise<int>>();
-    promise->start();
-    const quint64 serial = ++g_serial;
-    g_running = RunningDownload { urlText, promise->future(), serial };
-    int result = 0;
-    const QString key = accountKeyNow();
-    auto work = [url = PlayerApi::toUrl(urlText), key] { return fetchAndParse(url, key); };
-    Fetched fetched;
-    try {
-        fetched = co_await offThread(std::move(work));
-    } catch (const std::exception &e) {
-        // The answer still goes out: a joined caller must never wait forever.
-        fetched.reply.error = QString::fromUtf8(e.what());
-    }
-    if (!fetched.reply.ok()) {
-        qCDebug(lcEpg).noquote() << "guide request failed: status" << fetched.reply.status
-                                 << Redact::text(fetched.reply.error);
-    } else if (fetched.size == 0) {
-        qCDebug(lcEpg) << "guide reply is empty";
-    } else {
-        releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
-        result = co_await store(std::move(fetched.parsed), key);
-    }
-    if (g_running && g_running->serial == serial) g_running.reset();
-    promise->addResult(result);
-    promise->finish();
-    co_return result;
-}
-
-} // namespace EpgDownloader
+} // namespace Xmltv

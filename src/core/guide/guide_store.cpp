@@ -1,10 +1,13 @@
-// The stored programme guide: reading it into memory, replacing it, and the now-and-next lines.
-#include "session/global_methods_variables.h"
-#include "state/database_helper.h"
-#include "util/clock.h"
+#include "guide/guide_store.h"
+
+#include "db/sqlite_db.h"
 #include "util/off_thread.h"
 
+#include <QLoggingCategory>
+
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcGuideStore, "zentora.guide")
 
 namespace {
 
@@ -66,13 +69,12 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-EpgGuide readGuide(SqliteDb &db, const QString &accountKey)
+EpgGuide readAll(SqliteDb &db, const QString &accountKey)
 {
-    // The row numbers bound the count: enough room from the start saves growing a million-entry guide.
-    const auto span = db.query(QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM EPG"));
-    const qint64 estimate = span.empty() ? 0
-                                         : span.front().value(QStringLiteral("last")).toLongLong()
-            - span.front().value(QStringLiteral("first")).toLongLong() + 1;
+    // Enough room from the start saves growing a million-entry guide. The table's row count bounds the
+    // account's (and SQLite counts a table without reading its rows); the span of the row numbers does
+    // not, as it grows with every reinstall.
+    const qint64 estimate = db.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toLongLong();
     // "+userid": read in row order (stored order) by a scan, never row by row through an index that an
     // earlier version may have left in the file.
     RawStatement st(db, "SELECT id, channel, start, stop, title, desc FROM EPG WHERE +userid=? ORDER BY id");
@@ -81,17 +83,23 @@ EpgGuide readGuide(SqliteDb &db, const QString &accountKey)
     EpgGuideBuilder builder(accountKey);
     builder.reserve(size_t(std::clamp<qint64>(estimate, 0, 50000000)));
     GuideTime::LocalZone zone;
+    qint64 unreadable = 0;
     while (st.step()) {
         const auto start = zone.parse(st.text(2).value_or(std::string_view()));
         const auto stop = zone.parse(st.text(3).value_or(std::string_view()));
-        if (!start || !stop) throw ConversionError("a guide row has an unreadable time");
+        // A row written by another program, or damaged, costs that row only, not the whole guide.
+        if (!start || !stop) {
+            ++unreadable;
+            continue;
+        }
         builder.add(
             st.text(1).value_or(std::string_view()), *start, *stop, st.text(4), st.text(5), st.integer(0));
     }
+    if (unreadable > 0) qCDebug(lcGuideStore) << unreadable << "guide rows with an unreadable time left out";
     return builder.finish();
 }
 
-void writeGuide(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
+void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 {
     const QByteArray key = accountKey.toUtf8();
     const std::string_view keyView(key.constData(), size_t(key.size()));
@@ -140,28 +148,23 @@ QString programmeLine(const EpgGuide &guide, qsizetype i)
 
 } // namespace
 
-QCoro::Task<EpgGuide> DbHelper::getAllEpg(QString accountKey)
+namespace GuideStore {
+
+EpgGuide read(SqliteDb &db, const QString &accountKey)
 {
-    auto job = db().run([accountKey](SqliteDb &db) { return readGuide(db, accountKey); });
-    EpgGuide guide = co_await job;
-    releaseElsewhere(std::exchange(epgRows, guide));
-    releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, guide));
-    co_return guide;
+    return readAll(db, accountKey);
 }
 
-QCoro::Task<void> DbHelper::replaceGuide(QString accountKey, EpgGuide guide)
+void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 {
-    auto job = db().run([accountKey, guide](SqliteDb &db) { writeGuide(db, accountKey, guide); });
-    co_await job;
+    writeAll(db, accountKey, guide);
 }
 
-void DbHelper::setEpg(const QString &channelId)
+NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 nowMs)
 {
-    const EpgGuide guide = epgRows;
     const auto entries = guide.entriesOf(channelId);
-    const qint64 now = wholeSeconds(Clock::nowMs());
-    QStringList titles(4, kNoEpg);
-    QStringList descs(4, QString());
+    const qint64 now = wholeSeconds(nowMs);
+    NowAndNext out { QStringList(4, kNoEpg), QStringList(4, QString()), 0 };
 
     std::optional<qsizetype> current;
     for (const quint32 k : entries) {
@@ -170,19 +173,15 @@ void DbHelper::setEpg(const QString &channelId)
             break;
         }
     }
-    if (!current || guide.title(*current).value_or(QString()).isEmpty()) {
-        setEpgLines(titles, descs, 0);
-        return;
-    }
+    if (!current || guide.title(*current).value_or(QString()).isEmpty()) return out;
 
     const qint64 length = wholeSeconds(guide.stopMs(*current) - guide.startMs(*current));
-    const double progress
-        = length > 0 ? double(wholeSeconds(Clock::nowMs() - guide.startMs(*current))) / double(length) : 0.0;
+    out.progress = length > 0 ? double(wholeSeconds(nowMs - guide.startMs(*current))) / double(length) : 0.0;
     QList<qsizetype> shown { *current };
     for (int line = 0; line < 4; ++line) {
         const qsizetype k = shown.at(line);
-        titles[line] = programmeLine(guide, k);
-        descs[line] = guide.desc(k).value_or(QString());
+        out.titles[line] = programmeLine(guide, k);
+        out.descs[line] = guide.desc(k).value_or(QString());
         if (line == 3) break;
         // The next line: the first programme of the channel starting when this one ends or later. One
         // already shown (a zero-length programme at that moment) is not shown twice.
@@ -197,21 +196,20 @@ void DbHelper::setEpg(const QString &channelId)
         if (!next) break;
         shown.append(*next);
     }
-    setEpgLines(titles, descs, progress);
+    return out;
 }
 
-QList<Epg> DbHelper::epgList() const
+QList<Epg> upcoming(const EpgGuide &guide, const QString &channelId, qint64 nowMs)
 {
-    const EpgGuide guide = epgRows;
-    const qint64 now = wholeSeconds(Clock::nowMs());
+    const qint64 now = wholeSeconds(nowMs);
     QList<Epg> out;
-    for (const quint32 k : guide.entriesOf(epgId())) {
+    for (const quint32 k : guide.entriesOf(channelId)) {
         if (wholeSeconds(guide.stopMs(k)) >= now) out.append(guide.at(k));
     }
     return out;
 }
 
-QCoro::Task<QList<Epg>> DbHelper::getNextEpg(QList<Epg> list, qint64 timeMs)
+QCoro::Task<QList<Epg>> startingFrom(QList<Epg> list, qint64 timeMs)
 {
     auto search = [list = std::move(list), timeMs] {
         QList<Epg> out;
@@ -222,3 +220,5 @@ QCoro::Task<QList<Epg>> DbHelper::getNextEpg(QList<Epg> list, qint64 timeMs)
     };
     co_return co_await offThread(std::move(search));
 }
+
+} // namespace GuideStore

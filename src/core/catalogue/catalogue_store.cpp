@@ -1,0 +1,66 @@
+#include "catalogue/catalogue_store.h"
+
+#include <memory>
+
+namespace CatalogueStore {
+
+std::vector<SqlRow> query(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
+{
+    // Stored order is row order; ORDER BY keeps it whatever index a later version adds.
+    if (copiesOnly)
+        return db.query(
+            QStringLiteral("SELECT * FROM %1 WHERE userid=? AND categoryId IN (?,?) ORDER BY id").arg(table),
+            { accountKey, Catalogue::kFav, Catalogue::kRecent });
+    return db.query(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(table), { accountKey });
+}
+
+void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
+    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds)
+{
+    SqlTransaction tx(db);
+    if (keepCopies) {
+        // A row whose category is NULL is no copy either: it goes with the others.
+        db.execute(QStringLiteral(
+                       "DELETE FROM %1 WHERE userid=? AND (categoryId IS NULL OR categoryId NOT IN (?,?))")
+                       .arg(table),
+            { accountKey, Catalogue::kFav, Catalogue::kRecent });
+    } else {
+        TableOps::deleteAccountRows(db, table, accountKey);
+    }
+    std::unique_ptr<TableOps::BulkInsert> insert;
+    QStringList keys;
+    rows([&](const ColumnMap &row) {
+        if (!insert || !TableOps::sameKeys(row.keys(), keys)) {
+            keys = row.keys();
+            insert = std::make_unique<TableOps::BulkInsert>(db, table, keys);
+        }
+        insert->insert(row.values());
+    });
+    insert.reset();
+    if (!deleteIds.isEmpty()) {
+        SqlStatement del(db.handle(), QStringLiteral("DELETE FROM %1 WHERE id=? AND userid=?").arg(table));
+        for (const qint64 id : deleteIds) {
+            del.bindAll({ qlonglong(id), accountKey });
+            del.execute();
+        }
+    }
+    tx.commit();
+}
+
+QCoro::Task<void> replace(DbConnection &connection, QString table, QString accountKey, bool keepCopies,
+    TableOps::RowEmitter rows, QList<qint64> deleteIds)
+{
+    auto job
+        = connection.run([table, accountKey, keepCopies, rows = std::move(rows), deleteIds](
+                             SqliteDb &db) { replace(db, table, accountKey, keepCopies, rows, deleteIds); });
+    co_await job;
+}
+
+void deleteExceptCopies(SqliteDb &db, const QString &table, const QString &accountKey)
+{
+    db.execute(QStringLiteral("DELETE FROM ") + table
+            + QStringLiteral(" WHERE categoryId!=? AND categoryId!=? AND userid=?"),
+        { Catalogue::kRecent, Catalogue::kFav, accountKey });
+}
+
+} // namespace CatalogueStore

@@ -1,0 +1,79 @@
+#pragma once
+
+// Reading a kind's stored rows and replacing them with a download's, on the connection's worker.
+
+#include "catalogue/content_kind.h"
+#include "db/db_connection.h"
+#include "db/table_ops.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QThreadPool>
+
+#include <utility>
+#include <vector>
+
+namespace CatalogueStore {
+
+// The account's rows of a catalogue table in stored order (copiesOnly: its "FAV" and "RECENT" rows).
+std::vector<SqlRow> query(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly);
+
+// The same as records, converted on the connection's worker. A row that cannot be converted fails the
+// read (the task rethrows).
+template<typename Record>
+QCoro::Task<QList<Record>> read(
+    DbConnection &connection, QString table, QString accountKey, bool copiesOnly = false)
+{
+    // Named before co_await: GCC 12 destroys a capturing lambda built inside a co_await twice.
+    auto job = connection.run([table, accountKey, copiesOnly](SqliteDb &db) {
+        QList<Record> out;
+        for (const SqlRow &row : query(db, table, accountKey, copiesOnly))
+            out.append(Record::fromMap(row));
+        return out;
+    });
+    co_return co_await job;
+}
+
+// Rows of records for a writer; the records travel inside the emitter to the connection's worker and are
+// released there, not on the calling thread. With `order` they are written in the order of its indices.
+template<typename Record>
+TableOps::RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> order = {})
+{
+    return [records = std::move(records), order = std::move(order)](const TableOps::RowSink &sink) {
+        if (order.empty()) {
+            for (const Record &r : records)
+                sink(r.toMap());
+        } else {
+            for (const qsizetype i : order)
+                sink(records.at(i).toMap());
+        }
+    };
+}
+
+// In one transaction: the account's rows of a table are replaced by `rows` (keepCopies: its "FAV" and
+// "RECENT" copies stay), then the rows with the given ids go. A failure leaves the previous rows in place,
+// so a broken download never leaves an empty catalogue.
+void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
+    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds);
+QCoro::Task<void> replace(DbConnection &connection, QString table, QString accountKey, bool keepCopies,
+    TableOps::RowEmitter rows, QList<qint64> deleteIds);
+
+// "DELETE FROM table WHERE categoryId!=? AND categoryId!=? AND userid=?" with "RECENT" and "FAV".
+void deleteExceptCopies(SqliteDb &db, const QString &table, const QString &accountKey);
+
+// A list of 100,000 records takes tens of milliseconds to free; a big one is handed to a pool thread for
+// that, so the user-interface thread never stalls on it.
+template<typename Record> void releaseElsewhere(QList<Record> &&old)
+{
+    if (old.size() < 5000) return;
+    QThreadPool::globalInstance()->start([list = std::move(old)]() mutable { list = QList<Record>(); });
+}
+
+// Assigns a freshly read list, releasing the previous one elsewhere.
+template<typename Record> void assignList(QList<Record> &field, QList<Record> fresh)
+{
+    QList<Record> old = std::exchange(field, std::move(fresh));
+    releaseElsewhere(std::move(old));
+}
+
+} // namespace CatalogueStore

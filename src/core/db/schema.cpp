@@ -1,0 +1,86 @@
+#include "db/schema.h"
+
+#include "db/sqlite_db.h"
+#include "platform/paths.h"
+
+#include <QMutex>
+
+namespace {
+QMutex g_pathMutex;
+QString g_databasePath;
+} // namespace
+
+namespace Schema {
+
+const QStringList &statements()
+{
+    static const QStringList statements = {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS USERS_INFO(recordid TEXT PRIMARY KEY, nickName TEXT,username TEXT "
+            "NOT NULL,password TEXT NOT NULL,message TEXT,auth INTEGER,status TEXT,exp_date TEXT,is_trial "
+            "TEXT,active_cons TEXT,created_at TEXT,max_connections TEXT,isLogedin INTEGER,ism3u "
+            "INTEGER,liveUpdateInDays TEXT,movieUpdateInDays TEXT,seriesUpdateInDays TEXT,liveLastUpdates "
+            "TEXT,movieLastUpdate TEXT,seriesLastUpdated TEXT,liveplayer INTEGER,movieplayer "
+            "INTEGER,seriesplayer INTEGER,multiscreenplayer INTEGER, m3uplayer INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SERVER_INFO(recordid TEXT PRIMARY KEY,serverurl TEXT NOT "
+                       "NULL,url TEXT,port TEXT,https_port TEXT,server_protocol TEXT,rtmp_port TEXT,timezone "
+                       "TEXT,timestamp_now INTEGER,time_now TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS LIVE_CHANNEL(id INTEGER PRIMARY KEY AUTOINCREMENT,userid "
+                       "TEXT NOT NULL,num INTEGER,name TEXT,streamId INTEGER,streamIcon TEXT,epgChannelId "
+                       "TEXT,tvArchive INTEGER,categoryId TEXT,oldCategoryId TEXT,isFav INTEGER,isLocked "
+                       "INTEGER,recentlyWatchedId INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS LIVE_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT,userid "
+                       "TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked INTEGER, "
+                       "totalChannel INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS MOVIES(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT "
+            "NULL,num INTEGER,name TEXT,streamId INTEGER,streamIcon TEXT,rating TEXT,added TEXT,categoryId "
+            "TEXT,oldCategoryId TEXT,containerExtension TEXT,isFav INTEGER,isLocked "
+            "INTEGER,recentlyWatchedId INETEGER,recentlyWatched INTEGER,movielength INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS MOVIES_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked "
+                       "INTEGER,totalChannel INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS SERIES(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT "
+            "NULL,num INTEGER,name TEXT,seriesId INTEGER,cover TEXT,plot TEXT,cast TEXT,director TEXT,genre "
+            "TEXT,releaseDate TEXT,rating TEXT,youtubeTrailer TEXT,categoryId TEXT,oldCategoryId TEXT,isFav "
+            "INTEGER,isLocked INTEGER,episodeId TEXT,sesasonId INTEGER,episodeName TEXT,recentwatched "
+            "INTEGER,episodelength INTEGER,recentlyWatchedId INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SERIES_CATEGORY(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "userid TEXT NOT NULL,categoryId TEXT,categoryName TEXT,parentId INTEGER,isLocked "
+                       "INTEGER,totalChannel INTEGER)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS EPISODE(id INTEGER PRIMARY KEY AUTOINCREMENT,seriesId "
+            "INTEGER,episodeId INTEGER, userid TEXT NOT NULL, season INTEGER, title TEXT,containerExtention "
+            "TEXT,movieImage TEXT,recentWatched INTEGER,episodeLength INTEGER)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS EPG(id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT NOT "
+                       "NULL, channel TEXT, start TEXT,stop TEXT,title TEXT,desc TEXT)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS EPG_SOURCE(id INTEGER PRIMARY KEY AUTOINCREMENT,isDefault "
+                       "INTEGER,inBuilt INTEGER, userid TEXT NOT NULL, sourceName TEXT, sourceUrl "
+                       "TEXT,lastUpdate TEXT)"),
+    };
+    return statements;
+}
+
+void create(SqliteDb &db)
+{
+    for (const QString &statement : statements())
+        db.exec(statement);
+    // No index on EPG: the guide is read and replaced whole, where a scan in row order beats an index,
+    // and every index would make each of a million inserts dearer.
+}
+
+QString databasePath()
+{
+    QMutexLocker lock(&g_pathMutex);
+    if (g_databasePath.isEmpty()) g_databasePath = Paths::databaseFile();
+    return g_databasePath;
+}
+
+void setDatabasePath(const QString &path)
+{
+    QMutexLocker lock(&g_pathMutex);
+    g_databasePath = path;
+}
+
+} // namespace Schema

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "guide/epg_guide.h"
+#include "net/http_client.h"
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QUrl>
+
+class QIODevice;
+
+Q_DECLARE_LOGGING_CATEGORY(lcEpg)
+
+// Reading XMLTV guide documents. Guides reach a gigabyte, so a document is never held whole: a download
+// goes to a temporary file, and the parse streams it (inflating gzip on the way) into a compact EpgGuide.
+namespace Xmltv {
+
+struct Parsed
+{
+    enum Outcome {
+        Installable, // at least one programme was read
+        NoProgramme, // a readable document without any usable programme
+        Unreadable, // not XML, no "tv" root, or broken before its last "</programme>"
+    };
+    Outcome outcome = NoProgramme;
+    EpgGuide guide; // the programmes read, ordered by start
+    qint64 skipped = 0; // programmes left out for an unreadable or unstorable start, stop or channel
+};
+
+// Reads an XMLTV document (plain or gzip) from the device, on the calling thread.
+//
+// A programme's start, stop and channel are read by attribute name; times keep their zone. Its title is
+// the text of its first "title" child (else of its first child element), its description that of its
+// first "desc" child (else of its last child element). A document cut short (a download that ended in
+// the middle of a programme) keeps the complete programmes before the cut: whatever follows the last
+// "</programme>" is not needed, while a fault before it makes the whole document unreadable.
+Parsed read(QIODevice &device, const QString &userid);
+
+// What a download gives back: the transfer's outcome and, when a body arrived, its parse.
+struct Fetched
+{
+    HttpResponse reply;
+    qint64 size = 0;
+    Parsed parsed;
+};
+
+// Downloads the guide into a temporary file and parses it, all on the calling worker thread (never the
+// user-interface thread): the network layer's reads of hundreds of megabytes, and the file system's
+// release of them, are no work for it.
+Fetched fetch(const QUrl &url, const QString &userid);
+
+} // namespace Xmltv
