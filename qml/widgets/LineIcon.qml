@@ -11,8 +11,11 @@ Item {
     width: 24
     height: 24
 
+    // Drawn on its 24 by 24 grid and then scaled as a whole: a layer the size of the item, with the
+    // path scaled inside it, cut off every stroke that reached beyond the item's own size.
     Shape {
-        anchors.fill: parent
+        width: 24
+        height: 24
         layer.enabled: true
         layer.samples: 4
         transform: Scale { xScale: icon.width / 24; yScale: icon.height / 24 }
