@@ -37,8 +37,9 @@ ScreenPage {
             if (selectedCatIndex < categoryList.count) categoryList.currentIndex = selectedCatIndex
         }
     }
-    LivePlayer {
+    ScreenPlayer {
         id: livePlayer
+        kind: PlayerCore.Live
         db: Db
         source: logic
         videoView: preview

@@ -9,7 +9,7 @@
 // the two so that load from elsewhere on the machine falls on both.
 #include "../player/player_bench_support.h"
 #include "demo_server.h"
-#include "playback/live_player.h"
+#include "playback/screen_player.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -106,7 +106,7 @@ int main(int argc, char **argv)
             screen.setDb(&db);
             wait(screen.open());
             db.selectChannelCatWise(DbHelper::kAll);
-            LivePlayer live;
+            ScreenPlayer live;
             live.setDb(&db);
             live.setSource(&screen);
             live.setVideoView(window.view);

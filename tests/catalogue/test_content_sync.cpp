@@ -309,6 +309,29 @@ private Q_SLOTS:
         QCOMPARE(count(k.categories, "isLocked=1"), 1);
     }
 
+    // A movie watched but never made a favourite keeps its resume position across a download: the
+    // position is on its "CONTINUE WATCHING" copy, and the fresh row takes it from there.
+    void resumePositionFromRecentCopy()
+    {
+        const KindInfo k = info(Kind::Movies);
+        DbHelper db;
+        QCOMPARE(download(Kind::Movies, db), 1);
+        const QVariantMap watched = items(k).at(4);
+        addCopy(k, watched, "RECENT",
+            { { "recentlyWatchedId", 1 }, { "recentlyWatched", 720000.0 }, { "movielength", 7200000.0 } });
+
+        QCOMPARE(download(Kind::Movies, db), 1);
+
+        const auto rows
+            = query(QStringLiteral("SELECT * FROM MOVIES WHERE streamId=?"), { watched.value("streamId") });
+        QVERIFY(rows.size() >= 2);
+        for (const auto &r : rows) {
+            QCOMPARE(r.value("recentlyWatched").toDouble(), 720000.0);
+            QCOMPARE(r.value("movielength").toDouble(), 7200000.0);
+            QCOMPARE(r.value("isFav").toInt(), 0);
+        }
+    }
+
     // "UNCATEGORIES" and "RECENTLY ADDED" can be locked like server categories: the lock survives a download,
     // and so does the lock of the items without a category.
     void pseudoCategoryLocks()

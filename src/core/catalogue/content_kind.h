@@ -127,7 +127,9 @@ template<> struct ContentKind<MovieModel>
     static QString category(const Item &i) { return i.categoryId; }
     static void setCategory(Item &i, const QString &id) { i.categoryId = id; }
 
-    static inline const QStringList takeOverFrom = { kFav };
+    // A movie watched from its category has no "FAV" copy: its resume position lives on its "RECENT"
+    // copy, and every row of the movie shows it again after a download.
+    static inline const QStringList takeOverFrom = { kFav, kRecent };
     static void takeOver(Item &fresh, const Item &copy)
     {
         fresh.isFav = copy.isFav;

@@ -240,7 +240,10 @@ public:
     [[nodiscard]] quint64 liveChannelsRevision() const { return m_liveChannelsRevision; }
     void touchLiveChannels() { ++m_liveChannelsRevision; }
     QList<MovieCategory> movieCategories;
+    // The same for allMovies: its writers call touchMovies().
     QList<MovieModel> allMovies;
+    [[nodiscard]] quint64 moviesRevision() const { return m_moviesRevision; }
+    void touchMovies() { ++m_moviesRevision; }
     QList<SeriesCategory> seriesCategories;
     QList<SeriesModel> allSeries;
     QList<Episode> recentEpisodes;
@@ -349,6 +352,7 @@ private:
 
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;
+    quint64 m_moviesRevision = 0;
     QTimer *m_playerControlTimer = nullptr;
     QPointer<PlayerState> m_activePlayer;
     PlayerState *m_lastPlayer = nullptr;

@@ -75,6 +75,7 @@ QCoro::Task<QList<MovieModel>> DbHelper::getAllMovies()
     QList<MovieModel> list
         = co_await readCatalogue<MovieModel>(Catalogue::ContentKind<MovieModel>::itemTable, activeAccount());
     assignList(allMovies, list);
+    touchMovies();
     m_sort = GlobalMethodsVarialbles::instance().movieSortValue;
     co_return list;
 }

@@ -147,6 +147,7 @@ QCoro::Task<void> DbHelper::updateRecentMovie(MovieModel movie, double position,
     movie = withAccount(std::move(movie));
     // The lists change at once: the information screen the player returns to reads them right away.
     Recent::mirrorMoviePosition(allMovies, movie, position, length);
+    touchMovies();
     try {
         co_await Recent::saveMoviePosition(db(), movie.userid, movie.streamId, position, length);
     } catch (const std::exception &e) {

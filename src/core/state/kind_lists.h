@@ -18,7 +18,7 @@ template<> struct KindLists<MovieModel>
 {
     static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
     static QList<MovieCategory> &categories(DbHelper &d) { return d.movieCategories; }
-    static void changed(DbHelper &) { }
+    static void changed(DbHelper &d) { d.touchMovies(); }
 };
 
 template<> struct KindLists<SeriesModel>

@@ -81,9 +81,13 @@ void PlayerCore::playerEvents()
         });
         connect(p, &MpvPlayer::durationChanged, this, [this](qint64 ms) {
             m_state->setDuration(double(ms));
-            // Every duration event (so also after each reopen) starts the item at its stored position.
-            if (const std::optional<double> at = m_source ? m_source->resumePosition() : std::nullopt)
-                m_player->seek(static_cast<qint64>(*at));
+            // Every duration event (so also after each reopen) starts the item at its stored position,
+            // except the reopen of a stream that broke off: a drop at minute 50 would otherwise throw the
+            // viewer back to the last save. It resumes where the picture stopped.
+            if (const std::optional<double> at = m_source ? m_source->resumePosition() : std::nullopt) {
+                m_player->seek(static_cast<qint64>(m_resumeAfterBreak.value_or(*at)));
+                m_resumeAfterBreak.reset();
+            }
         });
     }
     connect(p, &MpvPlayer::completedChanged, this, &PlayerCore::onCompleted);
@@ -135,8 +139,10 @@ void PlayerCore::onCompleted(bool completed)
     if (playedToEnd(m_state->position(), m_state->duration())) {
         m_state->setPosition(0);
         exitFullScreenThenClose();
-    } else if (!m_retryTimer.isActive()) {
-        retryPlayer();
+    } else {
+        // A reopen that broke again before showing anything keeps the first place.
+        if (m_state->position() > 0) m_resumeAfterBreak = m_state->position();
+        if (!m_retryTimer.isActive()) retryPlayer();
     }
 }
 
@@ -174,6 +180,7 @@ void PlayerCore::open(const QString &url)
     activate();
     m_lastUrl = url;
     m_openingRecorded = false;
+    m_resumeAfterBreak.reset();
     m_player->open(url);
 }
 

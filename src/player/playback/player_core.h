@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class DbHelper;
 
 // The player of one screen (live TV, movie, series or catch-up): its engine player and video controller,
@@ -178,6 +180,8 @@ private:
     bool m_canAddRecent = true;
     bool m_openingRecorded = false;
     bool m_firstCompletedPending = true;
+    // Where a stream that broke off was: the retry's reopen resumes there, not at the stored position.
+    std::optional<double> m_resumeAfterBreak;
     bool m_controlsLocked = false;
     int m_fitIndex = 0;
     QString m_lastUrl;

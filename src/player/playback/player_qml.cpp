@@ -5,8 +5,8 @@
 #include "engine/track.h"
 #include "engine/video_controller.h"
 #include "engine/video_view.h"
-#include "playback/live_player.h"
 #include "playback/player_core.h"
+#include "playback/screen_player.h"
 #include "screens/common/playback_source.h"
 #include "state/player_state.h"
 
@@ -25,7 +25,9 @@ void registerQmlTypes()
     qmlRegisterType<VideoView>(uri, 1, 0, "VideoView");
     qmlRegisterUncreatableType<PlayerCore>(
         uri, 1, 0, "PlayerCore", QStringLiteral("made by the player screens"));
-    qmlRegisterType<LivePlayer>(uri, 1, 0, "LivePlayer");
+    qmlRegisterType<ScreenPlayer>(uri, 1, 0, "ScreenPlayer");
+    // The former name of the live preview's player: a ScreenPlayer of the live kind (its default).
+    qmlRegisterType<ScreenPlayer>(uri, 1, 0, "LivePlayer");
     qmlRegisterUncreatableType<PlayerState>(
         uri, 1, 0, "PlayerState", QStringLiteral("owned by a PlayerCore"));
     qmlRegisterUncreatableType<PlaybackSource>(

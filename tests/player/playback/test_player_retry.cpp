@@ -2,8 +2,8 @@
 // second or two of media, a server that goes away and comes back on the same port.
 #include "demo_server.h"
 #include "engine/mpv_player.h"
-#include "playback/live_player.h"
 #include "playback/player_core.h"
+#include "playback/screen_player.h"
 #include "player_fixture.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(w.show());
         LiveTVScreen screen;
         screen.setDb(&db);
-        LivePlayer live;
+        ScreenPlayer live;
         live.setDb(&db);
         live.setSource(&screen);
         live.setVideoView(w.view);

@@ -19,7 +19,7 @@
 // choosing a category or a channel, next/previous, zapping by channel number, the sort, the hearts and
 // clear marks, and the recording rule of the preview player.
 //
-// The screen never touches the video engine: it is the playback source of the view's LivePlayer, which
+// The screen never touches the video engine: it is the playback source of the view's ScreenPlayer, which
 // it asks for a stream with openStream() and for the player's release with releasePlayer().
 class LiveTVScreen : public PlaybackSource
 {

@@ -1,28 +1,51 @@
-#include "playback/live_player.h"
+#include "playback/screen_player.h"
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcLivePlayer, "zentora.live.player")
+Q_LOGGING_CATEGORY(lcScreenPlayer, "zentora.player.screen")
 
-LivePlayer::LivePlayer(QObject *parent)
+ScreenPlayer::ScreenPlayer(QObject *parent)
     : QObject(parent)
 { }
 
-LivePlayer::~LivePlayer()
+ScreenPlayer::~ScreenPlayer()
 {
     release();
 }
 
-void LivePlayer::ensureCore()
+void ScreenPlayer::classBegin()
 {
-    if (m_core || !m_db) return;
-    m_core = new PlayerCore(PlayerCore::Live, m_db, this);
+    // Properties arrive in no set order: the kind may come after the shared state.
+    m_building = true;
+}
+
+void ScreenPlayer::componentComplete()
+{
+    m_building = false;
+    ensureCore();
+}
+
+void ScreenPlayer::ensureCore()
+{
+    if (m_core || !m_db || m_building) return;
+    m_core = new PlayerCore(m_kind, m_db, this);
     m_core->setSource(m_source);
     if (m_view) m_core->setVideoView(m_view);
     Q_EMIT coreChanged();
 }
 
-void LivePlayer::setDb(DbHelper *db)
+void ScreenPlayer::setKind(PlayerCore::Kind kind)
+{
+    if (m_kind == kind) return;
+    if (m_core) {
+        qCWarning(lcScreenPlayer) << "the kind of a player cannot change once it plays";
+        return;
+    }
+    m_kind = kind;
+    Q_EMIT kindChanged();
+}
+
+void ScreenPlayer::setDb(DbHelper *db)
 {
     if (m_db == db) return;
     m_db = db;
@@ -30,7 +53,7 @@ void LivePlayer::setDb(DbHelper *db)
     Q_EMIT dbChanged();
 }
 
-void LivePlayer::setSource(PlaybackSource *source)
+void ScreenPlayer::setSource(PlaybackSource *source)
 {
     if (m_source == source) return;
     m_source = source;
@@ -38,13 +61,13 @@ void LivePlayer::setSource(PlaybackSource *source)
     Q_EMIT sourceChanged();
 }
 
-PlayerCore *LivePlayer::core()
+PlayerCore *ScreenPlayer::core()
 {
     ensureCore();
     return m_core;
 }
 
-void LivePlayer::setVideoView(VideoView *view)
+void ScreenPlayer::setVideoView(VideoView *view)
 {
     if (m_view == view) return;
     m_view = view;
@@ -52,17 +75,17 @@ void LivePlayer::setVideoView(VideoView *view)
     Q_EMIT videoViewChanged();
 }
 
-void LivePlayer::release()
+void ScreenPlayer::release()
 {
     if (!m_core || m_core->closing()) return;
     try {
         m_core->close();
     } catch (const std::exception &e) {
-        qCWarning(lcLivePlayer) << "the live player could not be released:" << e.what();
+        qCWarning(lcScreenPlayer) << "the player could not be released:" << e.what();
     }
 }
 
-void LivePlayer::resume()
+void ScreenPlayer::resume()
 {
     if (!m_core || !m_core->closing()) return;
     // A disposed engine player cannot open again: a new core takes the view over, with the title and the
