@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all deps configure build run test bench screenshots package clean
+.PHONY: all deps configure build run test bench screenshots package clean fuzz test-sanitize
 
 all: build
 
@@ -32,6 +32,25 @@ bench: build
 
 screenshots: build
 	scripts/screenshots $(BUILD_DIR)
+
+# libFuzzer on every reader of outside input, FUZZ_SECONDS each (what it finds lands in tests/fuzz/corpus).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 120
+fuzz: deps
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTORA_FUZZ=ON; \
+	fi
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target zentora_fuzzers
+	scripts/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The whole project and its tests built with ASan and UBSan, and the suite run there.
+SANITIZE_DIR ?= build-sanitize
+test-sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTORA_SANITIZE=ON; \
+	fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	scripts/run-sanitized-tests $(SANITIZE_DIR)
 
 # The Debian package, built by CPack and copied here: sudo apt-get install ./zentora_*.deb
 package: build

@@ -300,8 +300,38 @@ template<typename Item> QCoro::Task<int> download(DbConnection &connection, Acco
     co_return result;
 }
 
+template<typename Item> std::optional<QList<Item>> freshRows(QByteArray body, const QString &key)
+{
+    BuiltItems<Item> built = buildItems<Item>(std::move(body), key, {}, {});
+    if (!built.ok) return std::nullopt;
+    if (built.order.empty()) return std::move(built.rows);
+    QList<Item> ordered;
+    ordered.reserve(built.rows.size());
+    for (const qsizetype i : built.order)
+        ordered.append(built.rows.at(i));
+    return ordered;
+}
+
+template<typename Item>
+std::optional<QList<typename ContentKind<Item>::Category>> categoryRows(
+    QByteArray body, const QString &key, const QHash<QString, int> &perCategory)
+{
+    Counts counts;
+    counts.perCategory = perCategory;
+    return buildCategories<Item>(std::move(body), key, counts, {});
+}
+
 template QCoro::Task<int> download<LiveChannel>(DbConnection &, Account);
 template QCoro::Task<int> download<MovieModel>(DbConnection &, Account);
 template QCoro::Task<int> download<SeriesModel>(DbConnection &, Account);
+template std::optional<QList<LiveChannel>> freshRows<LiveChannel>(QByteArray, const QString &);
+template std::optional<QList<MovieModel>> freshRows<MovieModel>(QByteArray, const QString &);
+template std::optional<QList<SeriesModel>> freshRows<SeriesModel>(QByteArray, const QString &);
+template std::optional<QList<LiveCategory>> categoryRows<LiveChannel>(
+    QByteArray, const QString &, const QHash<QString, int> &);
+template std::optional<QList<MovieCategory>> categoryRows<MovieModel>(
+    QByteArray, const QString &, const QHash<QString, int> &);
+template std::optional<QList<SeriesCategory>> categoryRows<SeriesModel>(
+    QByteArray, const QString &, const QHash<QString, int> &);
 
 } // namespace ContentDownload

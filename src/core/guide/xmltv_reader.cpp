@@ -12,7 +12,6 @@ Q_LOGGING_CATEGORY(lcEpg, "zentora.epg")
 
 namespace {
 
-constexpr int kChunk = 1 << 20;
 // A text longer than this is no programme title or description; the rest of it is not kept, so that a
 // hostile document cannot make the parse hold gigabytes.
 constexpr size_t kMaxText = 1 << 20;
@@ -23,7 +22,7 @@ constexpr std::string_view kProgrammeEnd = "</programme>";
 class GuideBytes
 {
 public:
-    explicit GuideBytes(QIODevice &device)
+    GuideBytes(QIODevice &device, int chunkBytes)
         : m_device(device)
     {
         const QByteArray magic = device.peek(2);
@@ -32,7 +31,7 @@ public:
             std::memset(&m_z, 0, sizeof m_z);
             // 16 + MAX_WBITS: a gzip wrapper, not a bare zlib stream.
             m_gzip = inflateInit2(&m_z, 16 + MAX_WBITS) == Z_OK;
-            m_in.resize(kChunk);
+            m_in.resize(chunkBytes);
         }
     }
     ~GuideBytes()
@@ -232,8 +231,9 @@ void XMLCALL onEnd(void *user, const XML_Char *)
 
 namespace Xmltv {
 
-Parsed read(QIODevice &device, const QString &userid)
+Parsed read(QIODevice &device, const QString &userid, int chunkBytes)
 {
+    chunkBytes = std::max(chunkBytes, 1);
     Parsed out;
     ParseState s(userid);
     XML_Parser p = XML_ParserCreate(nullptr);
@@ -243,15 +243,15 @@ Parsed read(QIODevice &device, const QString &userid)
     XML_SetElementHandler(p, onStart, onEnd);
     XML_SetCharacterDataHandler(p, onText);
 
-    GuideBytes bytes(device);
+    GuideBytes bytes(device, chunkBytes);
     bool broken = false;
     while (true) {
-        void *buffer = XML_GetBuffer(p, kChunk);
+        void *buffer = XML_GetBuffer(p, chunkBytes);
         if (!buffer) {
             broken = true;
             break;
         }
-        const qint64 n = bytes.read(static_cast<char *>(buffer), kChunk);
+        const qint64 n = bytes.read(static_cast<char *>(buffer), chunkBytes);
         const bool final = n <= 0;
         if (XML_ParseBuffer(p, int(std::max<qint64>(0, n)), final) == XML_STATUS_ERROR) {
             if (s.notTv) {
@@ -264,9 +264,9 @@ Parsed read(QIODevice &device, const QString &userid)
             int offset = 0, size = 0;
             if (const char *context = XML_GetInputContext(p, &offset, &size))
                 scanner.feed(context + offset, size_t(std::max(0, size - offset)));
-            std::vector<char> rest(kChunk);
+            std::vector<char> rest(static_cast<size_t>(chunkBytes));
             while (!scanner.found()) {
-                const qint64 m = bytes.read(rest.data(), kChunk);
+                const qint64 m = bytes.read(rest.data(), chunkBytes);
                 if (m <= 0) break;
                 scanner.feed(rest.data(), size_t(m));
             }

@@ -34,7 +34,8 @@ struct Parsed
 // first "desc" child (else of its last child element). A document cut short (a download that ended in
 // the middle of a programme) keeps the complete programmes before the cut: whatever follows the last
 // "</programme>" is not needed, while a fault before it makes the whole document unreadable.
-Parsed read(QIODevice &device, const QString &userid);
+// `chunkBytes` is how much is read and handed to the parser at a time (tests and fuzzing make it small).
+Parsed read(QIODevice &device, const QString &userid, int chunkBytes = 1 << 20);
 
 // What a download gives back: the transfer's outcome and, when a body arrived, its parse.
 struct Fetched
