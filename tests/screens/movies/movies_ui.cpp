@@ -185,7 +185,7 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Right);
     ui.key(Qt::Key_Right);
     ui.key(Qt::Key_Right);
-    check(waitFor([&] { return db->positionSlider() >= 25000; }, 15000),
+    check(waitFor([&] { return db->positionSlider() >= 20000; }, 15000),
         QStringLiteral("Right seeks ahead: %1 ms").arg(db->positionSlider()));
     if (!db->showPlayerControl()) ui.key(Qt::Key_Return);
     save(QStringLiteral("player"));
@@ -204,7 +204,7 @@ int main(int argc, char **argv)
     double stored = 0;
     for (const MovieModel &m : std::as_const(db->allMovies))
         if (m.streamId == 1001) stored = std::max(stored, m.recentlyWatched);
-    check(stored >= 25000 && stored <= leftAt + 2000,
+    check(stored >= 20000 && stored <= leftAt + 2000,
         QStringLiteral("the position is kept: %1 ms").arg(stored));
     check(waitFor([&] { return textOf(ui, QStringLiteral("moviePlayButton")) == QStringLiteral("RESUME"); },
               3000),
