@@ -6,6 +6,9 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/live/live_tv_screen.h"
 #include "screens/login/login_screen.h"
+#include "screens/movies/movie_information_screen.h"
+#include "screens/movies/movie_player.h"
+#include "screens/movies/movies_screen.h"
 #include "screens/splash/splash_screen.h"
 #include "screens/userlist/user_list_screen.h"
 #include "state/database_helper.h"
@@ -25,6 +28,9 @@ void registerScreens()
     qmlRegisterType<UserListScreen>("Zentora.Screens", 1, 0, "UserListScreen");
     qmlRegisterType<DashboardScreen>("Zentora.Screens", 1, 0, "DashboardScreen");
     qmlRegisterType<LiveTVScreen>("Zentora.Screens", 1, 0, "LiveTVScreen");
+    qmlRegisterType<MoviesScreen>("Zentora.Screens", 1, 0, "MoviesScreen");
+    qmlRegisterType<MovieInformationScreen>("Zentora.Screens", 1, 0, "MovieInformationScreen");
+    qmlRegisterType<MoviePlayer>("Zentora.Screens", 1, 0, "MoviePlayer");
     qmlRegisterUncreatableType<RowsModel>(
         "Zentora.Screens", 1, 0, "RowsModel", QStringLiteral("made by the screens"));
     qmlRegisterUncreatableType<EpgRowsModel>(

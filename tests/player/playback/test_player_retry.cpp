@@ -86,6 +86,40 @@ private Q_SLOTS:
         core.close();
     }
 
+    // A movie whose stream broke off at some minute is reopened there, not at its stored position: the
+    // stored one may be far behind (it is saved when the movie is left).
+    void aBrokenMovieResumesWhereItBroke()
+    {
+        auto cutting = cuttingServer(6);
+        QVERIFY(cutting);
+        const QString address = cutting->baseUrl() + kMovie;
+        const int port = cutting->port();
+        VideoWindow w;
+        PlayerFixture::Source source;
+        source.url = [&] { return address; };
+        source.resume = 0.0;
+        PlayerCore core(PlayerCore::Movie, m_db.get());
+        core.setVideoView(w.view);
+        core.setSource(&source);
+        core.setRetryInterval(500);
+        QSignalSpy retried(&core, &PlayerCore::retried);
+        QVERIFY(w.show());
+        core.open(source.playbackUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(core.retrying(), 30000);
+        const double brokeAt = m_db->positionSlider();
+        QVERIFY2(brokeAt >= 3000, qPrintable(QString::number(brokeAt)));
+        cutting.reset();
+        auto healthy = healthyServerOn(port);
+        QVERIFY(healthy);
+        QTRY_VERIFY_WITH_TIMEOUT(retried.count() >= 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && !core.player()->buffering(), 15000);
+        // Reopened at the start, it would show less than the place where it broke a second and a half on.
+        QTest::qWait(1500);
+        QVERIFY2(m_db->positionSlider() >= brokeAt,
+            qPrintable(QStringLiteral("%1 after breaking at %2").arg(m_db->positionSlider()).arg(brokeAt)));
+        core.close();
+    }
+
     void failingReopensGoOnUntilHealthyAndStopWhenClosed()
     {
         auto cutting = cuttingServer(2);
