@@ -166,7 +166,6 @@ int main(int argc, char **argv)
         newestFirst = newestFirst && a.isValid() && b.isValid() && a > b;
     }
     check(newestFirst, QStringLiteral("the days run newest first, one entry each"));
-    save(QStringLiteral("days"));
 
     // Yesterday: its count is the shows it lists, and "Late Edition" (23:30-00:30) is its last show,
     // under the day it starts.
@@ -176,6 +175,7 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Return);
     check(waitFor([&] { return currentOf(ui, days) == 1 && !db->showList.isEmpty(); }, 3000),
         QStringLiteral("Down and Enter list the day before"));
+    save(QStringLiteral("days"));
     const LiveCategory yesterday = db->catchupDateList.value(1);
     check(yesterday.totalChannel == db->showList.size() && countOf(ui, shows) == db->showList.size(),
         QStringLiteral("the day's count (%1) is the shows listed (%2)")
@@ -249,6 +249,41 @@ int main(int argc, char **argv)
         QStringLiteral("the player is let go"));
     check(waitFor([&] { return ui.focusedName() == shows; }, 3000),
         QStringLiteral("the show grid has the keyboard again (%1)").arg(ui.focusedName()));
+
+    // 5. The same road with the mouse: the newest day, its first show, the next button, the back button.
+    const auto clickRow = [&](const QString &list, int row) {
+        QQuickItem *view = ui.item(list);
+        QQuickItem *item = nullptr;
+        if (view)
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        if (item) ui.clickAt(item->mapToScene(QPointF(item->width() / 3, 30)).toPoint());
+        return item != nullptr;
+    };
+    check(clickRow(days, 0), QStringLiteral("the newest day can be clicked"));
+    check(waitFor(
+              [&] {
+                  return currentOf(ui, days) == 0
+                      && db->showList.size() == db->catchupDateList.value(0).totalChannel;
+              },
+              3000),
+        QStringLiteral("a click lists the newest day's shows"));
+    const Show clicked = db->showList.value(0);
+    check(clickRow(shows, 0), QStringLiteral("its first show can be clicked"));
+    check(ui.waitForPage(QStringLiteral("catchupPlayerScreen"), 10000),
+        QStringLiteral("a click plays the show"));
+    video = qobject_cast<VideoView *>(ui.item(QStringLiteral("catchupVideo")));
+    check(waitFor([&] { return engine() && engine()->playing(); }, 30000)
+            && engine()->lastUrl().endsWith(expectedUrl(clicked)),
+        QStringLiteral("the clicked show plays (%1)").arg(expectedUrl(clicked)));
+    const Show after = db->showList.value(1, clicked);
+    if (!db->playerState()->controlsShown()) ui.click(QStringLiteral("videoTapArea"));
+    ui.click(QStringLiteral("button_next"));
+    check(waitFor([&] { return engine() && engine()->lastUrl().endsWith(expectedUrl(after)); }, 5000),
+        QStringLiteral("the next button opens the next show (%1)").arg(expectedUrl(after)));
+    if (!db->playerState()->controlsShown()) ui.click(QStringLiteral("videoTapArea"));
+    ui.click(QStringLiteral("button_back"));
+    check(ui.waitForPage(QStringLiteral("catchupDateList"), 10000),
+        QStringLiteral("the back button leaves the player"));
 
     // Tearing the engine down waits forever on Qt's picture-loading thread after network pictures were
     // loaded (seen with Qt 6.4 under Xvfb); the checks are done, so the process ends here.
