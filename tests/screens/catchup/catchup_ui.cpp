@@ -132,6 +132,17 @@ int main(int argc, char **argv)
         QStringLiteral("ALL and the categories with archive channels are listed"));
     save(QStringLiteral("channels"));
 
+    // A letter typed on the grid searches the channels, whatever category is chosen.
+    ui.type(QStringLiteral("jazz"));
+    check(waitFor([&] { return countOf(ui, grid) == 1; }, 3000),
+        QStringLiteral("typing \"jazz\" finds one channel (%1)").arg(countOf(ui, grid)));
+    check(ui.focusedName() == QStringLiteral("catchupChannelSearch"), QStringLiteral("in the search field"));
+    for (int i = 0; i < 4; ++i)
+        ui.key(Qt::Key_Backspace);
+    ui.key(Qt::Key_Down);
+    check(waitFor([&] { return countOf(ui, grid) == 13 && ui.focusedName() == grid; }, 3000),
+        QStringLiteral("the search emptied, Down goes back to all the channels"));
+
     // Channel 7 keeps an archive but its listing is empty: back to the grid with a message.
     for (int i = 0; i < 3; ++i)
         ui.key(Qt::Key_Down);
