@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Shapes
 
-// Small line icons that are not pictures of images/: "message", "check", "bin" and "close", drawn on a
-// 24 by 24 grid and scaled to the item's size.
+// Small line icons that are not pictures of images/: "message", "check", "bin", "clock" and "close",
+// drawn on a 24 by 24 grid and scaled to the item's size.
 Item {
     id: icon
     property string kind: "close"
@@ -32,6 +32,8 @@ Item {
                         return "M4 4 H20 A1 1 0 0 1 21 5 V16 A1 1 0 0 1 20 17 H8 L4 21 V5 A1 1 0 0 1 4 4 Z M7.5 9 H17.5 M7.5 12.5 H14"
                     case "check":
                         return "M4.5 12.5 L9.5 17.5 L19.5 6.5"
+                    case "clock":
+                        return "M12 3 A9 9 0 1 1 11.99 3 Z M12 7 V12 L15.5 14"
                     case "bin":
                         return "M4 6.5 H20 M9.5 6.5 V4 H14.5 V6.5 M6 6.5 L7 20 H17 L18 6.5 M10 10 V16.5 M14 10 V16.5"
                     default:

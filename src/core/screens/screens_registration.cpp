@@ -1,5 +1,8 @@
 #include "screens/screens_registration.h"
 
+#include "screens/catchup/catchup_date_list.h"
+#include "screens/catchup/catchup_player_screen.h"
+#include "screens/catchup/catchup_screen.h"
 #include "screens/common/navigator.h"
 #include "screens/common/rows_model.h"
 #include "screens/common/theme.h"
@@ -31,6 +34,9 @@ void registerScreens()
     qmlRegisterType<MoviesScreen>("Zentora.Screens", 1, 0, "MoviesScreen");
     qmlRegisterType<MovieInformationScreen>("Zentora.Screens", 1, 0, "MovieInformationScreen");
     qmlRegisterType<MoviePlayer>("Zentora.Screens", 1, 0, "MoviePlayer");
+    qmlRegisterType<CatchupScreen>("Zentora.Screens", 1, 0, "CatchupScreen");
+    qmlRegisterType<CatchupDateList>("Zentora.Screens", 1, 0, "CatchupDateList");
+    qmlRegisterType<CatchupPlayerScreen>("Zentora.Screens", 1, 0, "CatchupPlayerScreen");
     qmlRegisterUncreatableType<RowsModel>(
         "Zentora.Screens", 1, 0, "RowsModel", QStringLiteral("made by the screens"));
     qmlRegisterUncreatableType<EpgRowsModel>(
