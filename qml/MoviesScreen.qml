@@ -35,7 +35,8 @@ ScreenPage {
     UpperPanel {
         id: panel
         objectName: "UpperMenuPanelMovies"
-        height: screen.compact ? 55 : 100
+        // The shared wordmark is drawn at its own size (80 high): the compact panel keeps room for it.
+        height: screen.compact ? 85 : 100
         rightMargin: 10
         ReusableTextField {
             id: movieSearch
