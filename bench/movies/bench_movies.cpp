@@ -123,6 +123,15 @@ void opening()
             QStringLiteral("MOVIES_CATEGORY"), QStringLiteral("u"), source.movieCategories));
         wait(writer.replaceItems(QStringLiteral("MOVIES"), QStringLiteral("u"), source.allMovies, {}));
     }
+    {
+        // The database read alone, for comparison with the whole opening.
+        DbHelper db;
+        QElapsedTimer t;
+        t.start();
+        const qsizetype n = wait(db.getAllMovies()).size();
+        std::printf("reading %lld movies from the database: %.1f ms\n", static_cast<long long>(n),
+            t.nsecsElapsed() / 1e6);
+    }
     QList<double> times;
     for (int round = 0; round < 3; ++round) {
         DbHelper db;
