@@ -214,6 +214,14 @@ int main(int argc, char **argv)
     check(ui.waitForPage(QStringLiteral("moviesScreen")), QStringLiteral("Escape goes back to the movies"));
     check(db->searchMovie() == QStringLiteral("voyage"),
         QStringLiteral("the search is kept while the screen stays"));
+    // The heart set on the information screen shows on the movie's tile as well.
+    const auto tileFav = [&] {
+        QQuickItem *tile = nullptr;
+        if (QQuickItem *g = ui.item(QStringLiteral("movieGrid")))
+            QMetaObject::invokeMethod(g, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, tile), Q_ARG(int, 0));
+        return tile && tile->property("fav").toBool();
+    };
+    check(waitFor(tileFav, 3000), QStringLiteral("the tile's heart is red as well"));
     ui.key(Qt::Key_Escape);
     check(ui.waitForPage(QStringLiteral("dashboardScreen")),
         QStringLiteral("Escape goes back to the dashboard"));
