@@ -3,6 +3,7 @@
 // fetched with the same HTTP client, parsed with simdjson, and their rows inserted with one prepared
 // statement in one transaction. Also the longest stall of the user-interface thread during each download.
 #include "bench_support.h"
+#include "db/sqlite_db.h"
 #include "net/http_client.h"
 #include "net/player_api.h"
 #include "session/global_methods_variables.h"
@@ -279,6 +280,27 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         goal(QStringLiteral("%1_download_vs_reference").arg(k.name), best.ms / ref, 1.5);
         goal(QStringLiteral("%1_download_ui_stall_ms").arg(k.name), stall, 50);
+    }
+
+    // The journal the database keeps: the write-ahead log the program uses against the rollback journal,
+    // alternating on fresh files (first download) and over the stored catalogue (update); best of each.
+    if (only.isEmpty() || only.contains(QLatin1String("journal"))) {
+        double best[2][2] = { { 1e12, 1e12 }, { 1e12, 1e12 } }; // [wal|rollback][fresh|update]
+        for (int round = 0; round < 3; ++round) {
+            for (int mode = 0; mode < 2; ++mode) {
+                SqliteDb::setJournal(mode == 0 ? SqliteDb::Journal::WriteAhead : SqliteDb::Journal::Rollback);
+                DbHelper::setDatabasePath(fresh());
+                best[mode][0] = std::min(best[mode][0], ours(Kind::Movies).ms);
+                best[mode][1] = std::min(best[mode][1], ours(Kind::Movies).ms);
+            }
+        }
+        SqliteDb::setJournal(SqliteDb::Journal::WriteAhead);
+        std::printf(
+            "journal, movies (100000 items): write-ahead log %.0f ms, update %.0f ms; rollback journal "
+            "%.0f ms, update %.0f ms\n",
+            best[0][0], best[0][1], best[1][0], best[1][1]);
+        std::fflush(stdout);
+        goal(QStringLiteral("journal_wal_vs_rollback_update"), best[0][1] / best[1][1], 1.0);
     }
     return 0;
 }

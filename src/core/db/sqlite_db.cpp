@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 SqlRow SqlRow::fromMap(const QVariantMap &map)
 {
     return SqlRow(std::make_shared<QStringList>(map.keys()), map.values());
@@ -138,6 +140,14 @@ QVariant SqlStatement::column(int i) const
     }
 }
 
+namespace {
+std::atomic<SqliteDb::Journal> &journalSetting()
+{
+    static std::atomic<SqliteDb::Journal> setting { SqliteDb::Journal::WriteAhead };
+    return setting;
+}
+} // namespace
+
 SqliteDb::SqliteDb(const QString &path)
     : m_path(path)
 {
@@ -153,6 +163,21 @@ SqliteDb::SqliteDb(const QString &path)
     }
     // Several connections (one per DbHelper) share the file: wait for a writer instead of failing at once.
     sqlite3_busy_timeout(m_db, 30000);
+    // A write-ahead log: readers (the lists on screen) go on while a catalogue or guide is written, and a
+    // commit costs no sync of the database file. A process killed at any point loses only the
+    // transaction it was in; synchronous=NORMAL gives up, on a power cut, the last commits, never the
+    // file's integrity. A failure here (not a database, read-only folder) shows at the first statement.
+    if (journalSetting() == Journal::WriteAhead) {
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    } else {
+        sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+}
+
+void SqliteDb::setJournal(Journal journal)
+{
+    journalSetting() = journal;
 }
 
 SqliteDb::~SqliteDb()

@@ -127,6 +127,12 @@ public:
     [[nodiscard]] sqlite3 *handle() const { return m_db; }
     [[nodiscard]] QString path() const { return m_path; }
 
+    // How a connection keeps its changes safe until they are committed: a write-ahead log with
+    // synchronous=NORMAL (the program's choice), or the rollback journal (kept for the benchmark that
+    // compares the two). Applies to connections opened afterwards.
+    enum class Journal { WriteAhead, Rollback };
+    static void setJournal(Journal journal);
+
 private:
     sqlite3 *m_db = nullptr;
     QString m_path;

@@ -6,6 +6,14 @@
 
 namespace {
 
+// The write-ahead log keeps the pages a commit replaced until a checkpoint: after a write of an account's
+// credentials (a password stored in clear by an earlier installation, a deleted account) nothing of the
+// old rows may stay readable beside the database, so the log is written back and emptied at once.
+void dropReplacedPages(SqliteDb &db)
+{
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+}
+
 // A stored address carries the account password when it has a password query value.
 bool carriesPassword(const QString &url)
 {
@@ -49,6 +57,7 @@ QCoro::Task<void> insertUser(DbConnection &connection, UserModel model)
         if (!user.keys().isEmpty()) TableOps::insertRow(db, kUsers, user);
         if (!server.keys().isEmpty()) TableOps::insertRow(db, kServers, server);
         tx.commit();
+        dropReplacedPages(db);
     });
     co_await job;
 }
@@ -87,6 +96,7 @@ QCoro::Task<void> updateUser(DbConnection &connection, UserModel model)
         if (!user.keys().isEmpty()) TableOps::updateRow(db, kUsers, QStringLiteral("recordid"), user);
         if (!server.keys().isEmpty()) TableOps::updateRow(db, kServers, QStringLiteral("recordid"), server);
         tx.commit();
+        dropReplacedPages(db);
     });
     co_await job;
 }
@@ -104,6 +114,7 @@ DbJob<void> deleteUser(DbConnection &connection, QString accountKey)
                  ContentKind<SeriesModel>::categoryTable, QStringLiteral("EPISODE"), kSources })
             TableOps::deleteAccountRows(db, table, accountKey);
         tx.commit();
+        dropReplacedPages(db);
     });
 }
 
@@ -147,6 +158,7 @@ QCoro::Task<qint64> insertEpgSource(DbConnection &connection, EpgSource source)
         SqlTransaction tx(db);
         const qint64 id = TableOps::insertRow(db, kSources, row);
         tx.commit();
+        dropReplacedPages(db);
         return id;
     });
     co_return co_await job;
@@ -190,13 +202,17 @@ QCoro::Task<void> updateEpgSource(DbConnection &connection, qint64 id, QString c
             db.execute(QStringLiteral("UPDATE EPG_SOURCE SET sourceUrl=? WHERE id=?"),
                 { SecretStore::instance().protect(url), qlonglong(id) });
         tx.commit();
+        dropReplacedPages(db);
     });
     co_await job;
 }
 
 QCoro::Task<void> deleteEpgSource(DbConnection &connection, qint64 id)
 {
-    auto job = connection.run([id](SqliteDb &db) { TableOps::deleteById(db, kSources, id); });
+    auto job = connection.run([id](SqliteDb &db) {
+        TableOps::deleteById(db, kSources, id);
+        dropReplacedPages(db);
+    });
     co_await job;
 }
 
