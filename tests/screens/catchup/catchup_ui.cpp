@@ -142,6 +142,12 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Down);
     check(waitFor([&] { return countOf(ui, grid) == 13 && ui.focusedName() == grid; }, 3000),
         QStringLiteral("the search emptied, Down goes back to all the channels"));
+    // The grid may keep the found channel highlighted: back to its first channel by the arrows.
+    for (int i = 0; i < 10 && currentOf(ui, grid) >= 2; ++i)
+        ui.key(Qt::Key_Up);
+    if (currentOf(ui, grid) == 1) ui.key(Qt::Key_Left);
+    check(ui.focusedName() == grid && currentOf(ui, grid) == 0,
+        QStringLiteral("the arrows lead to the first channel (%1)").arg(currentOf(ui, grid)));
 
     // Channel 7 keeps an archive but its listing is empty: back to the grid with a message.
     for (int i = 0; i < 3; ++i)
