@@ -77,6 +77,13 @@ Item {
 
     function openTrackSelector() { trackSelector.show() }
 
+    // Previous and next asked of the player itself (the desktop's media keys) are the screen's too.
+    Connections {
+        target: controls.core
+        function onPreviousRequested() { controls.previousClicked() }
+        function onNextRequested() { controls.nextClicked() }
+    }
+
     // 1. Taps on the video.
     MouseArea {
         objectName: "videoTapArea"

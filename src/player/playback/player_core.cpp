@@ -31,6 +31,11 @@ PlayerCore::~PlayerCore()
     if (m_db) m_db->releasePlayerState(m_state);
 }
 
+PlayerCore *PlayerCore::owning(const PlayerState *state)
+{
+    return state ? qobject_cast<PlayerCore *>(state->parent()) : nullptr;
+}
+
 void PlayerCore::activate()
 {
     if (m_db) m_db->activatePlayerState(m_state);
