@@ -88,7 +88,15 @@ Item {
     MouseArea {
         objectName: "videoTapArea"
         anchors.fill: parent
-        onClicked: controls.core.tapVideo()
+        // A double click toggles full screen, as in desktop players. Its first click has already been a
+        // tap (which may itself have entered full screen): the double click sets the opposite of what
+        // the video was before that tap.
+        property bool fullScreenBeforeTap: false
+        onClicked: {
+            fullScreenBeforeTap = controls.core.videoView ? controls.core.videoView.fullScreen : false
+            controls.core.tapVideo()
+        }
+        onDoubleClicked: controls.core.setFullScreen(!fullScreenBeforeTap)
     }
 
     // 2. The controls.

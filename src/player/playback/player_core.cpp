@@ -267,6 +267,17 @@ void PlayerCore::back()
     exitFullScreenThenClose();
 }
 
+void PlayerCore::setFullScreen(bool on)
+{
+    if (m_controlsLocked || !m_view || m_view->isFullScreen() == on) return;
+    if (on) {
+        m_view->enterFullScreen();
+    } else {
+        if (m_kind == Live) m_state->setControlsShown(false);
+        m_view->exitFullScreen();
+    }
+}
+
 void PlayerCore::exitFullScreenThenClose()
 {
     if (!m_view) {

@@ -116,6 +116,9 @@ public:
     // desktop's media keys come in here.
     Q_INVOKABLE void previous() { Q_EMIT previousRequested(); }
     Q_INVOKABLE void next() { Q_EMIT nextRequested(); }
+    // Puts the video in full screen or takes it out (a double click on the video); nothing while the
+    // controls are locked.
+    Q_INVOKABLE void setFullScreen(bool on);
     // Column "audio", "sub" or "video"; id as listed.
     Q_INVOKABLE void selectTrack(const QString &column, const QString &id);
     // The progress bar's value: 0 while the duration is unknown, the duration when the position is
