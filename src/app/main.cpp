@@ -1,4 +1,5 @@
 #include "engine/player_engine.h"
+#include "engine/session_bus.h"
 #include "platform/secret_store.h"
 #include "platform/window_geometry.h"
 #include "playback/mpris_service.h"
@@ -42,7 +43,7 @@ int main(int argc, char *argv[])
     ZentoraQml::registerCore(shared);
     ZentoraPlayer::registerQmlTypes();
     // The desktop's media keys and media applet drive the active player.
-    new MprisService(shared, QDBusConnection::sessionBus(), &app);
+    new MprisService(shared, SessionBus::ifAny(), &app);
 
     QQmlApplicationEngine engine;
     ZentoraQml::prepareEngine(&engine);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/session_bus.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -31,7 +33,7 @@ public:
     static inline const QString kDesktopEntry = QStringLiteral("app.zentora.zentora");
 
     explicit MprisService(
-        DbHelper *db, const QDBusConnection &bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+        DbHelper *db, const QDBusConnection &bus = SessionBus::ifAny(), QObject *parent = nullptr);
     ~MprisService() override;
 
     // The name taken on the bus; empty when nothing was published.

@@ -3,6 +3,7 @@
 // player's properties and calls its methods the way a media applet does.
 #include "demo_server.h"
 #include "engine/mpv_player.h"
+#include "engine/session_bus.h"
 #include "platform/preferences.h"
 #include "playback/mpris_service.h"
 #include "screens/common/navigator.h"
@@ -124,7 +125,7 @@ private Q_SLOTS:
         m_db = UiHarness::registerOnce();
         StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), m_server->baseUrl(), 1) });
         // As main publishes it.
-        m_service = std::make_unique<MprisService>(m_db, QDBusConnection::sessionBus());
+        m_service = std::make_unique<MprisService>(m_db, SessionBus::ifAny());
         QCOMPARE(m_service->serviceName(), MprisService::kServiceName);
     }
 
