@@ -1,6 +1,7 @@
 #include "playback/mpris_service.h"
 
 #include "engine/mpv_player.h"
+#include "engine/system_volume.h"
 #include "playback/player_core.h"
 #include "state/database_helper.h"
 #include "state/player_state.h"
@@ -31,6 +32,7 @@ MprisService::MprisService(DbHelper *db, const QDBusConnection &bus, QObject *pa
     auto *player = new MprisPlayerAdaptor(this);
     connect(this, &MprisService::seeked, player, &MprisPlayerAdaptor::Seeked);
     if (db) connect(db, &DbHelper::playerChanged, this, &MprisService::scheduleRefresh);
+    connect(&SystemVolume::instance(), &SystemVolume::changed, this, &MprisService::scheduleRefresh);
     m_sent = playerValues();
 
     if (!m_bus.isConnected()) {
@@ -109,14 +111,19 @@ QDBusObjectPath MprisService::trackId(PlayerCore *core) const
 
 double MprisService::volume() const
 {
-    const PlayerCore *core = activeCore();
-    if (!core) return 0;
-    return core->state()->mute() ? 0.0 : core->state()->volume();
+    // The volume the player's slider sets, read where it lives (the player's copy is only refreshed
+    // when its controls show).
+    const SystemVolume &sv = SystemVolume::instance();
+    return sv.muted() ? 0.0 : sv.volume();
 }
 
 void MprisService::setVolume(double v)
 {
-    if (PlayerCore *core = activeCore()) core->changeVolume(std::clamp(v, 0.0, 1.0));
+    const double to = std::clamp(v, 0.0, 1.0);
+    if (PlayerCore *core = activeCore())
+        core->changeVolume(to);
+    else
+        SystemVolume::instance().setVolume(to);
 }
 
 qlonglong MprisService::position() const
