@@ -44,8 +44,16 @@ void PlayerCore::activate()
 void PlayerCore::setVideoView(VideoView *view)
 {
     if (m_view == view) return;
+    if (m_view) disconnect(m_view, &VideoView::fullScreenChanged, this, nullptr);
     m_view = view;
-    if (view) view->setController(m_videoController);
+    if (view) {
+        view->setController(m_videoController);
+        // The live preview leaves full screen without its controls, however it leaves (the back key, a
+        // double click, F11 or the window manager).
+        connect(view, &VideoView::fullScreenChanged, this, [this] {
+            if (m_kind == Live && m_view && !m_view->isFullScreen()) m_state->setControlsShown(false);
+        });
+    }
     Q_EMIT videoViewChanged();
 }
 
@@ -270,12 +278,10 @@ void PlayerCore::back()
 void PlayerCore::setFullScreen(bool on)
 {
     if (m_controlsLocked || !m_view || m_view->isFullScreen() == on) return;
-    if (on) {
+    if (on)
         m_view->enterFullScreen();
-    } else {
-        if (m_kind == Live) m_state->setControlsShown(false);
+    else
         m_view->exitFullScreen();
-    }
 }
 
 void PlayerCore::exitFullScreenThenClose()

@@ -306,6 +306,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!view->isFullScreen());
         QTest::qWait(200);
         QCOMPARE(s.view->visibility(), QWindow::Windowed);
+        // The live preview comes back without its controls.
+        QCOMPARE(s.controlsShown(), kind != PlayerCore::Live);
 
         // Full screen before the video went there: leaving it by the window keeps the window windowed.
         s.view->setVisibility(QWindow::FullScreen);
