@@ -4,6 +4,7 @@
 #include "demo_server.h"
 #include "engine/mpv_player.h"
 #include "engine/session_bus.h"
+#include "engine/system_volume.h"
 #include "platform/preferences.h"
 #include "playback/mpris_service.h"
 #include "screens/common/navigator.h"
@@ -193,6 +194,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_db->playing() && !m_db->buffering(), 30000);
         call(MprisService::kPlayerInterface, QStringLiteral("Previous"));
         QTRY_COMPARE(title(), first);
+
+        // The applet's volume slider is the player's.
+        call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+            { MprisService::kPlayerInterface, QStringLiteral("Volume"),
+                QVariant::fromValue(QDBusVariant(0.4)) });
+        QTRY_COMPARE(SystemVolume::instance().volume(), 0.4);
+        QTRY_COMPARE(lastChange(QStringLiteral("Volume")).toDouble(), 0.4);
+        QCOMPARE(playerProperty(QStringLiteral("Volume")).toDouble(), 0.4);
 
         // Stop pauses: a stream has no start to go back to. (While the channel opens, a pause is
         // ignored, as the pause button's is.)
