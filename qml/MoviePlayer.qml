@@ -66,6 +66,8 @@ ScreenPage {
         id: video
         objectName: "movieVideo"
         anchors.fill: parent
+        // The keys stay with the player when it leaves full screen (a double click, F11).
+        onFullScreenChanged: remote.forceActiveFocus()
 
         PlayerControls {
             id: controls

@@ -77,11 +77,26 @@ Item {
 
     function openTrackSelector() { trackSelector.show() }
 
+    // Previous and next asked of the player itself (the desktop's media keys) are the screen's too.
+    Connections {
+        target: controls.core
+        function onPreviousRequested() { controls.previousClicked() }
+        function onNextRequested() { controls.nextClicked() }
+    }
+
     // 1. Taps on the video.
     MouseArea {
         objectName: "videoTapArea"
         anchors.fill: parent
-        onClicked: controls.core.tapVideo()
+        // A double click toggles full screen, as in desktop players. Its first click has already been a
+        // tap (which may itself have entered full screen): the double click sets the opposite of what
+        // the video was before that tap.
+        property bool fullScreenBeforeTap: false
+        onClicked: {
+            fullScreenBeforeTap = controls.core.videoView ? controls.core.videoView.fullScreen : false
+            controls.core.tapVideo()
+        }
+        onDoubleClicked: controls.core.setFullScreen(!fullScreenBeforeTap)
     }
 
     // 2. The controls.

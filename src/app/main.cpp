@@ -1,6 +1,8 @@
 #include "engine/player_engine.h"
+#include "engine/session_bus.h"
 #include "platform/secret_store.h"
 #include "platform/window_geometry.h"
+#include "playback/mpris_service.h"
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
 #include "session/global_methods_variables.h"
@@ -40,6 +42,8 @@ int main(int argc, char *argv[])
     Q_UNUSED(globals);
     ZentoraQml::registerCore(shared);
     ZentoraPlayer::registerQmlTypes();
+    // The desktop's media keys and media applet drive the active player.
+    new MprisService(shared, SessionBus::ifAny(), &app);
 
     QQmlApplicationEngine engine;
     ZentoraQml::prepareEngine(&engine);

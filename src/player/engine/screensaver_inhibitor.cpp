@@ -1,31 +1,20 @@
 #include "engine/screensaver_inhibitor.h"
 
 #include "engine/player_engine.h"
+#include "engine/session_bus.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
-
-QDBusConnection sessionBusIfAny()
-{
-    // Without an address libdbus may try to autolaunch a bus daemon for the X display; a program that
-    // only wants to keep the screen awake should not start one.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
-        && (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
-        return QDBusConnection(QStringLiteral("zentora-no-session-bus"));
-    return QDBusConnection::sessionBus();
-}
 } // namespace
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(QObject *parent)
-    : ScreenSaverInhibitor(sessionBusIfAny(), parent)
+    : ScreenSaverInhibitor(SessionBus::ifAny(), parent)
 { }
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(const QDBusConnection &bus, QObject *parent)

@@ -194,7 +194,16 @@ void VideoView::handleApplicationState(Qt::ApplicationState state)
 void VideoView::handleWindowVisibility(QWindow::Visibility visibility)
 {
     // Desktop platforms report a minimised window here, not as an application state.
-    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) pauseForBackground();
+    if (visibility == QWindow::Minimized || visibility == QWindow::Hidden) {
+        pauseForBackground();
+        return;
+    }
+    // The window left full screen by other means than this view (F11, the window manager): the video
+    // leaves it too, and the window stays as the user put it.
+    if (m_page && visibility != QWindow::FullScreen) {
+        m_visibilityBefore = visibility;
+        exitFullScreen();
+    }
 }
 
 void VideoView::pauseForBackground()

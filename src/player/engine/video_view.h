@@ -20,7 +20,8 @@ class VideoSurface;
 // the program goes to the background (its window minimised or hidden, the program hidden or suspended)
 // it pauses, and does not resume by itself. A window that only lost the keyboard focus plays on. In full
 // screen the picture and the overlay move to a page over the whole window and the window itself goes
-// full screen.
+// full screen; the window leaving full screen by other means (F11, the window manager) takes the video
+// out of it too.
 class VideoView : public QQuickItem
 {
     Q_OBJECT

@@ -31,6 +31,11 @@ PlayerCore::~PlayerCore()
     if (m_db) m_db->releasePlayerState(m_state);
 }
 
+PlayerCore *PlayerCore::owning(const PlayerState *state)
+{
+    return state ? qobject_cast<PlayerCore *>(state->parent()) : nullptr;
+}
+
 void PlayerCore::activate()
 {
     if (m_db) m_db->activatePlayerState(m_state);
@@ -39,8 +44,16 @@ void PlayerCore::activate()
 void PlayerCore::setVideoView(VideoView *view)
 {
     if (m_view == view) return;
+    if (m_view) disconnect(m_view, &VideoView::fullScreenChanged, this, nullptr);
     m_view = view;
-    if (view) view->setController(m_videoController);
+    if (view) {
+        view->setController(m_videoController);
+        // The live preview leaves full screen without its controls, however it leaves (the back key, a
+        // double click, F11 or the window manager).
+        connect(view, &VideoView::fullScreenChanged, this, [this] {
+            if (m_kind == Live && m_view && !m_view->isFullScreen()) m_state->setControlsShown(false);
+        });
+    }
     Q_EMIT videoViewChanged();
 }
 
@@ -260,6 +273,15 @@ void PlayerCore::back()
     }
     m_state->setControlsShown(false);
     exitFullScreenThenClose();
+}
+
+void PlayerCore::setFullScreen(bool on)
+{
+    if (m_controlsLocked || !m_view || m_view->isFullScreen() == on) return;
+    if (on)
+        m_view->enterFullScreen();
+    else
+        m_view->exitFullScreen();
 }
 
 void PlayerCore::exitFullScreenThenClose()

@@ -62,6 +62,9 @@ public:
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] PlayerState *state() const { return m_state; }
+    // The player that owns a state (the shared state knows the active player by its state); null for
+    // the shared state's own copy.
+    [[nodiscard]] static PlayerCore *owning(const PlayerState *state);
     [[nodiscard]] MpvPlayer *player() const { return m_player; }
     [[nodiscard]] VideoController *videoController() const { return m_videoController; }
     [[nodiscard]] VideoView *videoView() const { return m_view; }
@@ -108,6 +111,14 @@ public:
     Q_INVOKABLE void seekFromBar(double v);
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void changeVolume(double v);
+    // What previous and next mean belongs to the screen (channel, episode, show): these ask it, through
+    // previousRequested() / nextRequested(), which the controls overlay hands on as its own signals. The
+    // desktop's media keys come in here.
+    Q_INVOKABLE void previous() { Q_EMIT previousRequested(); }
+    Q_INVOKABLE void next() { Q_EMIT nextRequested(); }
+    // Puts the video in full screen or takes it out (a double click on the video); nothing while the
+    // controls are locked.
+    Q_INVOKABLE void setFullScreen(bool on);
     // Column "audio", "sub" or "video"; id as listed.
     Q_INVOKABLE void selectTrack(const QString &column, const QString &id);
     // The progress bar's value: 0 while the duration is unknown, the duration when the position is
@@ -156,6 +167,8 @@ Q_SIGNALS:
     void videoTapped();
     // A retry tick reopened the stream.
     void retried();
+    void previousRequested();
+    void nextRequested();
 
 private:
     void playerEvents();

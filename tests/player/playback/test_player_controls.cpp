@@ -269,6 +269,61 @@ private Q_SLOTS:
         other.close();
     }
 
+    void doubleClickAndWindowKeepFullScreenInStep_data()
+    {
+        QTest::addColumn<PlayerCore::Kind>("kind");
+        QTest::newRow("live") << PlayerCore::Live;
+        QTest::newRow("movie") << PlayerCore::Movie;
+    }
+
+    // A double click on the video toggles full screen whatever its first click did (on live TV that
+    // click alone already enters it). The window leaving full screen otherwise (what F11 and window
+    // managers do) takes the video out too, and the window stays as it was put.
+    void doubleClickAndWindowKeepFullScreenInStep()
+    {
+        QFETCH(PlayerCore::Kind, kind);
+        Screen s(kind, m_db.get(), { 640, 360 });
+        QVERIFY(s.show());
+        VideoView *view = s.videoView();
+        const QPoint video(320, 180);
+
+        QTest::mouseDClick(s.view.get(), Qt::LeftButton, {}, video);
+        QTRY_VERIFY(view->isFullScreen());
+        QCOMPARE(s.view->visibility(), QWindow::FullScreen);
+        QTest::mouseDClick(s.view.get(), Qt::LeftButton, {}, video);
+        QTRY_VERIFY(!view->isFullScreen());
+        QTRY_COMPARE(s.view->visibility(), QWindow::Windowed);
+        if (kind == PlayerCore::Live) QVERIFY(!s.controlsShown());
+
+        // A single click keeps its meaning: live TV goes full screen, the others show their controls.
+        s.click(video);
+        QCOMPARE(view->isFullScreen(), kind == PlayerCore::Live);
+        QVERIFY(s.controlsShown());
+        s.core->setFullScreen(true);
+        QVERIFY(view->isFullScreen());
+
+        s.view->setVisibility(QWindow::Windowed);
+        QTRY_VERIFY(!view->isFullScreen());
+        QTest::qWait(200);
+        QCOMPARE(s.view->visibility(), QWindow::Windowed);
+        // The live preview comes back without its controls.
+        QCOMPARE(s.controlsShown(), kind != PlayerCore::Live);
+
+        // Full screen before the video went there: leaving it by the window keeps the window windowed.
+        s.view->setVisibility(QWindow::FullScreen);
+        s.core->setFullScreen(true);
+        s.view->setVisibility(QWindow::Windowed);
+        QTRY_VERIFY(!view->isFullScreen());
+        QTest::qWait(200);
+        QCOMPARE(s.view->visibility(), QWindow::Windowed);
+
+        // Locked controls take no double click.
+        s.core->toggleLock();
+        QTest::mouseDClick(s.view.get(), Qt::LeftButton, {}, video);
+        QTest::qWait(200);
+        QVERIFY(!view->isFullScreen());
+    }
+
     void dragOnTheProgressBarSeeksWhereItEnds()
     {
         Screen s(PlayerCore::Movie, m_db.get());

@@ -62,6 +62,10 @@ public:
     // ---- What the player plays ----------------------------------------------------------------------------
     [[nodiscard]] QString playbackUrl() const override { return catchupVideoUrl(); }
     [[nodiscard]] bool playbackShown() const override { return !m_leaving; }
+    [[nodiscard]] QString artworkUrl() const override
+    {
+        return m_channel ? m_channel->streamIcon.value_or(QString()) : QString();
+    }
 
 Q_SIGNALS:
     void dbChanged();

@@ -44,6 +44,10 @@ public:
     // A tap on the video, before the player acts on it (the live screen refreshes its guide lines).
     virtual void videoTapped() { }
 
+    // The picture of the item chosen now (a channel logo, a poster), as an absolute address; empty when
+    // there is none. The desktop's media controls show it.
+    [[nodiscard]] virtual QString artworkUrl() const { return {}; }
+
 Q_SIGNALS:
     // The player opens this address now.
     void openStream(const QString &url);

@@ -121,6 +121,10 @@ public:
     [[nodiscard]] bool playingRecorded() override { return currentShownAsRecent(); }
     QCoro::Task<bool> recordPlaying() override { return recordCurrent(); }
     void videoTapped() override { refreshGuide(); }
+    [[nodiscard]] QString artworkUrl() const override
+    {
+        return m_current ? m_current->streamIcon.value_or(QString()) : QString();
+    }
 
 Q_SIGNALS:
     void dbChanged();

@@ -95,6 +95,10 @@ public:
     [[nodiscard]] bool playingRecorded() override;
     QCoro::Task<bool> recordPlaying() override;
     [[nodiscard]] bool playbackShown() const override { return !m_closed; }
+    [[nodiscard]] QString artworkUrl() const override
+    {
+        return m_current ? m_current->streamIcon.value_or(QString()) : QString();
+    }
 
 Q_SIGNALS:
     void dbChanged();
