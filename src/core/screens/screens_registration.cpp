@@ -6,6 +6,8 @@
 #include "screens/dashboard/dashboard_screen.h"
 #include "screens/live/live_tv_screen.h"
 #include "screens/login/login_screen.h"
+#include "screens/settings/epg_sources_dialog.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
 #include "screens/userlist/user_list_screen.h"
 #include "state/database_helper.h"
@@ -25,6 +27,8 @@ void registerScreens()
     qmlRegisterType<UserListScreen>("Zentora.Screens", 1, 0, "UserListScreen");
     qmlRegisterType<DashboardScreen>("Zentora.Screens", 1, 0, "DashboardScreen");
     qmlRegisterType<LiveTVScreen>("Zentora.Screens", 1, 0, "LiveTVScreen");
+    qmlRegisterType<SettingsScreen>("Zentora.Screens", 1, 0, "SettingsScreen");
+    qmlRegisterType<EpgSourcesDialog>("Zentora.Screens", 1, 0, "EpgSourcesDialog");
     qmlRegisterUncreatableType<RowsModel>(
         "Zentora.Screens", 1, 0, "RowsModel", QStringLiteral("made by the screens"));
     qmlRegisterUncreatableType<EpgRowsModel>(

@@ -175,6 +175,11 @@ QCoro::Task<void> DbHelper::updateEpgSource(QString column, QVariant value)
     return AccountStore::updateEpgSource(db(), id, std::move(column), std::move(value));
 }
 
+QCoro::Task<void> DbHelper::makeDefaultEpgSource(qint64 id)
+{
+    return AccountStore::makeDefaultEpgSource(db(), id);
+}
+
 QCoro::Task<int> DbHelper::deleteEpgSource(qint64 id)
 {
     co_await AccountStore::deleteEpgSource(db(), id);

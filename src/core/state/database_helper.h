@@ -155,6 +155,8 @@ public:
     QCoro::Task<QList<EpgSource>> getAllEpgSource();
     QCoro::Task<void> updateEpgSource(QString column, QVariant value);
     QCoro::Task<int> deleteEpgSource(qint64 id);
+    // "UPDATE EPG_SOURCE SET isDefault=0", then the source's isDefault 1, in one transaction.
+    QCoro::Task<void> makeDefaultEpgSource(qint64 id);
     [[nodiscard]] QList<EpgSource> epgSource() const { return m_epgSources; }
 
     // ------------------------------------------------------------------------------------------------
