@@ -4,6 +4,7 @@
 #include "screens/common/rows_model.h"
 #include "screens/common/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/favourites/master_search.h"
 #include "screens/live/live_tv_screen.h"
 #include "screens/login/login_screen.h"
 #include "screens/settings/epg_sources_dialog.h"
@@ -27,6 +28,7 @@ void registerScreens()
     qmlRegisterType<UserListScreen>("Zentora.Screens", 1, 0, "UserListScreen");
     qmlRegisterType<DashboardScreen>("Zentora.Screens", 1, 0, "DashboardScreen");
     qmlRegisterType<LiveTVScreen>("Zentora.Screens", 1, 0, "LiveTVScreen");
+    qmlRegisterType<MasterSearch>("Zentora.Screens", 1, 0, "MasterSearch");
     qmlRegisterType<SettingsScreen>("Zentora.Screens", 1, 0, "SettingsScreen");
     qmlRegisterType<EpgSourcesDialog>("Zentora.Screens", 1, 0, "EpgSourcesDialog");
     qmlRegisterUncreatableType<RowsModel>(
