@@ -1,8 +1,8 @@
 import QtQuick
 import Zentora.Core 1.0
 
-// One programme of a guide list: a red box with start/stop ("HH:mm"), the title, and the description
-// below; a divider closes the row.
+// One programme of a guide list: a red box with start/stop (in the user's time format), the title, and
+// the description below; a divider closes the row.
 Column {
     id: row
     // Filled from the guide model's roles by the list that makes the row.
@@ -18,9 +18,12 @@ Column {
     Row {
         spacing: 10
         Rectangle {
-            width: 100; height: 30
+            id: times
+            // Wide enough for the 12-hour form ("08:15 PM/09:00 PM") too.
+            width: Math.max(100, timesText.implicitWidth + 12); height: 30
             color: Theme.red
             Text {
+                id: timesText
                 anchors.centerIn: parent
                 text: row.start + "/" + row.stop
                 color: "white"
@@ -28,7 +31,7 @@ Column {
             }
         }
         Text {
-            width: row.width - 110
+            width: row.width - times.width - 10
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
             color: Qt.rgba(1, 1, 1, 0.7)

@@ -17,6 +17,8 @@ FocusScope {
     property Component delegate: null
     property string name
     property bool grid: false
+    // A strip that scrolls sideways (Left and Right move; Up and Down go on to KeyNavigation).
+    property bool horizontal: false
     // Grid cells; a list's rows take their delegates' heights.
     property real cellWidth: 150
     property real cellHeight: 200
@@ -97,6 +99,7 @@ FocusScope {
             objectName: block.name
             clip: true
             spacing: block.spacing
+            orientation: block.horizontal ? ListView.Horizontal : ListView.Vertical
             model: block.model
             delegate: block.delegate
             focus: true

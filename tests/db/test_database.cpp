@@ -1,5 +1,6 @@
 // The local database: schema, statement order, batches, the generic operations, EPG sources, credentials
 // at rest and the shared state's notify rule.
+#include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -343,6 +344,36 @@ private Q_SLOTS:
         QCOMPARE(
             GlobalMethodsVarialbles::timeStamptoDate(t.toSecsSinceEpoch()), QStringLiteral("05-Mar-2025"));
         QCOMPARE(epgDateConvert(QDateTime(QDate(2024, 3, 1), QTime(20, 15))), QStringLiteral("20:15"));
+    }
+
+    // The user's time format reaches the programme times and the clock, and the guide lines already
+    // shown are written again in it.
+    void timeFormatApplied()
+    {
+        auto &g = GlobalMethodsVarialbles::instance();
+        const QDateTime evening(QDate(2024, 3, 1), QTime(20, 15));
+        const struct
+        {
+            const char *pattern;
+            const char *programme;
+            const char *clock;
+        } cases[] = { { "hh", "08:15 PM", "04:05 PM" }, { "HH", "20:15", "16:05 PM" } };
+        DbHelper db;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Epg news;
+        news.channel = QStringLiteral("one");
+        news.start = QDateTime::fromMSecsSinceEpoch(now - 60000);
+        news.stop = QDateTime::fromMSecsSinceEpoch(now + 60000);
+        news.title = QStringLiteral("News");
+        db.epgRows = EpgGuide::fromList({ news });
+        db.setEpg(QStringLiteral("one"));
+        for (const auto &c : cases) {
+            QVERIFY(g.savePreference(Pref::TimeFormat, QString::fromLatin1(c.pattern)));
+            QCOMPARE(g.epgDateConvert(evening), QString::fromLatin1(c.programme));
+            QCOMPARE(g.clockText(QTime(16, 5)), QString::fromLatin1(c.clock));
+            const QString start = g.epgDateConvert(QDateTime::fromMSecsSinceEpoch(now - 60000));
+            QVERIFY2(db.epgTitle1().startsWith(start + QLatin1Char('/')), qPrintable(db.epgTitle1()));
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QThreadPool>
 #include <QTime>
 
@@ -97,8 +98,10 @@ std::optional<int> zoneOffset(std::string_view zone)
 
 } // namespace
 
-QString epgDateConvert(const QDateTime &dateTime)
+QString epgDateConvert(const QDateTime &dateTime, QStringView hourPattern)
 {
+    // The C locale: the marker reads AM/PM whatever the machine's language.
+    if (hourPattern == u"hh") return QLocale::c().toString(dateTime, QStringLiteral("hh:mm AP"));
     return dateTime.toString(QStringLiteral("HH:mm"));
 }
 

@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
-// "HH:mm" of a local date-time: guide times always use the 24-hour clock.
-QString epgDateConvert(const QDateTime &dateTime);
+// A programme time of a local date-time: "HH:mm" on the 24-hour clock, or "hh:mm AP" ("08:15 PM") with
+// the 12-hour pattern "hh" (the user's time format; screens go through
+// GlobalMethodsVarialbles::epgDateConvert, which passes it).
+QString epgDateConvert(const QDateTime &dateTime, QStringView hourPattern = u"HH");
 
 // Guide times at the scale of a provider's guide (millions of programmes): parsing and formatting
 // without a QDateTime per value, with the local zone's rules looked up once per hour of time.

@@ -139,10 +139,11 @@ void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
     tx.commit();
 }
 
-QString programmeLine(const EpgGuide &guide, qsizetype i)
+QString programmeLine(const EpgGuide &guide, qsizetype i, QStringView hourPattern)
 {
-    return epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.startMs(i), Qt::LocalTime)) + QLatin1Char('/')
-        + epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.stopMs(i), Qt::LocalTime))
+    return epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.startMs(i), Qt::LocalTime), hourPattern)
+        + QLatin1Char('/')
+        + epgDateConvert(QDateTime::fromMSecsSinceEpoch(guide.stopMs(i), Qt::LocalTime), hourPattern)
         + QStringLiteral(" - ") + guide.title(i).value_or(QString());
 }
 
@@ -160,7 +161,7 @@ void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
     writeAll(db, accountKey, guide);
 }
 
-NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 nowMs)
+NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 nowMs, QStringView hourPattern)
 {
     const auto entries = guide.entriesOf(channelId);
     const qint64 now = wholeSeconds(nowMs);
@@ -180,7 +181,7 @@ NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 no
     QList<qsizetype> shown { *current };
     for (int line = 0; line < 4; ++line) {
         const qsizetype k = shown.at(line);
-        out.titles[line] = programmeLine(guide, k);
+        out.titles[line] = programmeLine(guide, k, hourPattern);
         out.descs[line] = guide.desc(k).value_or(QString());
         if (line == 3) break;
         // The next line: the first programme of the channel starting when this one ends or later. One

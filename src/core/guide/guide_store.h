@@ -20,14 +20,16 @@ EpgGuide read(SqliteDb &db, const QString &accountKey);
 void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide);
 
 // The four lines of a guide channel at a time: the current programme and the next three, each
-// "HH:mm/HH:mm - title" with its description, and the elapsed share of the current one.
+// "HH:mm/HH:mm - title" with its description, and the elapsed share of the current one. The times follow
+// the hour pattern (see epgDateConvert).
 struct NowAndNext
 {
     QStringList titles;
     QStringList descs;
     double progress = 0;
 };
-NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 nowMs);
+NowAndNext nowAndNext(
+    const EpgGuide &guide, const QString &channelId, qint64 nowMs, QStringView hourPattern = u"HH");
 // The channel's programmes in stored order whose stop is not before the time.
 QList<Epg> upcoming(const EpgGuide &guide, const QString &channelId, qint64 nowMs);
 // The entries of the list whose start is at or after the time (ms since the epoch), in list order. Runs

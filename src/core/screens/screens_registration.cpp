@@ -7,11 +7,14 @@
 #include "screens/common/rows_model.h"
 #include "screens/common/theme.h"
 #include "screens/dashboard/dashboard_screen.h"
+#include "screens/favourites/master_search.h"
 #include "screens/live/live_tv_screen.h"
 #include "screens/login/login_screen.h"
 #include "screens/movies/movie_information_screen.h"
 #include "screens/movies/movie_player.h"
 #include "screens/movies/movies_screen.h"
+#include "screens/settings/epg_sources_dialog.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
 #include "screens/userlist/user_list_screen.h"
 #include "state/database_helper.h"
@@ -37,6 +40,9 @@ void registerScreens()
     qmlRegisterType<CatchupScreen>("Zentora.Screens", 1, 0, "CatchupScreen");
     qmlRegisterType<CatchupDateList>("Zentora.Screens", 1, 0, "CatchupDateList");
     qmlRegisterType<CatchupPlayerScreen>("Zentora.Screens", 1, 0, "CatchupPlayerScreen");
+    qmlRegisterType<MasterSearch>("Zentora.Screens", 1, 0, "MasterSearch");
+    qmlRegisterType<SettingsScreen>("Zentora.Screens", 1, 0, "SettingsScreen");
+    qmlRegisterType<EpgSourcesDialog>("Zentora.Screens", 1, 0, "EpgSourcesDialog");
     qmlRegisterUncreatableType<RowsModel>(
         "Zentora.Screens", 1, 0, "RowsModel", QStringLiteral("made by the screens"));
     qmlRegisterUncreatableType<EpgRowsModel>(

@@ -182,6 +182,17 @@ QCoro::Task<QList<EpgSource>> epgSources(DbConnection &connection)
     co_return sources;
 }
 
+QCoro::Task<void> makeDefaultEpgSource(DbConnection &connection, qint64 id)
+{
+    auto job = connection.run([id](SqliteDb &db) {
+        SqlTransaction tx(db);
+        db.execute(QStringLiteral("UPDATE EPG_SOURCE SET isDefault=0"), {});
+        db.execute(QStringLiteral("UPDATE EPG_SOURCE SET isDefault=? WHERE id=?"), { 1, qlonglong(id) });
+        tx.commit();
+    });
+    co_await job;
+}
+
 QCoro::Task<void> updateEpgSource(DbConnection &connection, qint64 id, QString column, QVariant value)
 {
     static const QStringList allowed

@@ -35,5 +35,7 @@ QCoro::Task<QList<EpgSource>> epgSources(DbConnection &connection);
 // Sets one column of the source with that id, in one transaction.
 QCoro::Task<void> updateEpgSource(DbConnection &connection, qint64 id, QString column, QVariant value);
 QCoro::Task<void> deleteEpgSource(DbConnection &connection, qint64 id);
+// The source with that id becomes the only default of the table, in one transaction (never none).
+QCoro::Task<void> makeDefaultEpgSource(DbConnection &connection, qint64 id);
 
 } // namespace AccountStore

@@ -42,6 +42,17 @@ QString GlobalMethodsVarialbles::timeStamptoDate(qint64 unixSeconds)
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(t, QStringLiteral("dd-MMM-yyyy"));
 }
 
+QString GlobalMethodsVarialbles::epgDateConvert(const QDateTime &dateTime) const
+{
+    return ::epgDateConvert(dateTime.toLocalTime(), timeFormatPattern);
+}
+
+QString GlobalMethodsVarialbles::clockText(const QTime &time) const
+{
+    return QLocale::c().toString(
+        time, twelveHourClock() ? QStringLiteral("hh:mm AP") : QStringLiteral("HH:mm AP"));
+}
+
 void GlobalMethodsVarialbles::showSnackBar(const QString &text)
 {
     qCDebug(lcUi).noquote() << "message:" << text;
@@ -65,9 +76,11 @@ void GlobalMethodsVarialbles::loadPreferences()
     movieSortValue = store.value(Pref::SortMovie);
     seriesSortValue = store.value(Pref::SortSeries);
     parentalPin = store.value(Pref::ParentalPin);
+    const QString pattern = timeFormatPattern;
     timeFormatPattern = store.value(Pref::TimeFormat);
     if (timeFormatPattern.isEmpty()) timeFormatPattern = QString::fromUtf8(Pref::TimeFormat.fallback);
     announceValues();
+    if (timeFormatPattern != pattern) Q_EMIT timeFormatChanged();
 }
 
 bool GlobalMethodsVarialbles::savePreference(IntPreference pref, int value)
@@ -86,8 +99,10 @@ bool GlobalMethodsVarialbles::savePreference(TextPreference pref, const QString 
 {
     const auto is = [&](TextPreference p) { return qstrcmp(pref.key, p.key) == 0; };
     if (is(Pref::ParentalPin)) parentalPin = value;
+    const bool newTimeFormat = is(Pref::TimeFormat) && timeFormatPattern != value;
     if (is(Pref::TimeFormat)) timeFormatPattern = value;
     announceValues();
+    if (newTimeFormat) Q_EMIT timeFormatChanged();
     if (Preferences::instance().set(pref, value)) return true;
     reportWriteFailure(kSettingNotSaved, QString::fromLatin1(pref.key));
     return false;

@@ -66,6 +66,13 @@ public:
 
     // "dd-MMM-yyyy" (English month) of a Unix time in seconds, in local time.
     Q_INVOKABLE static QString timeStamptoDate(qint64 unixSeconds);
+    // Whether the user chose the 12-hour clock ("TIMEFORMAT" "hh").
+    [[nodiscard]] bool twelveHourClock() const { return timeFormatPattern == QLatin1String("hh"); }
+    // A programme's time in the user's time format: "20:15", or "08:15 PM" on the 12-hour clock. Every
+    // screen that shows a programme's time formats it here, so the setting reaches all of them.
+    Q_INVOKABLE QString epgDateConvert(const QDateTime &dateTime) const;
+    // The clock of the upper panels: "16:05 PM" (the 24-hour clock with its marker), or "04:05 PM".
+    [[nodiscard]] QString clockText(const QTime &time) const;
     // Shows the message bar with the text at the bottom of the current screen.
     Q_INVOKABLE void showSnackBar(const QString &text);
     // A write of the user's own data (a favourite, a lock, a resume position, a preference) that failed:
@@ -100,6 +107,8 @@ Q_SIGNALS:
     void valuesChanged();
     // A new guide of that account is stored: screens showing its guide read it again.
     void guideInstalled(const QString &accountKey);
+    // timeFormatPattern changed: shown times are formatted again.
+    void timeFormatChanged();
 
 private:
     GlobalMethodsVarialbles() = default;

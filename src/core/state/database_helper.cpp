@@ -31,6 +31,10 @@ DbHelper::DbHelper(QObject *parent)
     m_playerControlTimer->start(5000);
     m_lastPlayer = new PlayerState(this);
     forwardPlayerChanges(m_lastPlayer);
+    // The guide lines carry their times as text: written again in the new format at once.
+    connect(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::timeFormatChanged, this, [this] {
+        if (m_epgLinesChannel) setEpg(*m_epgLinesChannel);
+    });
 }
 
 DbHelper::~DbHelper() = default;
@@ -171,6 +175,11 @@ QCoro::Task<void> DbHelper::updateEpgSource(QString column, QVariant value)
     return AccountStore::updateEpgSource(db(), id, std::move(column), std::move(value));
 }
 
+QCoro::Task<void> DbHelper::makeDefaultEpgSource(qint64 id)
+{
+    return AccountStore::makeDefaultEpgSource(db(), id);
+}
+
 QCoro::Task<int> DbHelper::deleteEpgSource(qint64 id)
 {
     co_await AccountStore::deleteEpgSource(db(), id);
@@ -182,8 +191,8 @@ QCoro::Task<int> DbHelper::deleteEpgSource(qint64 id)
 
 void DbHelper::setDateTime()
 {
-    // 24-hour clock with the AM/PM marker: at 4:05 in the afternoon it reads "16:05 PM".
-    m_dateTime = QLocale::c().toString(QTime::currentTime(), QStringLiteral("HH:mm AP"));
+    // In the user's time format: at 4:05 in the afternoon "16:05 PM", or "04:05 PM" on the 12-hour clock.
+    m_dateTime = GlobalMethodsVarialbles::instance().clockText(QTime::currentTime());
     Q_EMIT notified();
 }
 

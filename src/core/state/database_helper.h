@@ -155,6 +155,8 @@ public:
     QCoro::Task<QList<EpgSource>> getAllEpgSource();
     QCoro::Task<void> updateEpgSource(QString column, QVariant value);
     QCoro::Task<int> deleteEpgSource(qint64 id);
+    // "UPDATE EPG_SOURCE SET isDefault=0", then the source's isDefault 1, in one transaction.
+    QCoro::Task<void> makeDefaultEpgSource(qint64 id);
     [[nodiscard]] QList<EpgSource> epgSource() const { return m_epgSources; }
 
     // ------------------------------------------------------------------------------------------------
@@ -221,6 +223,7 @@ public:
     QCoro::Task<EpgGuide> getAllEpg(QString accountKey);
     // Fills epgTitle1..4, epgDesc1..4 and epgProgress for a guide channel id from epgRows at the current
     // time, then notifies. Answers at once: the channel's programmes are found through the guide's index.
+    // The times are in the user's time format; a change of it fills the lines again.
     Q_INVOKABLE void setEpg(const QString &channelId);
     // The programmes of the channel epgId in stored order whose stop is not before now.
     [[nodiscard]] QList<Epg> epgList() const;
@@ -361,6 +364,7 @@ private:
     QString m_epgTitle1, m_epgDesc1, m_epgTitle2, m_epgDesc2, m_epgTitle3, m_epgDesc3, m_epgTitle4,
         m_epgDesc4;
     double m_epgProgress = 0;
+    std::optional<QString> m_epgLinesChannel; // the channel of the guide lines, once setEpg ran
 
 public:
     [[nodiscard]] QString dateTime() const { return m_dateTime; }

@@ -22,7 +22,9 @@ QCoro::Task<void> DbHelper::replaceGuide(QString accountKey, EpgGuide guide)
 
 void DbHelper::setEpg(const QString &channelId)
 {
-    const GuideStore::NowAndNext lines = GuideStore::nowAndNext(epgRows, channelId, Clock::nowMs());
+    m_epgLinesChannel = channelId;
+    const GuideStore::NowAndNext lines = GuideStore::nowAndNext(
+        epgRows, channelId, Clock::nowMs(), GlobalMethodsVarialbles::instance().timeFormatPattern);
     setEpgLines(lines.titles, lines.descs, lines.progress);
 }
 

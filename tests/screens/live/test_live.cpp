@@ -693,8 +693,11 @@ private Q_SLOTS:
         EpgRowsModel *list = screen.epgList();
         QCOMPARE(list->count(), 4);
         const QModelIndex first = list->index(0);
-        // 24-hour times whatever the time-format setting.
-        GlobalMethodsVarialbles::instance().timeFormatPattern = QStringLiteral("hh");
+        // The times follow the user's time format.
+        auto &g = GlobalMethodsVarialbles::instance();
+        g.timeFormatPattern = QStringLiteral("hh");
+        QCOMPARE(list->data(first, EpgRowsModel::StartRole).toString(), QStringLiteral("09:00 PM"));
+        g.timeFormatPattern = QStringLiteral("HH");
         QCOMPARE(list->data(first, EpgRowsModel::StartRole).toString(), QStringLiteral("21:00"));
         QCOMPARE(list->data(first, EpgRowsModel::StopRole).toString(), QStringLiteral("22:00"));
         QCOMPARE(list->data(first, EpgRowsModel::TitleRole).toString(), QStringLiteral("Show 1"));

@@ -1,7 +1,6 @@
 #include "screens/dashboard/dashboard_screen.h"
 
 #include "platform/url_opener.h"
-#include "screens/common/navigator.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
 #include "util/clock.h"
@@ -14,29 +13,6 @@
 Q_LOGGING_CATEGORY(lcDashboard, "zentora.dashboard")
 
 namespace {
-const QString kServerError = QStringLiteral("Internal server error!!!");
-
-QHash<DbHelper *, int> &usesOf()
-{
-    static QHash<DbHelper *, int> uses;
-    return uses;
-}
-// Instances replaced while in use; deleted when their last use ends.
-QList<QPointer<DbHelper>> &retired()
-{
-    static QList<QPointer<DbHelper>> list;
-    return list;
-}
-
-void retire(DbHelper *db)
-{
-    if (!db) return;
-    if (usesOf().value(db) > 0)
-        retired().append(db);
-    else
-        db->deleteLater();
-}
-
 // Shown for an account whose server sent no such date; a number that is not a time shows as it came.
 QString dateText(const std::optional<QString> &unixSeconds, const QString &absent)
 {
@@ -48,21 +24,6 @@ QString dateText(const std::optional<QString> &unixSeconds, const QString &absen
 }
 } // namespace
 
-DashboardScreen::DbInUse::DbInUse(DbHelper *db)
-    : m_db(db)
-{
-    if (db) ++usesOf()[db];
-}
-
-DashboardScreen::DbInUse::~DbInUse()
-{
-    DbHelper *db = m_db.data();
-    if (!db) return;
-    if (--usesOf()[db] > 0) return;
-    usesOf().remove(db);
-    if (retired().removeAll(db) > 0) db->deleteLater();
-}
-
 DashboardScreen::DashboardScreen(QObject *parent)
     : QObject(parent)
 {
@@ -70,7 +31,7 @@ DashboardScreen::DashboardScreen(QObject *parent)
     // A new private instance for every dashboard; the settings screen keeps using it after we go.
     DbHelper *previous = g.dashboardDb.data();
     g.dashboardDb = new DbHelper(&g);
-    retire(previous);
+    SectionDownload::retire(previous);
 
     g.expiryDateText = dateText(g.userInfo.expDate, QStringLiteral("Unlimited"));
     g.createdDateText = dateText(g.userInfo.createdAt, QStringLiteral("-"));
@@ -99,6 +60,16 @@ void DashboardScreen::tick()
     if (m_clockTarget) m_clockTarget->setDateTime();
 }
 
+QString DashboardScreen::sectionName(Section section)
+{
+    return SectionDownload::name(section);
+}
+
+std::optional<DashboardScreen::Section> DashboardScreen::sectionFromName(const QString &name)
+{
+    return SectionDownload::fromName(name);
+}
+
 QString DashboardScreen::makerAddress()
 {
     return UrlOpener::kMakerAddress;
@@ -112,29 +83,6 @@ QString DashboardScreen::expiryText() const
 void DashboardScreen::openMakerPage()
 {
     UrlOpener::open(QUrl(UrlOpener::kMakerAddress));
-}
-
-QString DashboardScreen::sectionName(Section section)
-{
-    switch (section) {
-    case Section::Live:
-        return QStringLiteral("live");
-    case Section::Movies:
-        return QStringLiteral("movies");
-    case Section::Series:
-        return QStringLiteral("series");
-    case Section::Catchup:
-        return QStringLiteral("catchup");
-    }
-    return {};
-}
-
-std::optional<DashboardScreen::Section> DashboardScreen::sectionFromName(const QString &name)
-{
-    for (Section s : { Section::Live, Section::Movies, Section::Series, Section::Catchup }) {
-        if (sectionName(s) == name) return s;
-    }
-    return std::nullopt;
 }
 
 void DashboardScreen::sectionTap(const QString &name)
@@ -184,65 +132,16 @@ QCoro::Task<bool> DashboardScreen::download(Section section)
 {
     // One download at a time: the loader covers the tiles, this also covers calls from code.
     if (m_downloading) co_return false;
-    auto &g = GlobalMethodsVarialbles::instance();
-    if (!g.dashboardDb) g.dashboardDb = new DbHelper(&g);
     QPointer<DashboardScreen> self(this);
-    DbHelper *db = g.dashboardDb.data();
-    DbInUse inUse(db);
     m_downloading = true;
     Q_EMIT downloadingChanged();
-    Navigator::instance().showLoader();
-
-    const QString name = sectionName(section);
-    int answer = 0;
-    try {
-        switch (section) {
-        case Section::Live:
-        case Section::Catchup:
-            answer = co_await db->downloadLiveTV();
-            break;
-        case Section::Movies:
-            answer = co_await db->downloadMovies();
-            break;
-        case Section::Series:
-            answer = co_await db->downloadSeries();
-            break;
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcDashboard).noquote()
-            << "download of" << name << "failed:" << Redact::text(QString::fromUtf8(e.what()));
-        answer = 0;
-    }
-
-    if (answer == 1) {
-        const QString stamp = LastUpdate::format(Clock::now());
-        const QString key = g.userInfo.recordid.value_or(QString());
-        QString column;
-        switch (section) {
-        case Section::Live:
-        case Section::Catchup:
-            column = QStringLiteral("liveLastUpdates");
-            g.userInfo.liveLastUpdates = stamp;
-            break;
-        case Section::Movies:
-            column = QStringLiteral("movieLastUpdate");
-            g.userInfo.movieLastUpdate = stamp;
-            break;
-        case Section::Series:
-            column = QStringLiteral("seriesLastUpdated");
-            g.userInfo.seriesLastUpdated = stamp;
-            break;
-        }
-        db->writeLastUpdate(column, stamp, key); // not waited for
-    } else {
-        g.showSnackBar(kServerError);
-    }
-    Navigator::instance().closeLoader();
+    const bool ok = co_await SectionDownload::fetch(section);
     if (self) {
+        const QString name = sectionName(section);
         m_downloading = false;
         Q_EMIT downloadingChanged();
-        Q_EMIT downloadFinished(name, answer == 1);
-        if (answer == 1) Q_EMIT openSection(name);
+        Q_EMIT downloadFinished(name, ok);
+        if (ok) Q_EMIT openSection(name);
     }
-    co_return answer == 1;
+    co_return ok;
 }

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "screens/common/section_download.h"
 #include "state/database_helper.h"
 
 // The home screen of the active account: opens the sections, downloading a section's catalogue again
@@ -20,8 +21,8 @@ class DashboardScreen : public QObject
     Q_PROPERTY(bool downloading READ downloading NOTIFY downloadingChanged)
 
 public:
-    // The sections a tile opens; catch-up shares the live-TV catalogue and its values.
-    enum class Section { Live, Movies, Series, Catchup };
+    using Section = SectionDownload::Section;
+    using DbInUse = SectionDownload::DbInUse;
 
     explicit DashboardScreen(QObject *parent = nullptr);
     ~DashboardScreen() override;
@@ -45,20 +46,6 @@ public:
 
     static QString sectionName(Section section);
     static std::optional<Section> sectionFromName(const QString &name);
-
-    // While one of these exists the instance stays alive when a new dashboard replaces dashboardDb, so a
-    // download running on it (here or in the settings) never loses its database.
-    class DbInUse
-    {
-    public:
-        explicit DbInUse(DbHelper *db);
-        ~DbInUse();
-        DbInUse(const DbInUse &) = delete;
-        DbInUse &operator=(const DbInUse &) = delete;
-
-    private:
-        QPointer<DbHelper> m_db;
-    };
 
 Q_SIGNALS:
     void clockTargetChanged();

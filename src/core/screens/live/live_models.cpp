@@ -61,9 +61,9 @@ EpgRowsModel::EpgRowsModel(QObject *parent)
             const Epg &e = m_list.at(at);
             switch (role) {
             case StartRole:
-                return epgDateConvert(e.start);
+                return GlobalMethodsVarialbles::instance().epgDateConvert(e.start);
             case StopRole:
-                return epgDateConvert(e.stop);
+                return GlobalMethodsVarialbles::instance().epgDateConvert(e.stop);
             case TitleRole:
                 return e.title.value_or(QString());
             case DescRole:
@@ -73,7 +73,12 @@ EpgRowsModel::EpgRowsModel(QObject *parent)
             }
         },
         parent)
-{ }
+{
+    // The rows stay; only their times read differently.
+    connect(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::timeFormatChanged, this, [this] {
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), { StartRole, StopRole });
+    });
+}
 
 void EpgRowsModel::setProgrammes(QList<Epg> list)
 {

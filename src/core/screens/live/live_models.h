@@ -20,7 +20,7 @@ QVariant categoryData(const LiveCategory &c, int role);
 QVariant channelData(const LiveChannel &c, int role);
 } // namespace LiveRoles
 
-// The programmes of one guide channel (epgList), with "HH:mm" times.
+// The programmes of one guide channel (epgList), with their times in the user's time format.
 class EpgRowsModel : public RowsModel
 {
     Q_OBJECT
