@@ -392,6 +392,41 @@ private Q_SLOTS:
             OptText(QString()));
     }
 
+    // The big-catalogue reader (straight from the statement) and the row-map reader agree on values stored
+    // with another storage class than the table declares, as an older installation may have left them.
+    void movieReadersAgree()
+    {
+        freshDatabase(QStringLiteral("movieReaders"));
+        DbHelper db;
+        QList<MovieModel> movies;
+        for (int i = 1; i <= 3; ++i)
+            movies << *MovieModel::fromJson(object(QStringLiteral(R"({"num":%1,"name":"M%1","stream_id":%1,)"
+                                                                  R"("category_id":"4","rating":"n/A"})")
+                                                       .arg(i)
+                                                       .toUtf8()),
+                kUser);
+        wait(db.insertCommon(QStringLiteral("MOVIES"), movies));
+        exec(QStringLiteral(
+            "UPDATE MOVIES SET name=CAST('Blob' AS BLOB), rating=NULL, recentlyWatched='12.5', "
+            "movielength=5400.5, containerExtension=NULL, streamIcon='' WHERE num=2"));
+        exec(QStringLiteral("UPDATE MOVIES SET num='7.0', added=NULL, recentlyWatched='x' WHERE num=3"));
+
+        const QList<MovieModel> viaStatement
+            = wait(db.readCatalogue<MovieModel>(QStringLiteral("MOVIES"), kUser));
+        const QList<QVariantMap> rows = query(QStringLiteral("SELECT * FROM MOVIES ORDER BY id"));
+        QCOMPARE(viaStatement.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            const ColumnMap a = viaStatement.at(i).toMap();
+            const ColumnMap b = MovieModel::fromMap(SqlRow::fromMap(rows.at(i))).toMap();
+            QCOMPARE(a.keys(), b.keys());
+            for (int k = 0; k < a.keys().size(); ++k)
+                QCOMPARE(a.values().at(k), b.values().at(k));
+        }
+        QCOMPARE(viaStatement.at(1).name, QStringLiteral("Blob"));
+        QCOMPARE(viaStatement.at(1).recentlyWatched, 12.5);
+        QCOMPARE(viaStatement.at(2).num, 7);
+    }
+
     // A row without a required value cannot be converted.
     void rowsThatCannotBeRead_data()
     {

@@ -4,14 +4,45 @@
 
 namespace CatalogueStore {
 
+namespace {
+
+QString whereOf(bool copiesOnly)
+{
+    return copiesOnly ? QStringLiteral(" WHERE userid=? AND categoryId IN (?,?)")
+                      : QStringLiteral(" WHERE userid=?");
+}
+
+QVariantList bindsOf(const QString &accountKey, bool copiesOnly)
+{
+    if (copiesOnly) return { accountKey, Catalogue::kFav, Catalogue::kRecent };
+    return { accountKey };
+}
+
+} // namespace
+
 std::vector<SqlRow> query(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
 {
     // Stored order is row order; ORDER BY keeps it whatever index a later version adds.
-    if (copiesOnly)
-        return db.query(
-            QStringLiteral("SELECT * FROM %1 WHERE userid=? AND categoryId IN (?,?) ORDER BY id").arg(table),
-            { accountKey, Catalogue::kFav, Catalogue::kRecent });
-    return db.query(QStringLiteral("SELECT * FROM %1 WHERE userid=? ORDER BY id").arg(table), { accountKey });
+    return db.query(
+        QStringLiteral("SELECT * FROM ") + table + whereOf(copiesOnly) + QStringLiteral(" ORDER BY id"),
+        bindsOf(accountKey, copiesOnly));
+}
+
+std::unique_ptr<SqlStatement> select(
+    SqliteDb &db, const QString &columns, const QString &table, const QString &accountKey, bool copiesOnly)
+{
+    auto st = std::make_unique<SqlStatement>(db.handle(),
+        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + whereOf(copiesOnly)
+            + QStringLiteral(" ORDER BY id"));
+    st->bindAll(bindsOf(accountKey, copiesOnly));
+    return st;
+}
+
+qsizetype count(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
+{
+    return qsizetype(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table + whereOf(copiesOnly),
+                           bindsOf(accountKey, copiesOnly))
+                         .toLongLong());
 }
 
 void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,

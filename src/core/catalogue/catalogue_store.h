@@ -10,6 +10,8 @@
 #include <QList>
 #include <QThreadPool>
 
+#include <concepts>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,40 @@ namespace CatalogueStore {
 
 // The account's rows of a catalogue table in stored order (copiesOnly: its "FAV" and "RECENT" rows).
 std::vector<SqlRow> query(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly);
+
+// The same rows as a statement selecting `columns` (already bound), and how many there are.
+std::unique_ptr<SqlStatement> select(
+    SqliteDb &db, const QString &columns, const QString &table, const QString &accountKey, bool copiesOnly);
+qsizetype count(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly);
+
+// A record kind that reads itself from a statement (big catalogues): no row maps in between.
+template<typename Record>
+concept StatementRecord = requires(const SqlStatement &st, SqlTexts &texts)
+{
+    {
+        Record::columns()
+        } -> std::convertible_to<QString>;
+    {
+        Record::fromStatement(st, texts)
+        } -> std::same_as<Record>;
+};
+
+template<typename Record>
+QList<Record> readRecords(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
+{
+    QList<Record> out;
+    if constexpr (StatementRecord<Record>) {
+        out.reserve(count(db, table, accountKey, copiesOnly));
+        const auto st = select(db, Record::columns(), table, accountKey, copiesOnly);
+        SqlTexts texts;
+        while (st->next())
+            out.append(Record::fromStatement(*st, texts));
+    } else {
+        for (const SqlRow &row : query(db, table, accountKey, copiesOnly))
+            out.append(Record::fromMap(row));
+    }
+    return out;
+}
 
 // The same as records, converted on the connection's worker. A row that cannot be converted fails the
 // read (the task rethrows).
@@ -26,10 +62,7 @@ QCoro::Task<QList<Record>> read(
 {
     // Named before co_await: GCC 12 destroys a capturing lambda built inside a co_await twice.
     auto job = connection.run([table, accountKey, copiesOnly](SqliteDb &db) {
-        QList<Record> out;
-        for (const SqlRow &row : query(db, table, accountKey, copiesOnly))
-            out.append(Record::fromMap(row));
-        return out;
+        return readRecords<Record>(db, table, accountKey, copiesOnly);
     });
     co_return co_await job;
 }

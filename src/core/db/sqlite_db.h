@@ -7,6 +7,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -81,6 +84,22 @@ private:
     QVariantList m_values;
 };
 
+// Texts that repeat across the rows of one read (account keys, category ids, file extensions): each is
+// converted once and shared by every record that holds it, instead of one allocation per row.
+class SqlTexts
+{
+public:
+    [[nodiscard]] QString get(std::string_view utf8);
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
+};
+
 // A prepared statement. Bind by position (1-based in SQLite; here 0-based for convenience).
 class SqlStatement
 {
@@ -100,6 +119,12 @@ public:
     // Steps once; true while a row is available.
     bool next();
     [[nodiscard]] QVariant column(int i) const;
+    // Column reads without a QVariant, for big reads: the storage class (SQLITE_INTEGER ... SQLITE_NULL)
+    // and the value as that class. columnText shares repeated texts through `shared` when given.
+    [[nodiscard]] int columnType(int i) const;
+    [[nodiscard]] qint64 columnInt(int i) const;
+    [[nodiscard]] double columnReal(int i) const;
+    [[nodiscard]] QString columnText(int i, SqlTexts *shared = nullptr) const;
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] QString columnName(int i) const;
     void reset();

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <sqlite3.h>
+
 using namespace Values;
 
 namespace {
@@ -35,6 +37,46 @@ OptText optText(const SqlRow &row, const char *column)
 OptInt optInt(const SqlRow &row, const char *column)
 {
     return rowInt(row.value(QLatin1String(column)));
+}
+
+// A statement's column with the storage class its table declares is read straight; any other goes through
+// the QVariant conversions of the map readers, so both readers agree on every stored value.
+std::optional<QString> stText(const SqlStatement &st, int i, SqlTexts *shared)
+{
+    const int type = st.columnType(i);
+    if (type == SQLITE_TEXT) return st.columnText(i, shared);
+    if (type == SQLITE_NULL) return std::nullopt;
+    return rowText(st.column(i));
+}
+
+QString stReqText(const SqlStatement &st, int i, const char *column, SqlTexts *shared = nullptr)
+{
+    auto v = stText(st, i, shared);
+    if (!v) fail(QStringLiteral("column %1 has no value").arg(QLatin1String(column)));
+    return std::move(*v);
+}
+
+std::optional<qint64> stInt(const SqlStatement &st, int i)
+{
+    const int type = st.columnType(i);
+    if (type == SQLITE_INTEGER) return st.columnInt(i);
+    if (type == SQLITE_NULL) return std::nullopt;
+    return rowInt(st.column(i));
+}
+
+qint64 stReqInt(const SqlStatement &st, int i, const char *column)
+{
+    const auto v = stInt(st, i);
+    if (!v) fail(QStringLiteral("column %1 has no integer value").arg(QLatin1String(column)));
+    return *v;
+}
+
+double stReal(const SqlStatement &st, int i)
+{
+    const int type = st.columnType(i);
+    if (type == SQLITE_INTEGER) return double(st.columnInt(i));
+    if (type == SQLITE_FLOAT) return st.columnReal(i);
+    return rowReal(st.column(i));
 }
 
 // Stored rows written by an older installation may hold empty or null texts; such an account still loads.
@@ -387,6 +429,34 @@ MovieModel MovieModel::fromMap(const SqlRow &row)
     mv.recentlyWatchedId = reqInt(row, "recentlyWatchedId");
     mv.recentlyWatched = rowReal(row.value(QStringLiteral("recentlyWatched")));
     mv.movielength = rowReal(row.value(QStringLiteral("movielength")));
+    return mv;
+}
+
+QString MovieModel::columns()
+{
+    return QStringLiteral("id,userid,num,name,streamId,streamIcon,rating,added,categoryId,oldCategoryId,"
+                          "containerExtension,isFav,isLocked,recentlyWatchedId,recentlyWatched,movielength");
+}
+
+MovieModel MovieModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
+{
+    MovieModel mv;
+    mv.id = stInt(st, 0);
+    mv.userid = stReqText(st, 1, "userid", &texts);
+    mv.num = stReqInt(st, 2, "num");
+    mv.name = stReqText(st, 3, "name");
+    mv.streamId = stReqInt(st, 4, "streamId");
+    mv.streamIcon = stText(st, 5, nullptr);
+    mv.rating = stText(st, 6, &texts);
+    mv.added = stText(st, 7, nullptr);
+    mv.categoryId = stReqText(st, 8, "categoryId", &texts);
+    mv.oldCategoryId = stReqText(st, 9, "oldCategoryId", &texts);
+    mv.containerExtension = stText(st, 10, &texts);
+    mv.isFav = stReqInt(st, 11, "isFav");
+    mv.isLocked = stReqInt(st, 12, "isLocked");
+    mv.recentlyWatchedId = stReqInt(st, 13, "recentlyWatchedId");
+    mv.recentlyWatched = stReal(st, 14);
+    mv.movielength = stReal(st, 15);
     return mv;
 }
 

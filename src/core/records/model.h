@@ -208,6 +208,10 @@ struct MovieModel
     double movielength = 0;
 
     static MovieModel fromMap(const SqlRow &row);
+    // The same from a statement selecting `columns()` in that order, with no map and no QVariant per
+    // value on the common path: a catalogue of 100,000 movies is read this way.
+    static QString columns();
+    static MovieModel fromStatement(const SqlStatement &st, SqlTexts &texts);
     // nullopt for an object that cannot be used (name null or absent, no stream id).
     static std::optional<MovieModel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<MovieModel> fromJson(const JsonFields &o, const QString &userid);
