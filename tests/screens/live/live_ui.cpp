@@ -264,11 +264,14 @@ int main(int argc, char **argv)
     check(ui.waitForPage(QStringLiteral("liveTVScreen")), QStringLiteral("and goes again"));
     check(waitFor([&] { return previewPlays(first); }, 20000),
         QStringLiteral("back on the live screen, the preview plays the chosen channel again"));
-    // The settings button (no settings screen yet) leaves the preview as it was.
+    // The settings button opens the settings screen; coming back finds the preview playing again.
     ui.click(QStringLiteral("liveSettingsButton"));
-    UiHarness::settle(500);
-    check(ui.currentPage() == QStringLiteral("liveTVScreen") && previewPlays(first),
-        QStringLiteral("after the settings button the preview still plays"));
+    check(ui.waitForPage(QStringLiteral("settingsScreen")),
+        QStringLiteral("the settings button opens settings"));
+    ui.key(Qt::Key_Escape);
+    check(
+        ui.waitForPage(QStringLiteral("liveTVScreen")) && waitFor([&] { return previewPlays(first); }, 20000),
+        QStringLiteral("back from settings the preview still plays"));
     if (QQuickItem *list = ui.item(QStringLiteral("channelList"))) {
         QQuickItem *row = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 1));
