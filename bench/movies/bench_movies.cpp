@@ -1,6 +1,7 @@
 // The movies screen's list work on a big catalogue: one search keystroke and one category change with
 // 100,000 movies, and the opening of the screen (categories and movies read from the database) until the
 // grid has its rows.
+#include "movies_bench_support.h"
 #include "screens/movies/movies_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -8,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -16,47 +16,7 @@
 
 namespace {
 
-const char *kWords[] = { "night", "day", "love", "war", "lost", "city", "blue", "dark", "star", "home",
-    "last", "first", "king", "road", "river", "fire", "ice", "gold", "storm", "dream" };
-
-void fill(DbHelper &db, int movies, int categories)
-{
-    QRandomGenerator rng(7);
-    db.movieCategories.clear();
-    db.allMovies.clear();
-    for (const QString &pseudo :
-        { QStringLiteral("ALL"), QStringLiteral("RECENT"), QStringLiteral("FAV"), QStringLiteral("ADDED") }) {
-        MovieCategory c;
-        c.categoryId = pseudo;
-        c.categoryName = pseudo;
-        c.userid = QStringLiteral("u");
-        db.movieCategories << c;
-    }
-    for (int i = 1; i <= categories; ++i) {
-        MovieCategory c;
-        c.categoryId = QString::number(i);
-        c.categoryName = QStringLiteral("Category %1").arg(i);
-        c.userid = QStringLiteral("u");
-        db.movieCategories << c;
-    }
-    db.allMovies.reserve(movies);
-    for (int i = 0; i < movies; ++i) {
-        MovieModel m;
-        m.id = i + 1;
-        m.userid = QStringLiteral("u");
-        m.num = i + 1;
-        m.name = QStringLiteral("%1 %2 %3")
-                     .arg(QLatin1String(kWords[rng.bounded(20)]), QLatin1String(kWords[rng.bounded(20)]))
-                     .arg(i);
-        m.streamId = rng.bounded(10000000);
-        m.rating = QString::number(rng.bounded(100) / 10.0);
-        m.containerExtension = QStringLiteral("mp4");
-        m.categoryId = QString::number(1 + rng.bounded(categories));
-        m.oldCategoryId = m.categoryId;
-        db.allMovies << m;
-    }
-    db.touchMovies();
-}
+using moviesbench::fill;
 
 double median(QList<double> v)
 {
