@@ -10,21 +10,8 @@
 
 MoviePlayer::MoviePlayer(QObject *parent)
     : PlaybackSource(parent)
-    , m_categories(new RowsModel(
-          MovieRows::names(),
-          [this](int at, int role) {
-              return m_db && at < m_db->movieCategories.size()
-                  ? MovieRows::categoryData(m_db->movieCategories.at(at), role)
-                  : QVariant();
-          },
-          this))
-    , m_movies(new RowsModel(
-          MovieRows::names(),
-          [this](int at, int role) {
-              return m_db && at < m_db->allMovies.size() ? MovieRows::movieData(m_db->allMovies.at(at), role)
-                                                         : QVariant();
-          },
-          this))
+    , m_categories(MovieRows::categoriesModel(this))
+    , m_movies(MovieRows::moviesModel(this))
 {
     const auto &g = GlobalMethodsVarialbles::instance();
     m_streamBase = PlayerApi::movieBase(

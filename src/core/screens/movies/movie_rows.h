@@ -3,6 +3,7 @@
 #include "records/model.h"
 #include "screens/common/list_index.h"
 #include "screens/common/rows_model.h"
+#include "state/database_helper.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +26,29 @@ enum Role {
 QHash<int, QByteArray> names();
 QVariant categoryData(const MovieCategory &c, int role);
 QVariant movieData(const MovieModel &m, int role);
+// The rows models over the loaded categories and movies of the owner's database (its db(), which QML
+// sets after construction, so it is read at each call).
+template<typename Owner> RowsModel *categoriesModel(Owner *owner)
+{
+    return new RowsModel(
+        names(),
+        [owner](int at, int role) {
+            const DbHelper *db = owner->db();
+            return db && at < db->movieCategories.size() ? categoryData(db->movieCategories.at(at), role)
+                                                         : QVariant();
+        },
+        owner);
+}
+template<typename Owner> RowsModel *moviesModel(Owner *owner)
+{
+    return new RowsModel(
+        names(),
+        [owner](int at, int role) {
+            const DbHelper *db = owner->db();
+            return db && at < db->allMovies.size() ? movieData(db->allMovies.at(at), role) : QVariant();
+        },
+        owner);
+}
 
 // The rating badge: the rating as a number with one decimal place ("7" reads "7.0"); none for "0", for
 // an empty rating and for a text that is not a number ("n/A"): a badge must not show a made-up figure.

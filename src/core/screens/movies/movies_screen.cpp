@@ -9,21 +9,8 @@ Q_LOGGING_CATEGORY(lcMovies, "zentora.movies")
 
 MoviesScreen::MoviesScreen(QObject *parent)
     : QObject(parent)
-    , m_categories(new RowsModel(
-          MovieRows::names(),
-          [this](int at, int role) {
-              return m_db && at < m_db->movieCategories.size()
-                  ? MovieRows::categoryData(m_db->movieCategories.at(at), role)
-                  : QVariant();
-          },
-          this))
-    , m_movies(new RowsModel(
-          MovieRows::names(),
-          [this](int at, int role) {
-              return m_db && at < m_db->allMovies.size() ? MovieRows::movieData(m_db->allMovies.at(at), role)
-                                                         : QVariant();
-          },
-          this))
+    , m_categories(MovieRows::categoriesModel(this))
+    , m_movies(MovieRows::moviesModel(this))
 { }
 
 MoviesScreen::~MoviesScreen() = default;
