@@ -173,7 +173,8 @@ ScreenPage {
                     objectName: "intervalButton"
                     focusPolicy: Qt.TabFocus
                     padding: 6
-                    KeyNavigation.down: updateButtons.itemAt(0) ? updateButtons.itemAt(0).button : null
+                    Keys.onDownPressed: if (updateButtons.count > 0)
+                        updateButtons.itemAt(0).button.forceActiveFocus(Qt.TabFocusReason)
                     contentItem: Row {
                         spacing: 6
                         Text {
@@ -274,8 +275,12 @@ ScreenPage {
                         AmberButton {
                             id: updateNow
                             objectName: "updateNow_" + modelData.section
-                            KeyNavigation.up: index > 0 ? updateButtons.itemAt(index - 1).button : intervalButton
-                            KeyNavigation.down: index < 2 ? updateButtons.itemAt(index + 1).button : null
+                            // Looked up at the key press: the next row's button does not exist yet
+                            // while this one is being made.
+                            Keys.onUpPressed: (index > 0 ? updateButtons.itemAt(index - 1).button : intervalButton)
+                                .forceActiveFocus(Qt.TabFocusReason)
+                            Keys.onDownPressed: if (index < updateButtons.count - 1)
+                                updateButtons.itemAt(index + 1).button.forceActiveFocus(Qt.TabFocusReason)
                             onClicked: logic.updateNow(modelData.section)
                         }
                     }

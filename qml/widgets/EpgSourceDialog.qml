@@ -94,13 +94,14 @@ AppDialog {
                 property int part: 0
                 // The row the user is on: a reload of the list (after a switch, say) keeps it.
                 property int wanted: 0
-                onCurrentIndexChanged: part = 0
+                // Only the user's own row change resets the part: a reload that lands after a key
+                // press (the list is re-read once the database answers) must not undo it.
                 onModelChanged: Qt.callLater(() => { currentIndex = Math.max(0, Math.min(wanted, count - 1)) })
                 Keys.onUpPressed: (event) => {
-                    if (currentIndex > 0) { decrementCurrentIndex(); wanted = currentIndex }
+                    if (currentIndex > 0) { decrementCurrentIndex(); wanted = currentIndex; part = 0 }
                     else nameField.forceActiveFocus(Qt.TabFocusReason)
                 }
-                Keys.onDownPressed: { incrementCurrentIndex(); wanted = currentIndex }
+                Keys.onDownPressed: { incrementCurrentIndex(); wanted = currentIndex; part = 0 }
                 Keys.onRightPressed: part = Math.min(part + 1, currentItem ? currentItem.parts - 1 : 0)
                 Keys.onLeftPressed: part = Math.max(0, part - 1)
                 Keys.onReturnPressed: if (currentItem) currentItem.activate(part)
@@ -122,6 +123,7 @@ AppDialog {
                     readonly property int parts: actions.length
                     function activate(part) {
                         sourceList.wanted = index
+                        sourceList.part = Math.min(part, parts - 1)
                         actions[Math.min(part, parts - 1)]()
                     }
                     function partOf(kind) {

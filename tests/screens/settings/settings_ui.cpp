@@ -208,6 +208,10 @@ private Q_SLOTS:
         QCOMPARE(ui.focusedName(), QStringLiteral("epgSourceList"));
         ui.key(Qt::Key_Return); // the switch of the first row: it alone is the default now
         QTRY_COMPARE(list->property("count").toInt(), 2);
+        // The rows are read again once the database answers; only then has the first row its
+        // "UPDATE NOW" for the Right key to reach.
+        QTRY_VERIFY(ui.item(QStringLiteral("epgDefaultSwitch0"))
+            && ui.item(QStringLiteral("epgDefaultSwitch0"))->property("checked").toBool());
         QTRY_VERIFY(
             !ui.item(QStringLiteral("epgDelete1")) || !ui.item(QStringLiteral("epgDelete1"))->isVisible());
         QCOMPARE(
