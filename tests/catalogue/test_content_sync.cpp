@@ -589,6 +589,7 @@ private Q_SLOTS:
         QTest::newRow("movies: empty body") << Kind::Movies << "get_vod_streams=empty";
         QTest::newRow("movies: cut in the middle") << Kind::Movies << "get_vod_streams=cut";
         QTest::newRow("movies: stalled past the time-out") << Kind::Movies << "get_vod_streams=stall:20";
+        QTest::newRow("movies: trickling past the deadline") << Kind::Movies << "get_vod_streams=trickle";
         QTest::newRow("series: not a list") << Kind::Series << "get_series=notlist";
         QTest::newRow("series: status 500") << Kind::Series << "get_series=500";
     }
@@ -615,6 +616,21 @@ private Q_SLOTS:
         QCOMPARE(download(kind, db), 0);
         QCOMPARE(dump(k.items), storedItems);
         QCOMPARE(dump(k.categories), categories);
+    }
+
+    // The overall deadline grows with what arrives: a list that takes longer than the bare deadline but
+    // keeps coming at a steady pace is stored whole.
+    void slowSteadyListArrives()
+    {
+        const KindInfo k = info(Kind::Movies);
+        DbHelper db;
+        DemoServer slow({ "--fault", "get_vod_streams=slow:3000" });
+        QVERIFY2(slow.start(), qPrintable(slow.errorString()));
+        Http::setTimeoutMs(1500);
+        QVERIFY(Http::deadlineMs(0) < 4000); // the body takes about six seconds at this pace
+        GlobalMethodsVarialbles::instance().serverInfo.serverurl = slow.baseUrl();
+        QCOMPARE(download(Kind::Movies, db), 1);
+        QCOMPARE(count(k.items, "categoryId NOT IN ('ADDED')"), 60);
     }
 
     // The two requests are not one transaction: when the categories fail, the items are already new.

@@ -469,6 +469,8 @@ private Q_SLOTS:
                                                          << "demo";
         QTest::newRow("stalled past the time-out") << "xmltv=stall:20"
                                                    << "demo";
+        QTest::newRow("trickling past the deadline") << "xmltv=trickle"
+                                                     << "demo";
         QTest::newRow("wrong password") << ""
                                         << "nobody";
         QTest::newRow("refused") << "refused"

@@ -13,12 +13,50 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcHttp, "zentora.http")
 
 namespace {
 std::atomic<int> g_timeout { Http::kDefaultTimeoutMs };
+std::atomic<qint64> g_earnedRate { Http::kDefaultEarnedBytesPerSecond };
+
+// Aborts the reply once it has run past its deadline; the abort reads as a time-out. Checked on a
+// timer, as a trickling reply may stay just under the inactivity time-out between its bytes.
+class Deadline : public QObject
+{
+public:
+    explicit Deadline(QNetworkReply *reply)
+        : QObject(reply)
+        , m_reply(reply)
+    {
+        m_clock.start();
+        connect(reply, &QNetworkReply::downloadProgress, this,
+            [this](qint64 received, qint64) { m_received = received; });
+        connect(&m_timer, &QTimer::timeout, this, &Deadline::check);
+        m_timer.start(250);
+    }
+
+    [[nodiscard]] bool expired() const { return m_expired; }
+
+private:
+    void check()
+    {
+        if (m_clock.elapsed() <= Http::deadlineMs(m_received)) return;
+        m_expired = true;
+        m_timer.stop();
+        m_reply->abort();
+    }
+
+    QNetworkReply *m_reply;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_received = 0;
+    bool m_expired = false;
+};
 
 QString charsetOf(const QNetworkReply *reply)
 {
@@ -48,14 +86,14 @@ QNetworkRequest makeRequest(const QUrl &url)
     return req;
 }
 
-void finish(QNetworkReply *reply, HttpResponse &out)
+void finish(QNetworkReply *reply, HttpResponse &out, const Deadline &deadline)
 {
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.charset = charsetOf(reply);
     if (reply->error() == QNetworkReply::OperationCanceledError
         || reply->error() == QNetworkReply::TimeoutError) {
         out.timedOut = true;
-        out.error = QStringLiteral("timed out");
+        out.error = deadline.expired() ? QStringLiteral("past its deadline") : QStringLiteral("timed out");
     } else if (reply->error() != QNetworkReply::NoError && out.status == 0) {
         out.error = reply->errorString();
     } else if (reply->error() != QNetworkReply::NoError
@@ -93,6 +131,16 @@ int timeoutMs()
     return g_timeout.load();
 }
 
+void setEarnedBytesPerSecond(qint64 bytes)
+{
+    g_earnedRate = qMax<qint64>(1, bytes);
+}
+
+qint64 deadlineMs(qint64 received)
+{
+    return 2 * qint64(g_timeout.load()) + received * 1000 / g_earnedRate.load();
+}
+
 QNetworkAccessManager *manager()
 {
     static QThreadStorage<QNetworkAccessManager *> managers;
@@ -104,9 +152,10 @@ QCoro::Task<HttpResponse> get(QUrl url)
 {
     HttpResponse out;
     std::unique_ptr<QNetworkReply> reply(manager()->get(makeRequest(url)));
+    const auto *deadline = new Deadline(reply.get());
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    out.body = reply->readAll();
-    finish(reply.get(), out);
+    if (reply->isOpen()) out.body = reply->readAll(); // an aborted reply is closed
+    finish(reply.get(), out, *deadline);
     co_return out;
 }
 
@@ -118,14 +167,15 @@ QCoro::Task<HttpResponse> download(QUrl url, QIODevice *sink)
     // has not taken yet: a 300 MB guide then sat in memory whole and, read back out of those queues, took
     // five times as long to arrive.
     reply->setReadBufferSize(4 << 20);
+    const auto *deadline = new Deadline(reply.get());
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [r = reply.get(), sink] {
         const QByteArray chunk = r->readAll();
         if (sink->write(chunk) != chunk.size()) r->abort();
     });
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
-    const QByteArray rest = reply->readAll();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     if (!rest.isEmpty()) sink->write(rest);
-    finish(reply.get(), out);
+    finish(reply.get(), out, *deadline);
     co_return out;
 }
 
