@@ -2,10 +2,12 @@
 // favourites, history and locks keep, and what faults leave behind.
 #include "catalogue_fixture.h"
 #include "net/http_client.h"
+#include "screens/common/navigator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace CatalogueFixture;
@@ -619,7 +621,7 @@ private Q_SLOTS:
     }
 
     // The overall deadline grows with what arrives: a list that takes longer than the bare deadline but
-    // keeps coming at a steady pace is stored whole.
+    // keeps coming at a steady pace is stored whole. Meanwhile the loader says how far it has come.
     void slowSteadyListArrives()
     {
         const KindInfo k = info(Kind::Movies);
@@ -629,8 +631,18 @@ private Q_SLOTS:
         Http::setTimeoutMs(1500);
         QVERIFY(Http::deadlineMs(0) < 4000); // the body takes about six seconds at this pace
         GlobalMethodsVarialbles::instance().serverInfo.serverurl = slow.baseUrl();
+        auto &nav = Navigator::instance();
+        QStringList shown;
+        const auto watch
+            = connect(&nav, &Navigator::loaderTextChanged, this, [&] { shown << nav.loaderText(); });
+        nav.showLoader();
         QCOMPARE(download(Kind::Movies, db), 1);
         QCOMPARE(count(k.items, "categoryId NOT IN ('ADDED')"), 60);
+        QTRY_COMPARE(nav.loaderText(), QStringLiteral("Storing 60 items"));
+        nav.closeLoader();
+        disconnect(watch);
+        const QRegularExpression received(QStringLiteral("^Received [1-9]\\d* KB$"));
+        QVERIFY2(shown.indexOf(received) >= 0, qPrintable(shown.join(u'|')));
     }
 
     // The two requests are not one transaction: when the categories fail, the items are already new.

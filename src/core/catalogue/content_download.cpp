@@ -8,6 +8,7 @@
 #include "net/player_api.h"
 #include "util/off_thread.h"
 #include "util/redact.h"
+#include "util/work_progress.h"
 
 #include <QBuffer>
 #include <QFuture>
@@ -52,6 +53,7 @@ BuiltItems<Item> buildItems(
         return out;
     }
     out.ok = true;
+    WorkProgress::itemsRead(decoded.items.size());
 
     // The first copy of each item that a fresh row takes its state from, in stored order.
     QHash<qint64, const Item *> sources;

@@ -1,4 +1,5 @@
 #include "guide/xmltv_reader.h"
+#include "util/work_progress.h"
 
 #include <QDir>
 #include <QTemporaryFile>
@@ -253,7 +254,9 @@ Parsed read(QIODevice &device, const QString &userid, int chunkBytes)
         }
         const qint64 n = bytes.read(static_cast<char *>(buffer), chunkBytes);
         const bool final = n <= 0;
-        if (XML_ParseBuffer(p, int(std::max<qint64>(0, n)), final) == XML_STATUS_ERROR) {
+        const XML_Status status = XML_ParseBuffer(p, int(std::max<qint64>(0, n)), final);
+        WorkProgress::programmesRead(s.completed);
+        if (status == XML_STATUS_ERROR) {
             if (s.notTv) {
                 broken = true;
                 break;

@@ -1,6 +1,7 @@
 #include "net/http_client.h"
 
 #include "util/redact.h"
+#include "util/work_progress.h"
 
 #include <QIODevice>
 #include <QLoggingCategory>
@@ -170,6 +171,7 @@ QCoro::Task<HttpResponse> download(QUrl url, QIODevice *sink)
     const auto *deadline = new Deadline(reply.get());
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [r = reply.get(), sink] {
         const QByteArray chunk = r->readAll();
+        WorkProgress::received(chunk.size());
         if (sink->write(chunk) != chunk.size()) r->abort();
     });
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));

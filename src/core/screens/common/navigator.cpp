@@ -1,8 +1,23 @@
 #include "screens/common/navigator.h"
 
+#include "util/work_progress.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNav, "zentora.nav")
+
+Navigator::Navigator()
+{
+    m_progressTimer.setInterval(250);
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] { setLoaderText(WorkProgress::text()); });
+}
+
+void Navigator::setLoaderText(const QString &text)
+{
+    if (text == m_loaderText) return;
+    m_loaderText = text;
+    Q_EMIT loaderTextChanged();
+}
 
 Navigator &Navigator::instance()
 {
@@ -29,12 +44,16 @@ void Navigator::pop()
 
 void Navigator::showLoader()
 {
+    WorkProgress::reset();
+    setLoaderText({});
+    m_progressTimer.start();
     m_loaderShown = true;
     Q_EMIT loaderShownChanged();
 }
 
 void Navigator::closeLoader()
 {
+    m_progressTimer.stop();
     m_loaderShown = false;
     Q_EMIT loaderShownChanged();
 }

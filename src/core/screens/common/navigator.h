@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 // The one navigation stack and the modal loader, as seen by screen logic. Screens ask; the root window
@@ -11,6 +12,8 @@ class Navigator : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool loaderShown READ loaderShown NOTIFY loaderShownChanged)
+    // What the work behind the loader has done so far ("Received 3.2 MB"); "" at first.
+    Q_PROPERTY(QString loaderText READ loaderText NOTIFY loaderTextChanged)
 
 public:
     static Navigator &instance();
@@ -30,14 +33,20 @@ public:
     Q_INVOKABLE void showLoader();
     Q_INVOKABLE void closeLoader();
     [[nodiscard]] bool loaderShown() const { return m_loaderShown; }
+    [[nodiscard]] QString loaderText() const { return m_loaderText; }
 
 Q_SIGNALS:
     void replaceAllRequested(const QString &page, const QVariantMap &properties);
     void pushRequested(const QString &page, const QVariantMap &properties);
     void popRequested();
     void loaderShownChanged();
+    void loaderTextChanged();
 
 private:
-    Navigator() = default;
+    Navigator();
+    void setLoaderText(const QString &text);
     bool m_loaderShown = false;
+    QString m_loaderText;
+    // Reads the work's progress while the loader is shown.
+    QTimer m_progressTimer;
 };
