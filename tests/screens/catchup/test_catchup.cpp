@@ -215,6 +215,23 @@ private Q_SLOTS:
         QCOMPARE(CatchupRecords::showOf(props.value("show").toMap()).title, db.showList.at(1).title);
     }
 
+    // A show's times follow the user's time format, as the guide's do.
+    void showTimesFollowTheTimeFormat()
+    {
+        ArchiveListing::Programme p;
+        p.startAt = QDateTime(QDate(2024, 3, 9), QTime(23, 30));
+        p.endAt = QDateTime(QDate(2024, 3, 10), QTime(0, 30));
+        auto &g = GlobalMethodsVarialbles::instance();
+        const QString before = g.timeFormatPattern;
+        g.timeFormatPattern = QStringLiteral("hh");
+        const QString twelve = CatchupDateList::showOf(p).timeRange;
+        g.timeFormatPattern = QStringLiteral("HH");
+        const QString twentyFour = CatchupDateList::showOf(p).timeRange;
+        g.timeFormatPattern = before;
+        QCOMPARE(twelve, QStringLiteral("11:30 PM - 12:30 AM"));
+        QCOMPARE(twentyFour, QStringLiteral("23:30 - 00:30"));
+    }
+
     // No listing to show: back to the channels with a message.
     void nothingToShow_data()
     {

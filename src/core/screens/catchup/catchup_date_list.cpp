@@ -65,7 +65,9 @@ Show CatchupDateList::showOf(const ArchiveListing::Programme &p)
     s.start = p.start;
     s.end = p.end;
     s.title = p.title;
-    s.timeRange = epgDateConvert(p.startAt) + QStringLiteral(" - ") + epgDateConvert(p.endAt);
+    // In the user's time format, as every other programme time.
+    const auto &g = GlobalMethodsVarialbles::instance();
+    s.timeRange = g.epgDateConvert(p.startAt) + QStringLiteral(" - ") + g.epgDateConvert(p.endAt);
     return s;
 }
 
