@@ -1,5 +1,7 @@
 #include "ui_harness.h"
 
+#include <QDir>
+
 #include "screen_capture.h"
 
 #include "engine/player_engine.h"
@@ -206,6 +208,24 @@ void UiHarness::type(const QString &text) const
 void UiHarness::settle(int ms)
 {
     QTest::qWait(ms);
+}
+
+void UiHarness::shot(const QString &name) const
+{
+    const QString dir = qEnvironmentVariable("ZENTORA_SHOTS");
+    if (dir.isEmpty() || !m_window) return;
+    QDir().mkpath(dir);
+    settle(800);
+    const QString file = QDir(dir).filePath(
+        QStringLiteral("%1x%2_%3.png").arg(m_window->width()).arg(m_window->height()).arg(name));
+    if (!grab().save(file)) qWarning("ui harness: could not write %s", qPrintable(file));
+}
+
+QSize UiHarness::testSize()
+{
+    const QStringList wh = qEnvironmentVariable("ZENTORA_SHOTS_SIZE").split(QLatin1Char('x'));
+    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
+    return size.isValid() && !size.isEmpty() ? size : QSize(1280, 720);
 }
 
 QImage UiHarness::grab() const

@@ -54,6 +54,12 @@ public:
     // Lets animations end and a frame be drawn.
     static void settle(int ms = 400);
     [[nodiscard]] QImage grab() const;
+    // For make screenshots, which runs the window tests with ZENTORA_SHOTS=<folder> (and
+    // ZENTORA_SHOTS_SIZE=WxH for the window): a picture of the X screen as "<W>x<H>_<name>.png" there.
+    // Nothing without it.
+    void shot(const QString &name) const;
+    // The window size of a test: ZENTORA_SHOTS_SIZE when given, else 1280x720.
+    [[nodiscard]] static QSize testSize();
     // The engine every window of the harness is made by, prepared as the program prepares its own.
     static QQmlEngine *engine();
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
     void init()
     {
         Navigator::instance().closeLoader();
-        QVERIFY(ui.load(QSize(1280, 720)));
+        QVERIFY(ui.load(UiHarness::testSize()));
         QVERIFY(openFavourites());
     }
     void cleanup() { ui.unload(); }
@@ -132,6 +132,7 @@ private Q_SLOTS:
         QCOMPARE(count("liveFavourites"), 3);
         QCOMPARE(count("movieFavourites"), 1); // the locked one is left out
         QCOMPARE(count("seriesFavourites"), 1);
+        ui.shot(QStringLiteral("favourites_screen"));
         GlobalMethodsVarialbles::instance().savePreference(Pref::SortLive, 3);
         QQuickItem *strip = ui.item(QStringLiteral("liveFavourites"));
         ui.key(Qt::Key_Right);

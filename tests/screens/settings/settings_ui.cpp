@@ -90,7 +90,7 @@ private Q_SLOTS:
     void init()
     {
         Navigator::instance().closeLoader();
-        QVERIFY(ui.load(QSize(1280, 720)));
+        QVERIFY(ui.load(UiHarness::testSize()));
         QVERIFY(openSettings());
     }
     void cleanup() { ui.unload(); }
@@ -100,8 +100,10 @@ private Q_SLOTS:
     // dashboard opens them without a download.
     void automation()
     {
+        ui.shot(QStringLiteral("settings_screen"));
         openTile(1);
         QVERIFY(ui.popupOpen(QStringLiteral("automationDialog")));
+        ui.shot(QStringLiteral("settings_automation"));
         QCOMPARE(ui.focusedName(), QStringLiteral("intervalButton"));
         for (const char *section : { "live", "movies", "series" })
             QCOMPARE(text(QStringLiteral("lastUpdate_") + QLatin1String(section)),
@@ -164,6 +166,7 @@ private Q_SLOTS:
     {
         openTile(3);
         QVERIFY(ui.popupOpen(QStringLiteral("timeFormatDialog")));
+        ui.shot(QStringLiteral("settings_time_format"));
         QCOMPARE(ui.focusedName(), QStringLiteral("timeFormatHH"));
         ui.key(Qt::Key_Up);
         ui.key(Qt::Key_Return);
@@ -260,6 +263,7 @@ private Q_SLOTS:
             QCOMPARE(ui.focusedName(), QStringLiteral("epgSourceList"));
         }
         QTRY_COMPARE(text(QStringLiteral("epgLastUpdate2")), QStringLiteral("Last update Never"));
+        ui.shot(QStringLiteral("settings_epg_sources"));
 
         // The new source becomes the default; its address is the one used now.
         ui.key(Qt::Key_Down);
