@@ -29,17 +29,14 @@ ScreenPage {
     function openMovies() { Nav.push("MoviesScreen") }
     function openSeries() { Nav.push("SeriesScreen") }
     function openCatchup() { Nav.push("CatchupScreen") }
-    // The PIN dialog belongs to the parental control; it is made here once its file exists.
+    // The PIN dialog; once the PIN is accepted it shows the parental-control screen, which then keeps
+    // the keyboard.
     function openParentalControl() {
-        const component = Qt.createComponent("widgets/ParentalControlDialog.qml")
-        if (component.status !== Component.Ready) {
-            console.warn("no parental control dialog yet")
-            return
-        }
-        const dialog = component.createObject(screen, { compact: screen.compact })
-        dialog.closed.connect(() => { dialog.destroy(); tiles.forceActiveFocus() })
+        const dialog = parentalDialog.createObject(screen, { compact: screen.compact })
+        dialog.closed.connect(() => { dialog.destroy(); if (screen.current) tiles.forceActiveFocus() })
         dialog.open()
     }
+    Component { id: parentalDialog; ParentalControlDialog { } }
     function openAutomation() {
         logic.openAutomation()
         automationDialog.open()

@@ -13,6 +13,10 @@ Popup {
     property alias headerContent: headerSlot.data
     // The control that takes the keyboard focus when the dialog opens (the close button otherwise).
     property Item initialFocus: closeButton
+    property color faceColor: Theme.dialogFace
+    property color titleBarColor: "black"
+    // A dialog with its own Cancel button leaves the close button out.
+    property bool closeButtonShown: true
 
     modal: true
     focus: true
@@ -24,25 +28,23 @@ Popup {
 
     background: Rectangle {
         radius: 10
-        color: Theme.dialogFace
+        color: dialog.faceColor
     }
 
     contentItem: FocusScope {
-        Rectangle {
+        Item {
             id: titleBar
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
             height: 50
-            color: "black"
-            radius: 10
-            // Square lower corners: the bar meets the face in a straight line.
+            // Rounded upper corners only: the lower ones are cut off, so a translucent bar is one even tint.
+            clip: true
             Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 10
-                color: "black"
+                width: parent.width
+                height: parent.height + 10
+                color: dialog.titleBarColor
+                radius: 10
             }
             TintedImage {
                 id: titleIconItem
@@ -74,6 +76,7 @@ Popup {
             AbstractButton {
                 id: closeButton
                 objectName: "dialogCloseButton"
+                visible: dialog.closeButtonShown
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter

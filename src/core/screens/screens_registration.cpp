@@ -13,6 +13,8 @@
 #include "screens/movies/movie_information_screen.h"
 #include "screens/movies/movie_player.h"
 #include "screens/movies/movies_screen.h"
+#include "screens/parental/parental_control_dialog.h"
+#include "screens/parental/parental_control_screen.h"
 #include "screens/settings/epg_sources_dialog.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
@@ -43,6 +45,8 @@ void registerScreens()
     qmlRegisterType<MasterSearch>("Zentora.Screens", 1, 0, "MasterSearch");
     qmlRegisterType<SettingsScreen>("Zentora.Screens", 1, 0, "SettingsScreen");
     qmlRegisterType<EpgSourcesDialog>("Zentora.Screens", 1, 0, "EpgSourcesDialog");
+    qmlRegisterType<ParentalControlDialog>("Zentora.Screens", 1, 0, "ParentalControlDialog");
+    qmlRegisterType<ParentalControlScreen>("Zentora.Screens", 1, 0, "ParentalControlScreen");
     qmlRegisterUncreatableType<RowsModel>(
         "Zentora.Screens", 1, 0, "RowsModel", QStringLiteral("made by the screens"));
     qmlRegisterUncreatableType<EpgRowsModel>(

@@ -339,6 +339,21 @@ public:
     // when there is none.
     QCoro::Task<int> getMaxIdRecentWatch(QString table, QString accountKey);
 
+    // ------------------------------------------------------------------------------------------------
+    // Parental control (database_helper_parental.cpp; the statements in catalogue/parental_locks.h)
+
+    // The category lists without "ALL", "RECENT" and "FAV": the categories a lock can be put on.
+    [[nodiscard]] QList<LiveCategory> liveCatoriesForParental() const;
+    [[nodiscard]] QList<MovieCategory> movieCatoriesForParental() const;
+    [[nodiscard]] QList<SeriesCategory> seriesCatoriesForParental() const;
+    // Locks the category (found by its categoryId in the lists) when it is free, frees it when locked:
+    // the category, its items and their copies change in the lists at once and listeners are notified;
+    // the rows are written on the connection's worker. A failed write puts the lists back and reports
+    // "Could not save the lock". True when the new lock is stored.
+    QCoro::Task<bool> liveHideUnhide(LiveCategory category);
+    QCoro::Task<bool> movieHideUnhide(MovieCategory category);
+    QCoro::Task<bool> seriesHideUnhide(SeriesCategory category);
+
 Q_SIGNALS:
     void notified();
     // A player field changed.
@@ -350,6 +365,7 @@ private:
     template<typename Item> QCoro::Task<void> toggleFavourite(Item copy);
     template<typename Item> QCoro::Task<bool> addRecent(Item copy);
     template<typename Item> QCoro::Task<void> deleteRecent(qint64 id);
+    template<typename Item, typename Category> QCoro::Task<bool> hideUnhide(Category category);
 
     void forwardPlayerChanges(PlayerState *state);
 
