@@ -1,9 +1,10 @@
 // The whole program's resident memory with a provider's full catalogue: 200,000 live channels, 100,000
 // movies, 20,000 series and a 1,000,000-programme guide, taken the way a user gets there in the shipped
-// window: log in to the demo server (the program downloads every list and installs the guide), open the
-// movies screen until its grid holds every movie, go back, read the series, then open the live screen and
-// wait until the first channel plays in the preview. The resident set of this process is read then, with
-// everything loaded and the video running.
+// window: log in to the demo server, open the movies screen (which downloads them) until its grid holds
+// every movie, go back, download and read the series, open the live screen (which downloads the channels
+// and then the guide) until the guide is installed, and open it again until its first channel plays in the
+// preview with the guide loaded. The resident set of this process is read then, with everything loaded
+// and the video running.
 #include "demo_server.h"
 #include "engine/player_engine.h"
 #include "playback/player_qml.h"
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <cstdio>
 
@@ -78,17 +81,13 @@ int main(int argc, char **argv)
     ui.click(QStringLiteral("serverField"));
     ui.type(server.baseUrl());
     ui.click(QStringLiteral("loginButton"));
-    if (!ui.waitForPage(QStringLiteral("dashboardScreen"), 600000)) return fail("no dashboard after login");
+    if (!ui.waitForPage(QStringLiteral("dashboardScreen"), 120000)) return fail("no dashboard after login");
     step(t, "dashboard after login");
-    // The guide is installed after the live download, while the user may already browse.
-    auto &g = GlobalMethodsVarialbles::instance();
-    if (!QTest::qWaitFor([&] { return g.allEpg.size() == kProgrammes; }, 600000))
-        return fail("the guide was not installed");
-    step(t, "guide installed");
 
+    // A section's first opening downloads its list.
     ui.click(QStringLiteral("moviesTile"));
     QQuickItem *grid = nullptr;
-    const bool movies = ui.waitForPage(QStringLiteral("moviesScreen"))
+    const bool movies = ui.waitForPage(QStringLiteral("moviesScreen"), 300000)
         && QTest::qWaitFor(
             [&] {
                 grid = ui.item(QStringLiteral("movieGrid"));
@@ -101,19 +100,34 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Escape);
     if (!ui.waitForPage(QStringLiteral("dashboardScreen"))) return fail("no way back to the dashboard");
 
-    // What the series screen reads when it opens.
+    // What the series tile downloads and the series screen reads when it opens.
+    {
+        DbHelper own;
+        if (wait(own.downloadSeries()) != 1) return fail("the series download failed");
+    }
     wait(db->getAllCategoriesSeries());
     if (wait(db->getAllSeries()).size() < kSeries) return fail("the series were not all read");
-    step(t, "series read");
+    step(t, "series downloaded and read");
 
+    // The live download starts the guide's; the screen shows the guide it finds when it opens, so it is
+    // opened again once the guide is installed, as a user coming back to it.
+    auto &g = GlobalMethodsVarialbles::instance();
     ui.click(QStringLiteral("liveTvTile"));
-    if (!ui.waitForPage(QStringLiteral("liveTVScreen"), 120000)) return fail("the live screen did not open");
-    if (!QTest::qWaitFor([&] { return db->playing(); }, 120000))
-        return fail("the first channel did not play");
-    if (!QTest::qWaitFor([&] { return g.allEpg.size() == kProgrammes; }, 120000))
-        return fail("the live screen did not load the guide");
-    step(t, "live screen playing its first channel");
-    // A few seconds of playing: the player's buffers filled, the guide's predecessor released.
+    if (!ui.waitForPage(QStringLiteral("liveTVScreen"), 300000)) return fail("the live screen did not open");
+    step(t, "live screen shown");
+    if (!QTest::qWaitFor([&] { return g.allEpg.size() == kProgrammes; }, 600000))
+        return fail("the guide was not installed");
+    step(t, "guide installed");
+    ui.key(Qt::Key_Escape);
+    if (!ui.waitForPage(QStringLiteral("dashboardScreen"))) return fail("no way back to the dashboard");
+    UiHarness::settle(1000);
+    ui.click(QStringLiteral("liveTvTile"));
+    if (!ui.waitForPage(QStringLiteral("liveTVScreen"), 120000))
+        return fail("the live screen did not open again");
+    if (!QTest::qWaitFor([&] { return db->playing() && db->epgRows.size() == kProgrammes; }, 120000))
+        return fail("the first channel did not play with the guide loaded");
+    step(t, "live screen playing its first channel, the guide loaded");
+    // A few seconds of playing: the player's buffers filled, released lists freed on their pool threads.
     UiHarness::settle(5000);
     step(t, "after five seconds of playing");
 
@@ -123,6 +137,9 @@ int main(int argc, char **argv)
         kLive, static_cast<long long>(db->allLiveChannels.size()), kMovies,
         static_cast<long long>(db->allMovies.size()), kSeries, static_cast<long long>(db->allSeries.size()),
         kProgrammes, static_cast<long long>(g.allEpg.size()), resident, statusMb("VmHWM:"));
+    // How much of it is memory the allocator holds freed (returned here only to tell the two apart).
+    malloc_trim(0);
+    std::printf("resident once the allocator gave its free memory back: %.0f MB\n", statusMb("VmRSS:"));
     std::printf(
         "GOAL app_resident_mb measured=%.2f limit=450.00 %s\n", resident, resident <= 450 ? "ok" : "over");
     std::fflush(stdout);
