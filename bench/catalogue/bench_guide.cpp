@@ -249,6 +249,15 @@ qint64 storedRows(const QString &dbPath)
     return n;
 }
 
+// CPU time of all the process's threads, in ms: next to a wall-clock time on a busy machine, it tells the
+// work from the waiting.
+double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double median(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -331,7 +340,7 @@ int main(int argc, char **argv)
         // The live screen opening with that guide stored: a fresh connection each time, median of three.
         // The resident memory the loaded guide holds is taken with the guide alive, after the load's
         // passing allocations went back to the system.
-        QList<double> loads, held;
+        QList<double> loads, held, cpu;
         double loadStall = 0, loadBusy = 0, setEpgUs = 0, epgListMs = 0, bytesMb = 0;
         int coming = 0;
         QString line;
@@ -346,10 +355,12 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             meter.start();
             t.start();
+            const double cpuBefore = processCpuMs();
             const EpgGuide guide = wait(db.getAllEpg(kAccount));
             const QString channel = guide.at(guide.size() / 2).channel;
             db.setEpg(channel);
             loads << msSince(t);
+            cpu << processCpuMs() - cpuBefore;
             loadStall = std::max(loadStall, meter.stop());
             loadBusy = std::max(loadBusy, meter.longestBusyMs());
             malloc_trim(0);
@@ -368,11 +379,13 @@ int main(int argc, char **argv)
             db.setEpg(channel);
             line = db.epgTitle1();
         }
-        std::printf("getAllEpg + setEpg with %lld programmes stored: %.0f ms; guide held: resident set +%.0f "
-                    "MB (its arrays and texts %.0f MB); setEpg alone %.0f us; epgList %.2f ms (%d entries); "
-                    "longest UI stall %.1f ms; longest UI work between two ticks %.1f ms; line 1: %s\n",
-            programmes, median(loads), median(held), bytesMb, setEpgUs, epgListMs, coming, loadStall,
-            loadBusy, qPrintable(line));
+        std::printf(
+            "getAllEpg + setEpg with %lld programmes stored: %.0f ms (the process's CPU time in it %.0f "
+            "ms); guide held: resident set +%.0f "
+            "MB (its arrays and texts %.0f MB); setEpg alone %.0f us; epgList %.2f ms (%d entries); "
+            "longest UI stall %.1f ms; longest UI work between two ticks %.1f ms; line 1: %s\n",
+            programmes, median(loads), median(cpu), median(held), bytesMb, setEpgUs, epgListMs, coming,
+            loadStall, loadBusy, qPrintable(line));
         std::fflush(stdout);
         goal(QStringLiteral("guide_load_and_set_ms"), median(loads), 500);
         goal(QStringLiteral("guide_held_mb"), median(held), 150);
