@@ -276,7 +276,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
-    const bool skipBig = app.arguments().contains(QStringLiteral("--no-1gb"));
+    // --no-1gb leaves the 1 GB guide out; --load-only measures only the guide load, on a guide stored by the
+    // reference (for profiling it).
+    const bool loadOnly = app.arguments().contains(QStringLiteral("--load-only"));
+    const bool skipBig = loadOnly || app.arguments().contains(QStringLiteral("--no-1gb"));
     std::printf(
         "longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
     std::fflush(stdout);
@@ -290,7 +293,14 @@ int main(int argc, char **argv)
         Server server({ "--live", "2000", "--programmes", "1000000" });
         const QString plainUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
         QString lastFile, lastRefFile;
+        if (loadOnly) {
+            qint64 rows = 0;
+            const QString path = fresh();
+            reference(plainUrl, path, rows);
+            DbHelper::setDatabasePath(path);
+        }
         for (const bool gzip : { false, true }) {
+            if (loadOnly) break;
             const char *name = gzip ? "guide_gzip" : "guide";
             g.epgSourceUrl = plainUrl + (gzip ? QStringLiteral("&gzip=1") : QString());
             // Reference and install alternate on fresh files; each round's ratio pairs runs made moments
