@@ -1,7 +1,9 @@
-// Catalogue downloads at provider scale (100,000 movies, 30,000 live channels, 20,000 series) from the
-// demo server on 127.0.0.1, each against a reference measured in the same run: the same two replies
-// fetched with the same HTTP client, parsed with simdjson, and their rows inserted with one prepared
-// statement in one transaction. Also the longest stall of the user-interface thread during each download.
+// Catalogue downloads at provider scale (100,000 movies, 30,000 and 200,000 live channels, 20,000 series)
+// from the demo server on 127.0.0.1, each against a reference measured in the same run: the same two
+// replies fetched with the same HTTP client, parsed with simdjson, and their rows inserted with one
+// prepared statement in one transaction. Both the first download into an empty file and the update over
+// the stored rows (the common case; the reference then deletes the account's rows first, in the same
+// transaction). Also the longest stall of the user-interface thread during each download.
 #include "bench_support.h"
 #include "db/sqlite_db.h"
 #include "net/http_client.h"
@@ -154,7 +156,8 @@ QByteArray fetch(const QUrl &url)
     return sink.buffer();
 }
 
-double reference(Kind k, const QString &server, const QString &dbPath)
+// Over stored rows (update) the account's rows are deleted first, in the same transaction.
+double reference(Kind k, const QString &server, const QString &dbPath, bool update = false)
 {
     const KindShape s = shape(k);
     QElapsedTimer t;
@@ -168,6 +171,13 @@ double reference(Kind k, const QString &server, const QString &dbPath)
     for (const QString &statement : DbHelper::schemaStatements())
         check(db, sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr));
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    if (update) {
+        for (const char *table : { s.itemTable, s.categoryTable }) {
+            const QByteArray sql
+                = QByteArray("DELETE FROM ") + table + " WHERE userid='" + kAccount.toUtf8() + "'";
+            check(db, sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr));
+        }
+    }
     insertList(db, items, s.itemTable, s.columns);
     insertList(db, categories, s.categoryTable,
         { { "categoryId", "category_id", nullptr }, { "categoryName", "category_name", nullptr },
@@ -176,6 +186,14 @@ double reference(Kind k, const QString &server, const QString &dbPath)
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
     return msSince(t);
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0
+        : v.size() % 2 ? v.at(v.size() / 2)
+                       : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
 }
 
 struct Run
@@ -222,12 +240,11 @@ int main(int argc, char **argv)
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
 
-    Server server({ "--live", "30000", "--movies", "100000", "--series", "20000" });
+    std::optional<Server> server, bigLive;
     auto &g = GlobalMethodsVarialbles::instance();
     g.userInfo.recordid = kAccount;
     g.userInfo.username = QStringLiteral("demo");
     g.userInfo.password = QStringLiteral("demo");
-    g.serverInfo.serverurl = server.baseUrl();
     g.epgSourceUrl.clear(); // the guide has its own benchmark
     std::printf(
         "longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
@@ -238,53 +255,79 @@ int main(int argc, char **argv)
     const struct
     {
         Kind kind;
-        const char *name;
+        const char *name; // also the name of the GOAL lines
         int items;
     } kinds[] = { { Kind::Movies, "movies", 100000 }, { Kind::Live, "live", 30000 },
-        { Kind::Series, "series", 20000 } };
+        { Kind::Live, "live_200000", 200000 }, { Kind::Series, "series", 20000 } };
 
-    // "bench_catalogue_downloads [movies|live|series]..." runs only those.
+    // "bench_catalogue_downloads [movies|live|live_200000|series|journal]..." runs only those.
     const QStringList only = app.arguments().mid(1);
     for (const auto &k : kinds) {
         if (!only.isEmpty() && !only.contains(QLatin1String(k.name))) continue;
-        // Alternate reference and download on fresh files; the best of each counts (other work on the
-        // machine only ever slows a run down).
-        QList<double> refs;
-        QList<Run> runs;
+        // 200,000 channels come from a server of their own.
+        std::optional<Server> &from = k.items == 200000 ? bigLive : server;
+        if (!from) {
+            if (k.items == 200000)
+                from.emplace(QStringList { "--live", "200000", "--movies", "0", "--series", "0" });
+            else
+                from.emplace(QStringList { "--live", "30000", "--movies", "100000", "--series", "20000" });
+        }
+        g.serverInfo.serverurl = from->baseUrl();
+        // Alternate reference and download on fresh files, each followed by its update over the rows it
+        // stored; the best of each counts (other work on the machine only ever slows a run down).
+        QList<double> refs, refUpdates;
+        QList<Run> runs, updates;
         // Small lists take a few hundred milliseconds, where the machine's other load weighs most: more
         // rounds.
         const int rounds = k.items >= 100000 ? 3 : 6;
         for (int round = 0; round < rounds; ++round) {
-            refs << reference(k.kind, server.baseUrl(), fresh());
+            const QString refFile = fresh();
+            refs << reference(k.kind, from->baseUrl(), refFile);
+            refUpdates << reference(k.kind, from->baseUrl(), refFile, true);
             DbHelper::setDatabasePath(fresh());
             runs << ours(k.kind);
+            updates << ours(k.kind);
         }
-        // A second download over the stored catalogue: the common case of an update.
-        const Run again = ours(k.kind);
-        const double ref = *std::min_element(refs.begin(), refs.end());
-        const Run best = *std::min_element(
-            runs.begin(), runs.end(), [](const Run &a, const Run &b) { return a.ms < b.ms; });
-        Run worst = again;
-        for (const Run &r : runs)
-            worst = r.stallMs > worst.stallMs ? r : worst;
-        double busy = again.longestBusyMs;
-        for (const Run &r : runs)
-            busy = std::max(busy, r.longestBusyMs);
+        // Each round's ratio pairs runs made moments apart (alike in the machine's other load); the
+        // median of the rounds counts.
+        QList<double> ratios, updateRatios;
+        for (int round = 0; round < rounds; ++round) {
+            ratios << runs[round].ms / refs[round];
+            updateRatios << updates[round].ms / refUpdates[round];
+        }
+        auto medianMs = [](const QList<Run> &list) {
+            QList<double> ms;
+            for (const Run &r : list)
+                ms << r.ms;
+            return median(ms);
+        };
+        Run worst = runs.first();
+        double busy = 0;
+        for (const QList<Run> *list : { &runs, &updates }) {
+            for (const Run &r : *list) {
+                worst = r.stallMs > worst.stallMs ? r : worst;
+                busy = std::max(busy, r.longestBusyMs);
+            }
+        }
         const double stall = worst.stallMs;
         std::printf("%s (%d items): download %.0f ms, reference %.0f ms, ratio %.2f; update over stored rows "
-                    "%.0f ms (ratio %.2f); "
+                    "%.0f ms, reference %.0f ms, ratio %.2f; "
                     "longest UI stall %.1f ms (the UI thread working %.1f ms of it); longest UI work between "
-                    "two ticks %.1f ms\n",
-            k.name, k.items, best.ms, ref, best.ms / ref, again.ms, again.ms / ref, stall,
-            worst.busyInStallMs, busy);
+                    "two ticks %.1f ms (medians of %d rounds)\n",
+            k.name, k.items, medianMs(runs), median(refs), median(ratios), medianMs(updates),
+            median(refUpdates), median(updateRatios), stall, worst.busyInStallMs, busy, rounds);
         std::fflush(stdout);
-        goal(QStringLiteral("%1_download_vs_reference").arg(k.name), best.ms / ref, 1.5);
+        goal(QStringLiteral("%1_download_vs_reference").arg(k.name), median(ratios), 1.3);
+        goal(QStringLiteral("%1_update_vs_reference").arg(k.name), median(updateRatios), 1.3);
         goal(QStringLiteral("%1_download_ui_stall_ms").arg(k.name), stall, 50);
     }
 
     // The journal the database keeps: the write-ahead log the program uses against the rollback journal,
     // alternating on fresh files (first download) and over the stored catalogue (update); best of each.
     if (only.isEmpty() || only.contains(QLatin1String("journal"))) {
+        if (!server)
+            server.emplace(QStringList { "--live", "30000", "--movies", "100000", "--series", "20000" });
+        g.serverInfo.serverurl = server->baseUrl();
         double best[2][2] = { { 1e12, 1e12 }, { 1e12, 1e12 } }; // [wal|rollback][fresh|update]
         for (int round = 0; round < 3; ++round) {
             for (int mode = 0; mode < 2; ++mode) {

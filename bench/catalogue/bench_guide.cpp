@@ -1,13 +1,14 @@
-// The programme guide at provider scale: 1,000,000 programmes on about 2,000 channels (some 300 MB of
-// XMLTV) from the demo server on 127.0.0.1.
+// The programme guide at provider scale: 1,000,000 programmes on about 2,000 channels (some 360 MB of
+// XMLTV, a description of its own for nearly every programme, as real feeds have) from the demo server
+// on 127.0.0.1.
 //
-//  - downloadEpg end to end, against a reference measured in the same run: the same transfer to a file,
-//    an expat stream parse with the least work that gives the same rows, and the same inserts with one
-//    prepared statement in one transaction;
-//  - the peak memory the install adds;
-//  - with that guide stored, the live screen's guide load (getAllEpg) plus a setEpg, and the memory the
-//    loaded guide holds;
-//  - a guide of about 1 GB installs;
+//  - downloadEpg end to end, plain and gzip-compressed, against a reference measured in the same run: the
+//    same transfer to a file, (zlib's inflate,) an expat stream parse with the least work that gives the
+//    same rows, and the same inserts with one prepared statement in one transaction;
+//  - the peak of resident memory the install adds;
+//  - with that guide stored, the live screen's guide load (getAllEpg) plus a setEpg, and the resident
+//    memory the loaded guide holds;
+//  - a guide of about 1 GB installs every programme, and the peak of resident memory it adds;
 //  - the longest stall of the user-interface thread during each of these.
 #include "bench_support.h"
 #include "net/http_client.h"
@@ -17,9 +18,11 @@
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 #include <expat.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -107,7 +110,52 @@ struct Reference
     }
 };
 
-double reference(const QString &url, const QString &dbPath, qint64 &rows)
+// The document's bytes from the file, inflated when they are gzip-compressed.
+class Source
+{
+public:
+    explicit Source(QIODevice &file)
+        : m_file(file)
+    {
+        const QByteArray magic = file.peek(2);
+        m_gzip = magic.size() == 2 && uchar(magic[0]) == 0x1f && uchar(magic[1]) == 0x8b;
+        if (m_gzip && inflateInit2(&m_z, 16 + MAX_WBITS) != Z_OK) qFatal("reference: no inflate");
+        m_in.resize(1 << 20);
+    }
+    ~Source()
+    {
+        if (m_gzip) inflateEnd(&m_z);
+    }
+    qint64 read(char *out, qint64 size)
+    {
+        if (!m_gzip) return m_file.read(out, size);
+        m_z.next_out = reinterpret_cast<Bytef *>(out);
+        m_z.avail_out = uInt(size);
+        while (m_z.avail_out > 0 && !m_ended) {
+            if (m_z.avail_in == 0) {
+                const qint64 n = m_file.read(m_in.data(), m_in.size());
+                if (n <= 0) break;
+                m_z.next_in = reinterpret_cast<Bytef *>(m_in.data());
+                m_z.avail_in = uInt(n);
+            }
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END)
+                m_ended = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                qFatal("reference: damaged gzip data");
+        }
+        return size - qint64(m_z.avail_out);
+    }
+
+private:
+    QIODevice &m_file;
+    bool m_gzip = false, m_ended = false;
+    z_stream m_z {};
+    QByteArray m_in;
+};
+
+// Over a stored guide (update) the account's rows are deleted first, in the same transaction.
+double reference(const QString &url, const QString &dbPath, qint64 &rows, bool update = false)
 {
     QElapsedTimer t;
     t.start();
@@ -123,6 +171,10 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
     for (const QString &statement : DbHelper::schemaStatements())
         check(r.db, sqlite3_exec(r.db, statement.toUtf8().constData(), nullptr, nullptr, nullptr));
     check(r.db, sqlite3_exec(r.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    if (update) {
+        const QByteArray sql = "DELETE FROM EPG WHERE userid='" + kAccount.toUtf8() + "'";
+        check(r.db, sqlite3_exec(r.db, sql.constData(), nullptr, nullptr, nullptr));
+    }
     check(r.db,
         sqlite3_prepare_v2(r.db, "INSERT INTO EPG(userid,channel,start,stop,desc,title) VALUES(?,?,?,?,?,?)",
             -1, &r.insert, nullptr));
@@ -133,9 +185,10 @@ double reference(const QString &url, const QString &dbPath, qint64 &rows)
     XML_SetUserData(p, &r);
     XML_SetElementHandler(p, Reference::onStart, Reference::onEnd);
     XML_SetCharacterDataHandler(p, Reference::onText);
+    Source source(file);
     while (true) {
         void *buffer = XML_GetBuffer(p, 1 << 20);
-        const qint64 n = file.read(static_cast<char *>(buffer), 1 << 20);
+        const qint64 n = source.read(static_cast<char *>(buffer), 1 << 20);
         if (XML_ParseBuffer(p, int(std::max<qint64>(0, n)), n <= 0) == XML_STATUS_ERROR)
             qFatal("reference: guide does not parse");
         if (n <= 0) break;
@@ -159,6 +212,8 @@ Install install()
 {
     auto &g = GlobalMethodsVarialbles::instance();
     g.allEpg = EpgGuide();
+    // A guide released earlier is freed on a pool thread: done before the resident set is taken.
+    QThreadPool::globalInstance()->waitForDone();
     resetPeak();
     const double base = rssMb();
     StallMeter meter;
@@ -177,6 +232,40 @@ Install install()
     return out;
 }
 
+// Programmes of the account stored in the database file.
+qint64 storedRows(const QString &dbPath)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM EPG WHERE userid=?", -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray key = kAccount.toUtf8();
+        sqlite3_bind_text(st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+// CPU time of all the process's threads, in ms: next to a wall-clock time on a busy machine, it tells the
+// work from the waiting.
+double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0
+        : v.size() % 2 ? v.at(v.size() / 2)
+                       : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -187,7 +276,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
-    const bool skipBig = app.arguments().contains(QStringLiteral("--no-1gb"));
+    // --no-1gb leaves the 1 GB guide out; --load-only measures only the guide load, on a guide stored by the
+    // reference (for profiling it).
+    const bool loadOnly = app.arguments().contains(QStringLiteral("--load-only"));
+    const bool skipBig = loadOnly || app.arguments().contains(QStringLiteral("--no-1gb"));
     std::printf(
         "longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
     std::fflush(stdout);
@@ -199,52 +291,73 @@ int main(int argc, char **argv)
 
     {
         Server server({ "--live", "2000", "--programmes", "1000000" });
-        g.epgSourceUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
-
-        // The first install measures the memory (nothing allocated before it); then reference and install
-        // alternate, the best of each counts.
-        DbHelper::setDatabasePath(fresh());
-        QList<Install> runs { install() };
-        QList<double> refs;
-        qint64 refRows = 0;
-        for (int round = 0; round < 2; ++round) {
-            refs << reference(g.epgSourceUrl, fresh(), refRows);
-            DbHelper::setDatabasePath(fresh());
-            runs << install();
+        const QString plainUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
+        QString lastFile, lastRefFile;
+        if (loadOnly) {
+            qint64 rows = 0;
+            const QString path = fresh();
+            reference(plainUrl, path, rows);
+            DbHelper::setDatabasePath(path);
         }
-        // Over the stored guide: the daily update.
-        const Install update = install();
-        const double ref = *std::min_element(refs.begin(), refs.end());
-        double best = runs.first().ms;
-        Install worst = update;
-        double busy = update.longestBusyMs;
-        for (const Install &r : runs) {
-            best = std::min(best, r.ms);
-            worst = r.stallMs > worst.stallMs ? r : worst;
-            busy = std::max(busy, r.longestBusyMs);
-            if (r.rows != refRows)
-                qFatal("the install stored %lld programmes, the reference %lld", r.rows, refRows);
+        for (const bool gzip : { false, true }) {
+            if (loadOnly) break;
+            const char *name = gzip ? "guide_gzip" : "guide";
+            g.epgSourceUrl = plainUrl + (gzip ? QStringLiteral("&gzip=1") : QString());
+            // Reference and install alternate on fresh files; each round's ratio pairs runs made moments
+            // apart, the median of the rounds counts. Every install measures its own peak of resident
+            // memory.
+            QList<Install> runs;
+            QList<double> refs, ratios, peaks, ms;
+            qint64 refRows = 0;
+            for (int round = 0; round < 3; ++round) {
+                lastRefFile = fresh();
+                refs << reference(g.epgSourceUrl, lastRefFile, refRows);
+                lastFile = fresh();
+                DbHelper::setDatabasePath(lastFile);
+                runs << install();
+                ratios << runs.last().ms / refs.last();
+                peaks << runs.last().peakAddedMb;
+                ms << runs.last().ms;
+            }
+            // Over the stored guide: the daily update, against the reference's update of its last file.
+            const Install update = install();
+            qint64 ignored = 0;
+            const double refUpdate = reference(g.epgSourceUrl, lastRefFile, ignored, true);
+            Install worst = update;
+            double busy = update.longestBusyMs;
+            for (const Install &r : runs) {
+                worst = r.stallMs > worst.stallMs ? r : worst;
+                busy = std::max(busy, r.longestBusyMs);
+                if (r.rows != refRows)
+                    qFatal("the install stored %lld programmes, the reference %lld", r.rows, refRows);
+            }
+            const qint64 stored = storedRows(lastFile);
+            if (stored != refRows)
+                qFatal("the database holds %lld programmes, the reference stored %lld", stored, refRows);
+            std::printf("%s of %lld programmes: downloadEpg %.0f ms, reference %.0f ms, ratio %.2f; update "
+                        "over the stored guide %.0f ms (reference %.0f ms); "
+                        "peak resident memory added by the install %.0f MB; longest UI stall %.1f ms (the "
+                        "UI thread working %.1f ms of it); longest UI work between two ticks %.1f ms "
+                        "(medians of 3 rounds)\n",
+                name, refRows, median(ms), median(refs), median(ratios), update.ms, refUpdate, median(peaks),
+                worst.stallMs, worst.busyInStallMs, busy);
+            std::fflush(stdout);
+            goal(QStringLiteral("%1_install_vs_reference").arg(QLatin1String(name)), median(ratios), 1.2);
+            goal(QStringLiteral("%1_install_peak_added_mb").arg(QLatin1String(name)), median(peaks), 64);
+            goal(QStringLiteral("%1_download_ui_stall_ms").arg(QLatin1String(name)), worst.stallMs, 50);
         }
-        const double stall = worst.stallMs;
-        std::printf("guide of %lld programmes: downloadEpg %.0f ms, reference %.0f ms, ratio %.2f; update "
-                    "over the stored guide "
-                    "%.0f ms (ratio %.2f); peak memory added by the install %.0f MB; longest UI stall %.1f "
-                    "ms (the UI thread "
-                    "working %.1f ms of it); longest UI work between two ticks %.1f ms\n",
-            refRows, best, ref, best / ref, update.ms, update.ms / ref, runs.first().peakAddedMb, stall,
-            worst.busyInStallMs, busy);
-        std::fflush(stdout);
-        goal(QStringLiteral("guide_download_vs_reference"), best / ref, 1.5);
-        goal(QStringLiteral("guide_install_peak_added_mb"), runs.first().peakAddedMb, 300);
-        goal(QStringLiteral("guide_download_ui_stall_ms"), stall, 50);
 
-        // The live screen opening with that guide stored: a fresh connection each time, the best of three.
-        double loadMs = 0, loadStall = 0, loadBusy = 0, heldMb = 0, rssAdded = 0, setEpgUs = 0, epgListMs = 0;
+        // The live screen opening with that guide stored: a fresh connection each time, median of three.
+        // The resident memory the loaded guide holds is taken with the guide alive, after the load's
+        // passing allocations went back to the system.
+        QList<double> loads, held, cpu;
+        double loadStall = 0, loadBusy = 0, setEpgUs = 0, epgListMs = 0, bytesMb = 0;
         int coming = 0;
         QString line;
         qint64 programmes = 0;
         for (int round = 0; round < 3; ++round) {
             g.allEpg = EpgGuide();
+            QThreadPool::globalInstance()->waitForDone();
             DbHelper db;
             resetPeak();
             const double base = rssMb();
@@ -252,16 +365,17 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             meter.start();
             t.start();
+            const double cpuBefore = processCpuMs();
             const EpgGuide guide = wait(db.getAllEpg(kAccount));
             const QString channel = guide.at(guide.size() / 2).channel;
             db.setEpg(channel);
-            const double ms = msSince(t);
+            loads << msSince(t);
+            cpu << processCpuMs() - cpuBefore;
             loadStall = std::max(loadStall, meter.stop());
             loadBusy = std::max(loadBusy, meter.longestBusyMs());
-            if (round > 0 && ms >= loadMs) continue;
-            loadMs = ms;
-            heldMb = guide.bytes() / 1048576.0;
-            rssAdded = rssMb() - base;
+            malloc_trim(0);
+            held << rssMb() - base;
+            bytesMb = guide.bytes() / 1048576.0;
             programmes = guide.size();
             QElapsedTimer one;
             one.start();
@@ -275,32 +389,36 @@ int main(int argc, char **argv)
             db.setEpg(channel);
             line = db.epgTitle1();
         }
-        std::printf("getAllEpg + setEpg with %lld programmes stored: %.0f ms; guide held %.0f MB (resident "
-                    "set +%.0f MB); "
-                    "setEpg alone %.0f us; epgList %.2f ms (%d entries); longest UI stall %.1f ms; longest "
-                    "UI work between two "
-                    "ticks %.1f ms; line 1: %s\n",
-            programmes, loadMs, heldMb, rssAdded, setEpgUs, epgListMs, coming, loadStall, loadBusy,
-            qPrintable(line));
+        std::printf(
+            "getAllEpg + setEpg with %lld programmes stored: %.0f ms (the process's CPU time in it %.0f "
+            "ms); guide held: resident set +%.0f "
+            "MB (its arrays and texts %.0f MB); setEpg alone %.0f us; epgList %.2f ms (%d entries); "
+            "longest UI stall %.1f ms; longest UI work between two ticks %.1f ms; line 1: %s\n",
+            programmes, median(loads), median(cpu), median(held), bytesMb, setEpgUs, epgListMs, coming,
+            loadStall, loadBusy, qPrintable(line));
         std::fflush(stdout);
-        goal(QStringLiteral("guide_load_and_set_ms"), loadMs, 1000);
-        goal(QStringLiteral("guide_held_mb"), heldMb, 200);
+        goal(QStringLiteral("guide_load_and_set_ms"), median(loads), 500);
+        goal(QStringLiteral("guide_held_mb"), median(held), 150);
         goal(QStringLiteral("guide_load_ui_stall_ms"), loadStall, 50);
     }
 
     if (!skipBig) {
-        // About 1 GB of XMLTV.
-        Server server({ "--live", "2000", "--programmes", "3400000" });
+        // About 1 GB of XMLTV: every programme must be stored.
+        constexpr qint64 kBig = 3400000;
+        Server server({ "--live", "2000", "--programmes", QString::number(kBig) });
         g.epgSourceUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
-        DbHelper::setDatabasePath(fresh());
+        const QString path = fresh();
+        DbHelper::setDatabasePath(path);
         const Install big = install();
-        std::printf("guide of about 1 GB: %s, %lld programmes in %.0f ms; peak memory added %.0f MB; longest "
-                    "UI stall %.1f ms "
-                    "(the UI thread working %.1f ms of it)\n",
-            big.rows > 0 ? "installed" : "NOT installed", big.rows, big.ms, big.peakAddedMb, big.stallMs,
-            big.busyInStallMs);
+        const qint64 stored = storedRows(path);
+        std::printf("guide of about 1 GB: %lld programmes served, %lld in the guide, %lld stored in %.0f ms; "
+                    "peak resident memory added %.0f MB; longest UI stall %.1f ms (the UI thread working "
+                    "%.1f ms of it)\n",
+            kBig, big.rows, stored, big.ms, big.peakAddedMb, big.stallMs, big.busyInStallMs);
         std::fflush(stdout);
-        goal(QStringLiteral("guide_1gb_install_failures"), big.rows > 0 ? 0 : 1, 0);
+        goal(QStringLiteral("guide_1gb_programmes_missing"),
+            double(kBig - std::min(stored, big.rows < 0 ? 0 : big.rows)), 0);
+        goal(QStringLiteral("guide_1gb_install_peak_added_mb"), big.peakAddedMb, 64);
         goal(QStringLiteral("guide_1gb_ui_stall_ms"), big.stallMs, 50);
     }
     return 0;

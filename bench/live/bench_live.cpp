@@ -1,6 +1,9 @@
 // The live screen's list work on big catalogues: one search keystroke and one category change with
 // 30,000 and 200,000 channels, and the opening of the screen (categories, channels and a 1,000,000-
-// programme guide read from the database) until the first channel is handed to the player.
+// programme guide read from the database) until the first channel is handed to the player, with 30,000
+// and 200,000 channels, the process's first opening apart from the later ones. Windowless: the screen's
+// logic without its view.
+#include "../catalogue/bench_support.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -131,7 +134,10 @@ void lists(int channels)
     goal(QStringLiteral("live_category_change_%1_ms").arg(channels), median(categories), 8);
 }
 
-void opening()
+// The screen opened on a database of `channels` channels and a 1,000,000-programme guide: the time until
+// the first channel is handed to the player and the longest stall of the user-interface thread. The
+// process's first opening (nothing cached, nothing indexed yet) is reported apart from the later ones.
+void opening(int channels)
 {
     QTemporaryDir dir;
     DbHelper::setDatabasePath(dir.filePath(QStringLiteral("bench.db")));
@@ -143,7 +149,7 @@ void opening()
     {
         DbHelper writer;
         DbHelper source;
-        fill(source, 30000, 200);
+        fill(source, channels, 200);
         for (LiveCategory &c : source.liveCategories)
             c.userid = QStringLiteral("u");
         wait(writer.replaceCategories(
@@ -167,21 +173,36 @@ void opening()
             [](const Epg &a, const Epg &b) { return a.start < b.start; });
         wait(writer.replaceGuide(QStringLiteral("u"), EpgGuide::fromList(programmes)));
     }
-    QList<double> times;
-    for (int round = 0; round < 3; ++round) {
+    g.allEpg = EpgGuide();
+    QList<double> later;
+    double first = 0, stall = 0, busy = 0;
+    for (int round = 0; round < 4; ++round) {
         DbHelper db;
         LiveTVScreen screen;
         screen.setDb(&db);
+        Bench::StallMeter meter;
         QElapsedTimer t;
         double played = -1;
         QObject::connect(&screen, &LiveTVScreen::openStream, [&] { played = t.nsecsElapsed() / 1e6; });
+        meter.start();
         t.start();
         wait(screen.open());
-        std::printf("opening: first channel handed to the player after %.1f ms, guide loaded after %.1f ms\n",
-            played, t.nsecsElapsed() / 1e6);
-        times << played;
+        stall = std::max(stall, meter.stop());
+        busy = std::max(busy, meter.longestBusyMs());
+        std::printf("%d channels, %s opening: first channel handed to the player after %.1f ms, guide loaded "
+                    "after %.1f ms\n",
+            channels, round == 0 ? "first" : "a later", played, t.nsecsElapsed() / 1e6);
+        if (round == 0)
+            first = played;
+        else
+            later << played;
     }
-    goal(QStringLiteral("live_open_to_first_channel_ms"), median(times), 1500);
+    std::printf("%d channels: longest UI stall while opening %.1f ms; longest UI work between two ticks %.1f "
+                "ms\n",
+        channels, stall, busy);
+    goal(QStringLiteral("live_open_%1_first_to_first_channel_ms").arg(channels), first, 800);
+    goal(QStringLiteral("live_open_%1_later_to_first_channel_ms").arg(channels), median(later), 800);
+    goal(QStringLiteral("live_open_%1_ui_stall_ms").arg(channels), stall, 50);
 }
 
 } // namespace
@@ -191,6 +212,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     lists(30000);
     lists(200000);
-    opening();
+    opening(30000);
+    opening(200000);
     return 0;
 }
