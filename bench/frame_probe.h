@@ -110,7 +110,10 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 t = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, t - m_last);
+            if (t - m_last > m_longest) {
+                m_longest = t - m_last;
+                m_longestStart = m_last;
+            }
             m_last = t;
         });
     }
@@ -119,17 +122,22 @@ public:
         m_clock.start();
         m_last = 0;
         m_longest = 0;
+        m_longestStart = 0;
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
     // Milliseconds beyond the timer's own interval.
     [[nodiscard]] double longestMs() const { return std::max(0.0, double(m_longest) / 1e6 - 5); }
+    // When the longest stall began, in milliseconds after start().
+    [[nodiscard]] double longestStartMs() const { return double(m_longestStart) / 1e6; }
+    [[nodiscard]] double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestStart = 0;
 };
 
 inline double percentile(QList<double> v, double p)

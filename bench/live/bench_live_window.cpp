@@ -105,6 +105,7 @@ int main(int argc, char **argv)
     LiveTVScreen *logic = nullptr;
     QQuickItem *channels = nullptr;
     bool handed = false;
+    double categoriesMs = -1, channelsMs = -1, guideMs = -1;
     double handedMs = -1;
     qint64 openStart = 0;
     stalls.start();
@@ -113,11 +114,18 @@ int main(int argc, char **argv)
             openStart = probe.now();
             Navigator::instance().push(QStringLiteral("LiveTVScreen"));
             logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
-            if (logic)
+            if (logic) {
+                QObject::connect(logic, &LiveTVScreen::loadsChanged, [&] {
+                    const double at = stalls.elapsedMs();
+                    if (logic->categoriesLoaded() && categoriesMs < 0) categoriesMs = at;
+                    if (logic->channelsLoaded() && channelsMs < 0) channelsMs = at;
+                    if (logic->epgLoaded() && guideMs < 0) guideMs = at;
+                });
                 QObject::connect(logic, &PlaybackSource::openStream, [&] {
                     if (!handed) handedMs = double(probe.now() - openStart) / 1e6;
                     handed = true;
                 });
+            }
         },
         [&] {
             if (!channels) channels = ui.item(QStringLiteral("channelList"));
@@ -135,6 +143,9 @@ int main(int argc, char **argv)
         "first opening: first channel handed to the player after %.0f ms, its row drawn after %.0f ms; "
         "longest UI stall until the guide was in: %.0f ms\n",
         handedMs, opened, stalls.longestMs());
+    std::printf("  loads ended after: categories %.0f ms, channels %.0f ms, guide %.0f ms; the longest stall "
+                "began %.0f ms after the push\n",
+        categoriesMs, channelsMs, guideMs, stalls.longestStartMs());
     UiHarness::settle(1000);
 
     // What one frame of this screen costs to draw here: swaps while frames are asked for back to back.

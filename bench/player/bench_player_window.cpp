@@ -21,6 +21,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <cstdlib>
+
 using namespace bench;
 
 namespace {
@@ -37,8 +39,15 @@ bool fail(const char *what)
     return false;
 }
 
+// Where the time of our side goes: the player's page current, its video ready to draw, the item
+// started loading, the restart.
+struct Stages
+{
+    QList<double> page, renderReady, started, restarted;
+};
+
 // Ours: Enter on PLAY, then the new player's restart and a frame swapped after a picture rendered.
-double moviePlay(UiHarness &ui, DbHelper *db)
+double moviePlay(UiHarness &ui, DbHelper *db, Stages &stages)
 {
     // A resume position would seek first: each round starts the movie from the beginning.
     for (MovieModel &m : db->allMovies)
@@ -53,15 +62,25 @@ double moviePlay(UiHarness &ui, DbHelper *db)
     QElapsedTimer t;
     t.start();
     ui.key(Qt::Key_Return);
+    double page = -1, ready = -1, started = -1, restartedAt = -1;
+    QList<QMetaObject::Connection> conns;
+    const auto now = [&] { return double(t.nsecsElapsed()) / 1e6; };
     const bool drawn = spinUntil(
         [&] {
+            if (page < 0 && ui.currentPage() == QStringLiteral("moviePlayerScreen")) page = now();
+            if (watched && ready < 0 && watched->renderReady()) ready = now();
             if (!watched) {
                 auto *view = qobject_cast<VideoView *>(ui.find(QStringLiteral("movieVideo")));
                 if (view && view->controller() && view->controller()->player()) {
                     watched = view->controller();
-                    QObject::connect(
-                        watched->player(), &MpvPlayer::playbackRestarted, [&] { restarted = true; });
-                    QObject::connect(watched, &VideoController::frameRendered, [&] {
+                    conns << QObject::connect(watched->player(), &MpvPlayer::itemStarted, [&] {
+                        if (started < 0) started = now();
+                    });
+                    conns << QObject::connect(watched->player(), &MpvPlayer::playbackRestarted, [&] {
+                        restarted = true;
+                        if (restartedAt < 0) restartedAt = now();
+                    });
+                    conns << QObject::connect(watched, &VideoController::frameRendered, [&] {
                         if (restarted && swapsAtFrame < 0) swapsAtFrame = swaps;
                     });
                 }
@@ -71,6 +90,14 @@ double moviePlay(UiHarness &ui, DbHelper *db)
         30000);
     const double ms = drawn ? double(t.nsecsElapsed()) / 1e6 : -1;
     QObject::disconnect(swapped);
+    for (const auto &c : std::as_const(conns))
+        QObject::disconnect(c);
+    if (drawn) {
+        stages.page << page;
+        stages.renderReady << ready;
+        stages.started << started;
+        stages.restarted << restartedAt;
+    }
     // Back to the information screen, the player gone.
     ui.key(Qt::Key_Escape);
     ui.waitForPage(QStringLiteral("movieInformationScreen"));
@@ -179,14 +206,19 @@ int main(int argc, char **argv)
     theirFirstFrame(socketPath, movieUrl);
 
     QList<double> ours, theirs;
+    Stages stages;
     for (int round = 0; round < kFirstFrameRounds; ++round) {
-        const double our = moviePlay(ui, db);
+        const double our = moviePlay(ui, db, stages);
         if (our >= 0) ours << our;
         const double their = theirFirstFrame(socketPath, movieUrl);
         if (their >= 0) theirs << their;
     }
     std::printf("movie PLAY to first frame, ms (ours): %s\n", qPrintable(joined(ours, 0)));
     std::printf("movie open to first frame, ms (mpv):  %s\n", qPrintable(joined(theirs, 0)));
+    std::printf(
+        "ours, medians in ms from Enter: page current %.0f, video ready to draw %.0f, item started %.0f, "
+        "restart %.0f\n",
+        median(stages.page), median(stages.renderReady), median(stages.started), median(stages.restarted));
 
     // ---- The live screen's preview and its full screen -----------------------------------------------
     // Back to the dashboard; Enter on LIVE TV downloads the channels and opens the screen, whose first
@@ -245,5 +277,7 @@ int main(int argc, char **argv)
     goal("movie_play_first_frame_vs_mpv", ratio(ours, theirs), 1.1);
     goal("live_preview_cpu_720p_vs_mpv", ratio(ourPreview, theirPreview), 1.1);
     goal("live_full_screen_cpu_720p_vs_mpv", ratio(ourFull, theirFull), 1.1);
-    return complete ? 0 : 1;
+    // As the program leaves: without tearing the scene and its player down.
+    std::fflush(nullptr);
+    std::_Exit(complete ? 0 : 1);
 }
