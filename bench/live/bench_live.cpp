@@ -130,8 +130,7 @@ void lists(int channels)
         channels, median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()),
         median(categories), *std::max_element(categories.begin(), categories.end()), median(hearts),
         *std::max_element(hearts.begin(), hearts.end()));
-    goal(QStringLiteral("live_search_keystroke_%1_ms").arg(channels), median(keystrokes), 8);
-    goal(QStringLiteral("live_category_change_%1_ms").arg(channels), median(categories), 8);
+    // The lists' share only: what the user waits for, up to the frame drawn, is bench_live_window's.
 }
 
 // The screen opened on a database of `channels` channels and a 1,000,000-programme guide: the time until

@@ -1,12 +1,14 @@
 // The video engine against the mpv program, in the same run, on the demo server's live stream
 // (1280x720, 25 frames a second, H.264 and AAC):
-//  - open to first drawn frame: ours from open() until the window has shown the first new picture;
-//    mpv's from writing "loadfile" to its IPC socket until its "playback-restart" event arrives (mpv
-//    sends it once the first frame is shown and the sound started); both have their window and GPU
-//    context ready before the open;
+//  - open to first drawn frame: ours from open() until the player reported "playback-restart" for the
+//    new item and the window then swapped a rendered frame; mpv's from writing "loadfile" to its IPC
+//    socket until its "playback-restart" event arrives; both have their window and GPU context ready
+//    before the open;
 //  - CPU while playing in a 1280x720 window: this whole process against the mpv process, over the same
 //    length of time after the same warm-up.
 // Rounds alternate between the two so that load from elsewhere on the machine falls on both.
+// Both end on the same event: mpv's "playback-restart" (the first frame shown and the sound started);
+// ours also waits, after it, for the window to swap a frame with the new picture.
 #include "demo_server.h"
 #include "player_bench_support.h"
 #include "test_environment.h"
@@ -62,17 +64,19 @@ int main(int argc, char **argv)
     for (int round = 0; round < kFirstFrameRounds; ++round) {
         {
             OurPlayer p(window);
-            QElapsedTimer t;
+            bool started = false;
+            bool restarted = false;
             int swapsAtFrame = -1;
+            QObject::connect(&p.player, &MpvPlayer::itemStarted, [&] { started = true; });
+            QObject::connect(&p.player, &MpvPlayer::playbackRestarted, [&] { restarted = started; });
+            QObject::connect(&p.controller, &VideoController::frameRendered, [&] {
+                if (restarted && swapsAtFrame < 0) swapsAtFrame = window.swaps;
+            });
+            QElapsedTimer t;
             t.start();
             p.player.open(url);
-            const bool drawn = spinUntil(
-                [&] {
-                    if (swapsAtFrame < 0 && p.frames > 0) swapsAtFrame = window.swaps;
-                    return swapsAtFrame >= 0 && window.swaps > swapsAtFrame;
-                },
-                20000);
-            if (drawn) ours << double(t.nsecsElapsed()) / 1e6;
+            if (spinUntil([&] { return swapsAtFrame >= 0 && window.swaps > swapsAtFrame; }, 20000))
+                ours << double(t.nsecsElapsed()) / 1e6;
         }
         {
             MpvProgram mpv(socketPath);
@@ -145,8 +149,8 @@ int main(int argc, char **argv)
     if (!complete) std::printf("some rounds did not complete\n");
     const double firstFrameRatio = median(theirs) > 0 ? median(ours) / median(theirs) : 99;
     const double cpuRatio = median(theirCpu) > 0 ? median(ourCpu) / median(theirCpu) : 99;
-    goal("player_first_frame_vs_mpv", firstFrameRatio, 1.2);
-    goal("player_cpu_720p_vs_mpv", cpuRatio, 1.2);
+    goal("player_first_frame_vs_mpv", firstFrameRatio, 1.1);
+    goal("player_cpu_720p_vs_mpv", cpuRatio, 1.1);
     PlayerEngine::waitForTeardowns();
     return complete ? 0 : 1;
 }

@@ -143,17 +143,20 @@ struct MpvProgram
     QString socketPath;
     QByteArray received;
 
-    explicit MpvProgram(const QString &socket)
+    explicit MpvProgram(const QString &socket, QSize size = { 1280, 720 })
         : socketPath(socket)
     {
         QFile::remove(socketPath);
         QStringList args = { QStringLiteral("--no-config"), QStringLiteral("--vo=gpu"),
-            QStringLiteral("--gpu-context=x11egl"), QStringLiteral("--geometry=1280x720"),
+            QStringLiteral("--gpu-context=x11egl"),
+            QStringLiteral("--geometry=%1x%2").arg(size.width()).arg(size.height()),
             QStringLiteral("--idle=yes"), QStringLiteral("--force-window=immediate"),
             QStringLiteral("--no-terminal"), QStringLiteral("--load-scripts=no"), QStringLiteral("--osc=no"),
             QStringLiteral("--osd-level=0"), QStringLiteral("--ytdl=no"),
             QStringLiteral("--load-stats-overlay=no"), QStringLiteral("--load-osd-console=no"),
-            QStringLiteral("--input-ipc-server=") + socketPath };
+            // The scalers our players pin: a newer mpv default must not change the comparison.
+            QStringLiteral("--scale=bilinear"), QStringLiteral("--dscale=bilinear"),
+            QStringLiteral("--cscale=bilinear"), QStringLiteral("--input-ipc-server=") + socketPath };
         if (PlayerEngine::headless())
             args += { QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"),
                 QStringLiteral("--gpu-hwdec-interop=no") };

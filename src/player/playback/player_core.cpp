@@ -97,8 +97,11 @@ void PlayerCore::playerEvents()
             // Every duration event (so also after each reopen) starts the item at its stored position,
             // except the reopen of a stream that broke off: a drop at minute 50 would otherwise throw the
             // viewer back to the last save. It resumes where the picture stopped.
+            // An item that starts at its beginning is not sought: a seek to 0 restarts the playback
+            // and holds back its first picture.
             if (const std::optional<double> at = m_source ? m_source->resumePosition() : std::nullopt) {
-                m_player->seek(static_cast<qint64>(m_resumeAfterBreak.value_or(*at)));
+                const auto target = static_cast<qint64>(m_resumeAfterBreak.value_or(*at));
+                if (target > 0) m_player->seek(target);
                 m_resumeAfterBreak.reset();
             }
         });

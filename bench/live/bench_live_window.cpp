@@ -1,0 +1,276 @@
+// The live screen of the shipped window with 200,000 channels in 200 categories and a 1,000,000-
+// programme guide stored, timed from the user's input to the swap of the first frame that shows its
+// effect (bench/frame_probe.h):
+//  - the first opening of the screen in the run, until the first channel is handed to the player and
+//    its row is drawn; and the longest the UI thread stopped turning its event loop from the opening
+//    until the guide is in;
+//  - a search typed key by key into the channel search and taken back with Backspace: median and 95th
+//    percentile over the keystrokes;
+//  - a walk through every category with the keyboard (Down, then Enter measured): median and 95th
+//    percentile;
+//  - the heart of a channel row clicked on and off: the worst case.
+// No stream plays (the server address leads nowhere): the figures are the lists' and the window's own.
+#include "../frame_probe.h"
+#include "live_bench_support.h"
+#include "screens/common/navigator.h"
+#include "screens/live/live_tv_screen.h"
+#include "session/global_methods_variables.h"
+#include "state/database_helper.h"
+#include "test_environment.h"
+#include "ui_harness.h"
+#include "wait.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace bench;
+
+namespace {
+
+constexpr int kChannels = 200000;
+constexpr int kCategories = 200;
+constexpr int kProgrammes = 1000000;
+
+void store()
+{
+    auto &g = GlobalMethodsVarialbles::instance();
+    g.userInfo.recordid = QStringLiteral("u");
+    g.userInfo.username = QStringLiteral("demo");
+    g.userInfo.password = QStringLiteral("demo");
+    g.serverUrl = QStringLiteral("http://127.0.0.1:1");
+    DbHelper writer;
+    DbHelper source;
+    livebench::fill(source, kChannels, kCategories);
+    wait(writer.replaceCategories(
+        QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), source.liveCategories));
+    wait(
+        writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
+    wait(writer.replaceGuide(QStringLiteral("u"), livebench::guide(kChannels, kProgrammes)));
+}
+
+void goal(const char *name, double measured, double limit)
+{
+    std::printf(
+        "GOAL %s measured=%.2f limit=%.2f %s\n", name, measured, limit, measured <= limit ? "ok" : "over");
+    std::fflush(stdout);
+}
+
+void report(const char *what, const QList<double> &ms)
+{
+    std::printf("%s: %lld steps, median %.1f ms, 95th percentile %.1f ms, worst %.1f ms\n", what,
+        static_cast<long long>(ms.size()), percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1.0));
+    std::fflush(stdout);
+}
+
+// Marks the point after which the step's queued work (the lists worked out once per burst of
+// notifications) has run: it is queued behind it.
+struct QueuedMark
+{
+    bool reached = false;
+    void post(QObject *context)
+    {
+        reached = false;
+        QMetaObject::invokeMethod(
+            context, [this] { reached = true; }, Qt::QueuedConnection);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestEnvironment::isolate();
+    qputenv("ZENTORA_NO_KEYCHAIN", "1");
+    UiHarness::prepareGraphics();
+    QGuiApplication app(argc, argv);
+    UiHarness::registerOnce();
+    store();
+
+    UiHarness ui;
+    if (!ui.load({ 1280, 720 }) || !ui.waitForPage(QStringLiteral("loginScreen"))) {
+        std::fprintf(stderr, "the window did not open on the login screen\n");
+        return 1;
+    }
+    UiHarness::settle(500);
+    QQuickWindow *window = ui.window();
+    FrameProbe probe(window);
+
+    // ---- The first opening ---------------------------------------------------------------------------
+    StallWatch stalls;
+    LiveTVScreen *logic = nullptr;
+    QQuickItem *channels = nullptr;
+    bool handed = false;
+    double categoriesMs = -1, channelsMs = -1, guideMs = -1;
+    double handedMs = -1;
+    qint64 openStart = 0;
+    stalls.start();
+    const double opened = probe.time(
+        [&] {
+            openStart = probe.now();
+            Navigator::instance().push(QStringLiteral("LiveTVScreen"));
+            logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
+            if (logic) {
+                QObject::connect(logic, &LiveTVScreen::loadsChanged, [&] {
+                    const double at = stalls.elapsedMs();
+                    if (logic->categoriesLoaded() && categoriesMs < 0) categoriesMs = at;
+                    if (logic->channelsLoaded() && channelsMs < 0) channelsMs = at;
+                    if (logic->epgLoaded() && guideMs < 0) guideMs = at;
+                });
+                QObject::connect(logic, &PlaybackSource::openStream, [&] {
+                    if (!handed) handedMs = double(probe.now() - openStart) / 1e6;
+                    handed = true;
+                });
+            }
+        },
+        [&] {
+            if (!channels) channels = ui.item(QStringLiteral("channelList"));
+            return handed && channels && channels->property("count").toInt() > 0;
+        },
+        60000);
+    const bool guideIn = QTest::qWaitFor([&] { return logic && logic->epgLoaded(); }, 60000);
+    UiHarness::settle(300);
+    stalls.stop();
+    if (opened < 0 || !guideIn) {
+        std::fprintf(stderr, "the live screen did not show its channels and guide\n");
+        return 1;
+    }
+    std::printf(
+        "first opening: first channel handed to the player after %.0f ms, its row drawn after %.0f ms; "
+        "longest UI stall until the guide was in: %.0f ms\n",
+        handedMs, opened, stalls.longestMs());
+    std::printf("  loads ended after: categories %.0f ms, channels %.0f ms, guide %.0f ms; the longest stall "
+                "began %.0f ms after the push\n",
+        categoriesMs, channelsMs, guideMs, stalls.longestStartMs());
+    UiHarness::settle(1000);
+
+    // What one frame of this screen costs to draw here: swaps while frames are asked for back to back.
+    QList<double> frames;
+    {
+        // Written on the render side, read once it has stopped counting.
+        std::array<qint64, 61> swaps {};
+        std::atomic<int> counted { 0 };
+        auto c = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [&] {
+                const int at = counted.load();
+                if (at < int(swaps.size())) {
+                    swaps[std::size_t(at)] = probe.now();
+                    counted.store(at + 1);
+                }
+            },
+            Qt::DirectConnection);
+        auto more
+            = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { window->update(); });
+        window->update();
+        const bool drawn = QTest::qWaitFor([&] { return counted.load() >= int(swaps.size()); }, 30000);
+        QObject::disconnect(more);
+        QObject::disconnect(c);
+        UiHarness::settle(200);
+        for (int i = 1; drawn && i < int(swaps.size()); ++i)
+            frames << double(swaps[std::size_t(i)] - swaps[std::size_t(i - 1)]) / 1e6;
+    }
+    report("frame to frame while drawing back to back", frames);
+
+    // ---- Search keystrokes ---------------------------------------------------------------------------
+    QueuedMark mark;
+    QList<double> keystrokes;
+    ui.click(QStringLiteral("channelSearch"));
+    UiHarness::settle(200);
+    const QStringList words
+        = { QStringLiteral("sport arena"), QStringLiteral("kids gold 7"), QStringLiteral("world news") };
+    const auto keystroke = [&](const std::function<void()> &key) {
+        const double ms = probe.time(
+            [&] {
+                key();
+                mark.post(window);
+            },
+            [&] { return mark.reached; });
+        if (ms >= 0) keystrokes << ms;
+        UiHarness::settle(30);
+    };
+    for (const QString &word : words) {
+        for (const QChar c : word)
+            keystroke([&] { QTest::keyClick(window, c.toLatin1()); });
+        for (int i = 0; i < word.size(); ++i)
+            keystroke([&] { QTest::keyClick(window, Qt::Key_Backspace); });
+    }
+    report("search keystroke to frame", keystrokes);
+    UiHarness::settle(300);
+
+    // ---- Hearts --------------------------------------------------------------------------------------
+    QQuickItem *list = ui.item(QStringLiteral("channelList"));
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    UiHarness::settle(300);
+    const auto rowAt = [&](int row) {
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
+    };
+    QList<double> hearts;
+    for (int round = 0; round < 10; ++round) {
+        const int row = round % 5;
+        QQuickItem *rowItem = rowAt(row);
+        QQuickItem *heart
+            = rowItem ? rowItem->findChild<QQuickItem *>(QStringLiteral("channelMark")) : nullptr;
+        if (!heart) {
+            std::printf("row %d: not shown\n", row);
+            continue;
+        }
+        const bool wanted = !rowItem->property("fav").toBool();
+        const double ms = probe.time([&] { ui.click(heart); },
+            [&] {
+                QQuickItem *now = rowAt(row);
+                return now && now->property("fav").toBool() == wanted;
+            },
+            20000);
+        if (ms >= 0)
+            hearts << ms;
+        else
+            std::printf("row %d: the heart did not change\n", row);
+        UiHarness::settle(200);
+    }
+    report("heart to frame", hearts);
+
+    // ---- A walk through the categories ---------------------------------------------------------------
+    ui.click(QStringLiteral("categorySearch"));
+    UiHarness::settle(100);
+    QTest::keyClick(window, Qt::Key_Down);
+    UiHarness::settle(100);
+    QQuickItem *categories = ui.item(QStringLiteral("categoryList"));
+    const int categoryRows = categories->property("count").toInt();
+    QList<double> walk;
+    for (int row = 0; row < categoryRows; ++row) {
+        if (row > 0) {
+            QTest::keyClick(window, Qt::Key_Down);
+            UiHarness::settle(20);
+        }
+        const double ms = probe.time(
+            [&] {
+                QTest::keyClick(window, Qt::Key_Return);
+                mark.post(window);
+            },
+            [&] { return mark.reached && logic->selectedCatIndex() == row; });
+        if (ms >= 0) walk << ms;
+        UiHarness::settle(20);
+    }
+    report("category change to frame", walk);
+
+    const bool complete = keystrokes.size() == 2 * (words.join(QString()).size()) && hearts.size() == 10
+        && walk.size() == categoryRows && categoryRows == kCategories + 3;
+    if (!complete) std::printf("some steps did not complete (%d category rows)\n", categoryRows);
+    goal("live_window_open_first_channel_ms", opened, 800);
+    goal("live_window_open_longest_stall_ms", stalls.longestMs(), 50);
+    goal("live_search_keystroke_to_frame_median_ms", percentile(keystrokes, 0.5), 16);
+    goal("live_search_keystroke_to_frame_p95_ms", percentile(keystrokes, 0.95), 33);
+    goal("live_category_change_to_frame_median_ms", percentile(walk, 0.5), 16);
+    goal("live_category_change_to_frame_p95_ms", percentile(walk, 0.95), 33);
+    goal("live_heart_to_frame_worst_ms", hearts.isEmpty() ? 99999 : percentile(hearts, 1.0), 33);
+    // As the program leaves: without tearing the scene down (the player of the preview included).
+    std::fflush(nullptr);
+    std::_Exit(complete ? 0 : 1);
+}
