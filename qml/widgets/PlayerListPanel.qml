@@ -16,6 +16,10 @@ Popup {
     property bool compact: false
     // The tile: gets `index` and `model` (the items model's roles), `width` and `height` set.
     property Component tile: null
+    // Sizes of the kind: the panel's height and the tiles' width and bottom margin.
+    property real panelHeight: compact ? 245 : 380
+    property real tileWidth: compact ? 120 : 200
+    property real tileBottomMargin: compact ? 10 : 15
     signal categoryChosen(int row)
     signal itemChosen(int row)
 
@@ -25,7 +29,7 @@ Popup {
     x: 0
     y: windowHeight - height
     width: windowWidth
-    height: compact ? 245 : 380
+    height: panelHeight
     modal: true
     focus: true
     padding: 0
@@ -109,14 +113,14 @@ Popup {
                 id: cell
                 required property int index
                 required property var model
-                width: panel.compact ? 120 : 200
+                width: panel.tileWidth
                 height: tiles.height
                 Loader {
                     anchors.fill: parent
                     anchors.leftMargin: 5
                     anchors.rightMargin: 5
                     anchors.topMargin: 5
-                    anchors.bottomMargin: panel.compact ? 10 : 15
+                    anchors.bottomMargin: panel.tileBottomMargin
                     sourceComponent: panel.tile
                     property int index: cell.index
                     property var model: cell.model
