@@ -119,7 +119,7 @@ ScreenPage {
                     }
                 }
                 ColumnLayout {
-                    Layout.preferredWidth: parent.width * 4 / 5
+                    Layout.fillWidth: true
                     Layout.fillHeight: true
                     spacing: 8
                     Repeater {

@@ -113,6 +113,7 @@ ScreenPage {
         panelHeight: screen.compact ? 180 : 220
         tileWidth: screen.compact ? 190 : 220
         tileBottomMargin: screen.compact ? 4 : 15
+        currentTile: logic.currentIndex
         onCategoryChosen: (row) => logic.chooseSeasonOnPlayer(row)
         onItemChosen: (row) => logic.chooseEpisodeOnPlayer(row)
         onClosed: remote.forceActiveFocus()

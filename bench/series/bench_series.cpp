@@ -120,6 +120,15 @@ void opening(int count)
             QStringLiteral("SERIES_CATEGORY"), QStringLiteral("u"), source.seriesCategories));
         wait(writer.replaceItems(QStringLiteral("SERIES"), QStringLiteral("u"), source.allSeries, {}));
     }
+    {
+        // The database read alone, for comparison with the whole opening.
+        DbHelper db;
+        QElapsedTimer t;
+        t.start();
+        const qsizetype n = wait(db.getAllSeries()).size();
+        std::printf("reading %lld series from the database: %.1f ms\n", static_cast<long long>(n),
+            t.nsecsElapsed() / 1e6);
+    }
     QList<double> times;
     for (int round = 0; round < 3; ++round) {
         DbHelper db;

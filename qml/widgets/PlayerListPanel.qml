@@ -20,6 +20,8 @@ Popup {
     property real panelHeight: compact ? 245 : 380
     property real tileWidth: compact ? 120 : 200
     property real tileBottomMargin: compact ? 10 : 15
+    // The tile with the keyboard when the panel opens (the item playing, when the row shows it).
+    property int currentTile: 0
     signal categoryChosen(int row)
     signal itemChosen(int row)
 
@@ -39,7 +41,8 @@ Popup {
     onOpened: {
         categoryStrip.currentIndex = Math.max(0, panel.selectedCategory)
         categoryStrip.positionViewAtIndex(categoryStrip.currentIndex, ListView.Contain)
-        tiles.currentIndex = 0
+        tiles.currentIndex = Math.max(0, Math.min(panel.currentTile, tiles.count - 1))
+        tiles.positionViewAtIndex(tiles.currentIndex, ListView.Contain)
         tiles.forceActiveFocus()
     }
 

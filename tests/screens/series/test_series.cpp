@@ -2,6 +2,7 @@
 // grid's series tiles, matching and pruning the watching records on the information screen with the
 // automatic start of the last episode, and the series player's recording, saving and next/previous. The
 // records and the player run on the demo server's series stored by a real download.
+#include "catalogue/catalogue_store.h"
 #include "catalogue/series_info.h"
 #include "catalogue_fixture.h"
 #include "db/table_ops.h"
@@ -405,6 +406,25 @@ private Q_SLOTS:
         walk.closing();
         QTest::qWait(200);
         QCOMPARE(recentRow().recentwatched, 300000.0);
+    }
+
+    // The series list is read straight from its statement: the same records as the row maps give, a
+    // "CONTINUE WATCHING" row with its episode fields among them.
+    void storedRowsReadAlike()
+    {
+        QVERIFY(downloaded());
+        DbHelper db;
+        const QList<SeriesModel> read = wait(db.getAllSeries());
+        const auto rows = wait(db.db().run([account = m_account](SqliteDb &s) {
+            return CatalogueStore::query(s, QStringLiteral("SERIES"), account, false);
+        }));
+        QCOMPARE(qsizetype(rows.size()), read.size());
+        bool recent = false;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            QCOMPARE(read.at(i).toMap(), SeriesModel::fromMap(rows.at(std::size_t(i))).toMap());
+            recent = recent || !read.at(i).episodeName.isEmpty();
+        }
+        QVERIFY(recent);
     }
 };
 
