@@ -537,7 +537,8 @@ SeriesModel SeriesModel::fromMap(const SqlRow &row)
 
 QString SeriesModel::columns()
 {
-    return QStringLiteral("id,userid,num,name,seriesId,cover,plot,cast,director,genre,releaseDate,rating,"
+    // "cast" is a word of SQL: quoted.
+    return QStringLiteral("id,userid,num,name,seriesId,cover,plot,\"cast\",director,genre,releaseDate,rating,"
                           "youtubeTrailer,categoryId,oldCategoryId,isFav,isLocked,episodeId,sesasonId,"
                           "episodeName,recentwatched,episodelength,recentlyWatchedId");
 }
