@@ -112,7 +112,7 @@ ScreenPage {
         onCategoryChosen: (row) => logic.chooseCategoryOnPlayer(row)
         onItemChosen: (row) => logic.chooseMovieOnPlayer(row)
         onClosed: remote.forceActiveFocus()
-        tile: MovieTile {
+        tile: PosterTile {
             name: model.name
             icon: model.icon
             rating: model.rating

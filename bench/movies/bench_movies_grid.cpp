@@ -43,7 +43,7 @@ QList<QQuickItem *> tiles(QQuickItem *grid)
     auto *content = grid->property("contentItem").value<QQuickItem *>();
     if (!content) return found;
     for (QQuickItem *child : content->childItems())
-        if (QByteArray(child->metaObject()->className()).startsWith("MovieTile")) found << child;
+        if (QByteArray(child->metaObject()->className()).startsWith("PosterTile")) found << child;
     return found;
 }
 

@@ -16,6 +16,12 @@ Popup {
     property bool compact: false
     // The tile: gets `index` and `model` (the items model's roles), `width` and `height` set.
     property Component tile: null
+    // Sizes of the kind: the panel's height and the tiles' width and bottom margin.
+    property real panelHeight: compact ? 245 : 380
+    property real tileWidth: compact ? 120 : 200
+    property real tileBottomMargin: compact ? 10 : 15
+    // The tile with the keyboard when the panel opens (the item playing, when the row shows it).
+    property int currentTile: 0
     signal categoryChosen(int row)
     signal itemChosen(int row)
 
@@ -25,7 +31,7 @@ Popup {
     x: 0
     y: windowHeight - height
     width: windowWidth
-    height: compact ? 245 : 380
+    height: panelHeight
     modal: true
     focus: true
     padding: 0
@@ -35,7 +41,8 @@ Popup {
     onOpened: {
         categoryStrip.currentIndex = Math.max(0, panel.selectedCategory)
         categoryStrip.positionViewAtIndex(categoryStrip.currentIndex, ListView.Contain)
-        tiles.currentIndex = 0
+        tiles.currentIndex = Math.max(0, Math.min(panel.currentTile, tiles.count - 1))
+        tiles.positionViewAtIndex(tiles.currentIndex, ListView.Contain)
         tiles.forceActiveFocus()
     }
 
@@ -109,14 +116,14 @@ Popup {
                 id: cell
                 required property int index
                 required property var model
-                width: panel.compact ? 120 : 200
+                width: panel.tileWidth
                 height: tiles.height
                 Loader {
                     anchors.fill: parent
                     anchors.leftMargin: 5
                     anchors.rightMargin: 5
                     anchors.topMargin: 5
-                    anchors.bottomMargin: panel.compact ? 10 : 15
+                    anchors.bottomMargin: panel.tileBottomMargin
                     sourceComponent: panel.tile
                     property int index: cell.index
                     property var model: cell.model

@@ -213,6 +213,21 @@ DbJob<void> saveEpisodePosition(DbConnection &connection, Episode episode, QStri
     });
 }
 
+QCoro::Task<QList<Episode>> episodesOf(DbConnection &connection, QString account, qint64 seriesId)
+{
+    auto job = connection.run([account, seriesId](SqliteDb &db) {
+        SqlTransaction tx(db);
+        QList<Episode> out;
+        for (const SqlRow &row :
+            db.query(QStringLiteral("SELECT * FROM EPISODE WHERE userid=? AND seriesId=?"),
+                { account, qlonglong(seriesId) }))
+            out.append(Episode::fromMap(row));
+        tx.commit();
+        return out;
+    });
+    co_return co_await job;
+}
+
 QCoro::Task<int> maxRecentlyWatchedId(DbConnection &connection, QString table, QString account)
 {
     if (table != ContentKind<LiveChannel>::itemTable && table != ContentKind<MovieModel>::itemTable

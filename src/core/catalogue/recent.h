@@ -88,6 +88,8 @@ DbJob<void> saveEpisodePosition(DbConnection &connection, Episode episode, QStri
 
 // The largest recentlyWatchedId of the account's "RECENT" rows in LIVE_CHANNEL, MOVIES or SERIES; 0 when
 // there is none.
+// The account's EPISODE rows of a series, in stored order.
+QCoro::Task<QList<Episode>> episodesOf(DbConnection &connection, QString account, qint64 seriesId);
 QCoro::Task<int> maxRecentlyWatchedId(DbConnection &connection, QString table, QString account);
 
 } // namespace Recent

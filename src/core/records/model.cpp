@@ -535,6 +535,43 @@ SeriesModel SeriesModel::fromMap(const SqlRow &row)
     return s;
 }
 
+QString SeriesModel::columns()
+{
+    // "cast" is a word of SQL: quoted.
+    return QStringLiteral("id,userid,num,name,seriesId,cover,plot,\"cast\",director,genre,releaseDate,rating,"
+                          "youtubeTrailer,categoryId,oldCategoryId,isFav,isLocked,episodeId,sesasonId,"
+                          "episodeName,recentwatched,episodelength,recentlyWatchedId");
+}
+
+SeriesModel SeriesModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
+{
+    SeriesModel s;
+    s.id = stInt(st, 0);
+    s.userid = stReqText(st, 1, "userid", &texts);
+    s.num = stReqInt(st, 2, "num");
+    s.name = stReqText(st, 3, "name");
+    s.seriesId = stReqInt(st, 4, "seriesId");
+    s.cover = stText(st, 5, nullptr);
+    s.plot = stText(st, 6, nullptr);
+    s.cast = stText(st, 7, nullptr);
+    s.director = stText(st, 8, &texts);
+    s.genre = stText(st, 9, &texts);
+    s.releaseDate = stText(st, 10, nullptr);
+    s.rating = stText(st, 11, &texts);
+    s.youtubeTrailer = stText(st, 12, nullptr);
+    s.categoryId = stText(st, 13, &texts);
+    s.oldCategoryId = stReqText(st, 14, "oldCategoryId", &texts);
+    s.isFav = stReqInt(st, 15, "isFav");
+    s.isLocked = stReqInt(st, 16, "isLocked");
+    s.episodeId = stText(st, 17, nullptr);
+    s.sesasonId = stInt(st, 18);
+    s.episodeName = stText(st, 19, nullptr).value_or(QString());
+    s.recentwatched = stReal(st, 20);
+    s.episodelength = stReal(st, 21);
+    s.recentlyWatchedId = stReqInt(st, 22, "recentlyWatchedId");
+    return s;
+}
+
 std::optional<SeriesModel> SeriesModel::fromJson(const QJsonObject &o, const QString &userid)
 {
     return fromJson(QJsonFields(o), userid);

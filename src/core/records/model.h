@@ -245,6 +245,9 @@ struct SeriesModel
     qint64 recentlyWatchedId = 0;
 
     static SeriesModel fromMap(const SqlRow &row);
+    // The same from a statement selecting `columns()` in that order (big catalogues).
+    static QString columns();
+    static SeriesModel fromStatement(const SqlStatement &st, SqlTexts &texts);
     // nullopt for an object that cannot be used (name null or absent, no series id).
     static std::optional<SeriesModel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<SeriesModel> fromJson(const JsonFields &o, const QString &userid);

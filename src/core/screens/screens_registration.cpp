@@ -15,6 +15,9 @@
 #include "screens/movies/movies_screen.h"
 #include "screens/parental/parental_control_dialog.h"
 #include "screens/parental/parental_control_screen.h"
+#include "screens/series/series_information_screen.h"
+#include "screens/series/series_player.h"
+#include "screens/series/series_screen.h"
 #include "screens/settings/epg_sources_dialog.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/splash/splash_screen.h"
@@ -39,6 +42,9 @@ void registerScreens()
     qmlRegisterType<MoviesScreen>("Zentora.Screens", 1, 0, "MoviesScreen");
     qmlRegisterType<MovieInformationScreen>("Zentora.Screens", 1, 0, "MovieInformationScreen");
     qmlRegisterType<MoviePlayer>("Zentora.Screens", 1, 0, "MoviePlayer");
+    qmlRegisterType<SeriesScreen>("Zentora.Screens", 1, 0, "SeriesScreen");
+    qmlRegisterType<SeriesInformationScreen>("Zentora.Screens", 1, 0, "SeriesInformationScreen");
+    qmlRegisterType<SeriesPlayer>("Zentora.Screens", 1, 0, "SeriesPlayer");
     qmlRegisterType<CatchupScreen>("Zentora.Screens", 1, 0, "CatchupScreen");
     qmlRegisterType<CatchupDateList>("Zentora.Screens", 1, 0, "CatchupDateList");
     qmlRegisterType<CatchupPlayerScreen>("Zentora.Screens", 1, 0, "CatchupPlayerScreen");

@@ -248,7 +248,10 @@ public:
     [[nodiscard]] quint64 moviesRevision() const { return m_moviesRevision; }
     void touchMovies() { ++m_moviesRevision; }
     QList<SeriesCategory> seriesCategories;
+    // The same for allSeries: its writers call touchSeries().
     QList<SeriesModel> allSeries;
+    [[nodiscard]] quint64 seriesRevision() const { return m_seriesRevision; }
+    void touchSeries() { ++m_seriesRevision; }
     QList<Episode> recentEpisodes;
     QList<SeriesCategory> seasons;
     QList<Episode> episodes;
@@ -330,6 +333,8 @@ public:
     // account). Changes the list at once; does not notify.
     QCoro::Task<void> updateRecentMovie(MovieModel movie, double position, double length);
     QCoro::Task<void> updateRecentEpisode(Episode episode);
+    // The active account's EPISODE rows of a series into recentEpisodes (no notification).
+    QCoro::Task<QList<Episode>> getRecentlyWatchedEpisode(qint64 seriesId);
     // Remove one "RECENT" row by its id (the clear mark of a "CONTINUE WATCHING" tile). A series' EPISODE
     // rows stay.
     QCoro::Task<void> deleteRecentMovie(qint64 id);
@@ -372,6 +377,7 @@ private:
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;
     quint64 m_moviesRevision = 0;
+    quint64 m_seriesRevision = 0;
     QTimer *m_playerControlTimer = nullptr;
     QPointer<PlayerState> m_activePlayer;
     PlayerState *m_lastPlayer = nullptr;

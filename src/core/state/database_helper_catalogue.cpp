@@ -96,6 +96,7 @@ QCoro::Task<QList<SeriesModel>> DbHelper::getAllSeries()
     QList<SeriesModel> list = co_await readCatalogue<SeriesModel>(
         Catalogue::ContentKind<SeriesModel>::itemTable, activeAccount());
     assignList(allSeries, list);
+    touchSeries();
     m_sort = GlobalMethodsVarialbles::instance().seriesSortValue;
     co_return list;
 }

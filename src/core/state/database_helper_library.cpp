@@ -138,6 +138,7 @@ QCoro::Task<bool> DbHelper::addRecentWatchEpisode(Episode episode, SeriesModel s
     }
     if (!out.changed()) co_return true;
     Recent::mirrorEpisode(recentEpisodes, allSeries, seriesCategories, series, episode, out);
+    touchSeries();
     Q_EMIT notified();
     co_return true;
 }
@@ -160,6 +161,7 @@ QCoro::Task<void> DbHelper::updateRecentEpisode(Episode episode)
     const QString account
         = (episode.userid && !episode.userid->isEmpty()) ? *episode.userid : activeAccount();
     if (!Recent::mirrorEpisodePosition(recentEpisodes, allSeries, episode, account)) co_return;
+    touchSeries();
     auto job = Recent::saveEpisodePosition(db(), episode, account);
     Q_EMIT notified();
     try {
@@ -167,6 +169,13 @@ QCoro::Task<void> DbHelper::updateRecentEpisode(Episode episode)
     } catch (const std::exception &e) {
         writeFailed(kPositionNotSaved, e);
     }
+}
+
+QCoro::Task<QList<Episode>> DbHelper::getRecentlyWatchedEpisode(qint64 seriesId)
+{
+    QList<Episode> list = co_await Recent::episodesOf(db(), activeAccount(), seriesId);
+    recentEpisodes = list;
+    co_return list;
 }
 
 template<typename Item> QCoro::Task<void> DbHelper::deleteRecent(qint64 id)

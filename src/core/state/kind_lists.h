@@ -8,22 +8,25 @@ template<typename Item> struct KindLists;
 
 template<> struct KindLists<LiveChannel>
 {
-    static QList<LiveChannel> &items(DbHelper &d) { return d.allLiveChannels; }
-    static QList<LiveCategory> &categories(DbHelper &d) { return d.liveCategories; }
+    template<typename D> static auto &items(D &d) { return d.allLiveChannels; }
+    template<typename D> static auto &categories(D &d) { return d.liveCategories; }
     // The live lists keep an index of allLiveChannels and rebuild it when its revision moves.
     static void changed(DbHelper &d) { d.touchLiveChannels(); }
+    static quint64 revision(const DbHelper &d) { return d.liveChannelsRevision(); }
 };
 
 template<> struct KindLists<MovieModel>
 {
-    static QList<MovieModel> &items(DbHelper &d) { return d.allMovies; }
-    static QList<MovieCategory> &categories(DbHelper &d) { return d.movieCategories; }
+    template<typename D> static auto &items(D &d) { return d.allMovies; }
+    template<typename D> static auto &categories(D &d) { return d.movieCategories; }
     static void changed(DbHelper &d) { d.touchMovies(); }
+    static quint64 revision(const DbHelper &d) { return d.moviesRevision(); }
 };
 
 template<> struct KindLists<SeriesModel>
 {
-    static QList<SeriesModel> &items(DbHelper &d) { return d.allSeries; }
-    static QList<SeriesCategory> &categories(DbHelper &d) { return d.seriesCategories; }
-    static void changed(DbHelper &) { }
+    template<typename D> static auto &items(D &d) { return d.allSeries; }
+    template<typename D> static auto &categories(D &d) { return d.seriesCategories; }
+    static void changed(DbHelper &d) { d.touchSeries(); }
+    static quint64 revision(const DbHelper &d) { return d.seriesRevision(); }
 };

@@ -3,107 +3,26 @@
 // playing it, the list over the video, leaving at some minute, and coming back to "RESUME" and to the
 // movie first in "CONTINUE WATCHING". Every step is checked; with --out DIR a picture of each view is
 // written too (make screenshots).
-#include "demo_server.h"
-#include "engine/player_engine.h"
-#include "playback/player_qml.h"
 #include "screens/common/navigator.h"
+#include "section_walk.h"
 #include "state/database_helper.h"
-#include "test_environment.h"
-#include "ui_harness.h"
 
-#include <QCommandLineParser>
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QTest>
-
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
-
-namespace {
-int g_failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    if (!ok) {
-        qCritical("movies ui: %s", qPrintable(what));
-        ++g_failures;
-    } else {
-        qInfo("ok: %s", qPrintable(what));
-    }
-}
-
-bool waitFor(const std::function<bool()> &cond, int ms)
-{
-    return QTest::qWaitFor(cond, ms);
-}
-
-QString textOf(const UiHarness &ui, const QString &name)
-{
-    QObject *o = ui.find(name);
-    return o ? o->property("text").toString() : QString();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
+    SectionWalk::prepare();
     QGuiApplication app(argc, argv);
-    PlayerEngine::initialize();
-
-    QCommandLineParser args;
-    args.addOption(
-        { QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url") });
-    args.addOption({ QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"),
-        QStringLiteral("1280x720") });
-    args.addOption({ QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir") });
-    args.process(app);
-    QString server = args.value(QStringLiteral("server"));
-    std::unique_ptr<DemoServer> own;
-    if (server.isEmpty()) {
-        own = std::make_unique<DemoServer>();
-        if (!own->start()) {
-            qCritical("the demo server did not start: %s", qPrintable(own->errorString()));
-            return 1;
-        }
-        server = own->baseUrl();
-    }
-    const QStringList wh = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    const QString outDir = args.value(QStringLiteral("out"));
-    const QString prefix = QStringLiteral("%1x%2_movies_").arg(size.width()).arg(size.height());
-    int shot = 0;
-
-    UiHarness ui;
-    DbHelper *db = UiHarness::registerOnce();
-    ZentoraPlayer::registerQmlTypes();
-    const auto save = [&](const QString &name) {
-        if (outDir.isEmpty()) return;
-        QDir().mkpath(outDir);
-        UiHarness::settle(800);
-        const QString file = QDir(outDir).filePath(
-            prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
-        check(ui.grab().save(file), QStringLiteral("wrote ") + file);
-    };
-
-    if (!ui.load(size)) {
-        qCritical("the window did not open");
-        return 1;
-    }
-    check(ui.waitForPage(QStringLiteral("loginScreen")), QStringLiteral("login shown"));
-    ui.click(QStringLiteral("userNameField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("passwordField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("serverField"));
-    ui.type(server);
-    ui.click(QStringLiteral("loginButton"));
-    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("dashboard after login"));
-    UiHarness::settle(500);
+    SectionWalk walk(QStringLiteral("movies"));
+    if (!walk.open(app)) return 1;
+    UiHarness &ui = walk.ui;
+    DbHelper *db = walk.db;
+    const auto check = [&](bool ok, const QString &what) { walk.check(ok, what); };
+    const auto waitFor = &SectionWalk::waitFor;
+    const auto save = [&](const QString &name) { walk.save(name); };
+    const auto textOf = [&](const UiHarness &, const QString &name) { return walk.textOf(name); };
+    walk.loginAsDemo();
 
     // From the LIVE TV tile (it has the keys) one step right to MOVIES; Enter downloads and opens.
     const auto openMovies = [&] {
@@ -238,14 +157,5 @@ int main(int argc, char **argv)
             + db->searchMovie());
     save(QStringLiteral("continue_watching"));
 
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(20));
-        std::fprintf(stderr, "the window did not close within 20 s\n");
-        std::_Exit(g_failures == 0 ? 0 : 1);
-    }).detach();
-    // Tearing the engine down can wait forever on Qt's picture-loading thread after network pictures
-    // were loaded (seen with Qt 6.4 under Xvfb); the checks are done, so the process ends here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(g_failures == 0 ? 0 : 1);
+    walk.finish();
 }

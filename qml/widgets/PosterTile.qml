@@ -1,7 +1,7 @@
 import QtQuick
 import Zentora.Core 1.0
 
-// A poster tile (movies, and series through the same properties): the poster on a rounded dark card, the
+// A poster tile (movies, series: the kind gives the values): the poster on a rounded dark card, the
 // rating badge at the top left, a heart (or, on a "CONTINUE WATCHING" tile, a clear mark) at the top
 // right, and the name with the watched part as a red bar at the bottom. The list draws the keyboard's
 // frame.
