@@ -5,7 +5,7 @@
 #include "engine/player_engine.h"
 #include "engine/video_view.h"
 #include "playback/player_qml.h"
-#include "screens/common/playback_source.h"
+#include "state/playback_source.h"
 #include "test_environment.h"
 
 #include <QDir>

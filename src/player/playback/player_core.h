@@ -4,7 +4,7 @@
 #include "engine/track.h"
 #include "engine/video_controller.h"
 #include "engine/video_view.h"
-#include "screens/common/playback_source.h"
+#include "state/playback_source.h"
 #include "state/player_state.h"
 
 #include <QObject>

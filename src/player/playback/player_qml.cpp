@@ -7,7 +7,7 @@
 #include "engine/video_view.h"
 #include "playback/player_core.h"
 #include "playback/screen_player.h"
-#include "screens/common/playback_source.h"
+#include "state/playback_source.h"
 #include "state/player_state.h"
 
 #include <QQmlEngine>

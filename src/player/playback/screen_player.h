@@ -1,8 +1,8 @@
 #pragma once
 
 #include "playback/player_core.h"
-#include "screens/common/playback_source.h"
 #include "state/database_helper.h"
+#include "state/playback_source.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "records/model.h"
-#include "screens/common/playback_source.h"
 #include "state/database_helper.h"
+#include "state/playback_source.h"
 
 #include <QObject>
 #include <QPointer>

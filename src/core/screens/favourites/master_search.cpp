@@ -122,13 +122,13 @@ void MasterSearch::refresh()
         m_live = d.liveChannelAllFav();
         show(m_liveModel, m_live);
     }
-    const Seen movies { d.allMovies.constData(), d.allMovies.size(), 0 };
+    const Seen movies { d.allMovies.constData(), d.allMovies.size(), d.moviesRevision() };
     if (m_moviesLoaded && movies != m_seenMovies) {
         m_seenMovies = movies;
         m_movies = d.moviesAllFav();
         show(m_movieModel, m_movies);
     }
-    const Seen series { d.allSeries.constData(), d.allSeries.size(), 0 };
+    const Seen series { d.allSeries.constData(), d.allSeries.size(), d.seriesRevision() };
     if (m_seriesLoaded && series != m_seenSeries) {
         m_seenSeries = series;
         m_series = d.seriesAllFav();

@@ -2,10 +2,10 @@
 
 #include "screens/common/list_index.h"
 #include "screens/common/list_traits.h"
-#include "screens/common/playback_source.h"
 #include "screens/common/rows_model.h"
 #include "screens/live/live_models.h"
 #include "state/database_helper.h"
+#include "state/playback_source.h"
 
 #include <QObject>
 #include <QPointer>

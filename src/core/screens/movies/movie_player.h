@@ -3,9 +3,9 @@
 #include "records/model.h"
 #include "screens/common/list_index.h"
 #include "screens/common/list_traits.h"
-#include "screens/common/playback_source.h"
 #include "screens/common/rows_model.h"
 #include "state/database_helper.h"
+#include "state/playback_source.h"
 
 #include <QPointer>
 

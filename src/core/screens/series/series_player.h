@@ -1,9 +1,9 @@
 #pragma once
 
 #include "records/model.h"
-#include "screens/common/playback_source.h"
 #include "screens/common/rows_model.h"
 #include "state/database_helper.h"
+#include "state/playback_source.h"
 
 #include <QPointer>
 
