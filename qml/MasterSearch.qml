@@ -27,8 +27,7 @@ ScreenPage {
     function openLiveFavourite(row) {
         Nav.push("LiveTVScreen", { startIndex: logic.liveStartIndex(row), startMode: 2 })
     }
-    // The movies and series screens open on FAVOURITES with startMode 2. While a section's screen is not
-    // there yet, the tap leaves this screen shown.
+    // The movies and series screens open on FAVOURITES with startMode 2.
     function openMoviesFavourites() { Nav.push("MoviesScreen", { startMode: 2 }) }
     function openSeriesFavourites() { Nav.push("SeriesScreen", { startMode: 2 }) }
 

@@ -47,6 +47,18 @@ int main(int argc, char **argv)
     check(ui.focusedName() == QStringLiteral("seriesGrid"),
         QStringLiteral("the grid has the keys after the dialog"));
 
+    // Space on a tile is its heart: a favourite, then not.
+    const auto favourites = [&] {
+        return std::count_if(db->allSeries.cbegin(), db->allSeries.cend(),
+            [](const SeriesModel &s) { return s.categoryId == DbHelper::kFav; });
+    };
+    const auto before = favourites();
+    ui.key(Qt::Key_Space);
+    check(
+        waitFor([&] { return favourites() == before + 1; }, 5000), QStringLiteral("Space marks the series"));
+    ui.key(Qt::Key_Space);
+    check(waitFor([&] { return favourites() == before; }, 5000), QStringLiteral("Space again unmarks it"));
+
     // Enter opens a series; one with a single season is left for the next tile.
     const auto seasonsShown = [&] {
         return !Navigator::instance().loaderShown() && walk.countOf(QStringLiteral("seasonBar")) > 0;
