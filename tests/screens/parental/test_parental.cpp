@@ -13,6 +13,7 @@
 #include "screens/movies/movies_screen.h"
 #include "screens/parental/parental_control_dialog.h"
 #include "screens/parental/parental_control_screen.h"
+#include "screens/series/series_screen.h"
 #include "session/account_login.h"
 #include "session/global_methods_variables.h"
 #include "session/parental_pin.h"
@@ -372,7 +373,8 @@ private Q_SLOTS:
         movies.setDb(&db);
         MoviePlayer player;
         player.setDb(&db);
-        ListIndex<SeriesModel> seriesIndex;
+        SeriesScreen seriesScreen;
+        seriesScreen.setDb(&db);
 
         struct List
         {
@@ -393,8 +395,10 @@ private Q_SLOTS:
             return names(movies.shownMovies());
         };
         const auto seriesIn = [&](const QString &category, const QString &search = {}) {
-            return namesAt(db.allSeries,
-                seriesIndex.rows(db.allSeries, 0, db.seriesCategories, ListQuery { search, category, 0 }));
+            db.selectSeriesCategory(category);
+            db.searchSeries(search);
+            seriesScreen.refresh();
+            return names(seriesScreen.shownItems());
         };
         // The favourites screen reads its strips when it opens.
         const auto favourites = [&](auto strip) {
@@ -448,10 +452,8 @@ private Q_SLOTS:
             { "favourite movies", movie.name, [&] { return favourites(&MasterSearch::movieFavourites); } },
             { "series categories", seriesCategory,
                 [&] {
-                    QStringList out;
-                    for (const int i : listedCategories(db.seriesCategories, QString()))
-                        out << db.seriesCategories.at(i).categoryName.value_or(QString());
-                    return out;
+                    seriesScreen.refresh();
+                    return names(seriesScreen.shownCategories());
                 } },
             { "series ALL", series.name, [&] { return seriesIn(Catalogue::kAll); } },
             { "series FAVOURITES", series.name, [&] { return seriesIn(Catalogue::kFav); } },
