@@ -28,6 +28,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +49,7 @@ struct Rounds
 constexpr int kBaselineZaps = 20;
 constexpr int kWarmUpMovies = 2;
 constexpr int kWarmUpFullScreens = 2;
+constexpr int kZapsPerReading = 40;
 
 struct Reading
 {
@@ -326,7 +329,13 @@ int main(int argc, char **argv)
 
     // ---- The run -------------------------------------------------------------------------------------
     if (!soak.enterFullScreen()) fail("the preview did not go full screen");
-    if (!soak.zaps(rounds.zaps - kBaselineZaps)) fail("the zaps did not play");
+    // Readings on the way tell a level that is reached from a steady climb.
+    for (int left = rounds.zaps - kBaselineZaps; left > 0; left -= kZapsPerReading) {
+        if (!soak.zaps(std::min(left, kZapsPerReading))) fail("the zaps did not play");
+        std::printf(
+            "%7.1f s  %d zaps: resident %.1f MB\n", g_clock.elapsed() / 1000.0, soak.m_zaps, residentMb());
+        std::fflush(stdout);
+    }
     if (!soak.leaveFullScreen()) fail("full screen did not close");
     step("after the zaps", Soak::quiet());
     if (!soak.fullScreens(rounds.fullScreens - kWarmUpFullScreens)) fail("the full screens failed");
