@@ -28,6 +28,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include <chrono>
@@ -324,6 +326,9 @@ int main(int argc, char **argv)
     if (!soak.zaps(kBaselineZaps)) fail("the first zaps did not play");
     if (!soak.leaveFullScreen()) fail("full screen did not close");
     if (!soak.fullScreens(kWarmUpFullScreens)) fail("the warm-up full screens failed");
+    // The first opening also downloads and installs the guide, on threads and connections of its own.
+    auto *logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
+    if (!logic || !waitFor([&] { return logic->epgLoaded(); }, 120000)) fail("the guide did not load");
     const Reading baseline = Soak::quiet();
     step("after the first zaps (baseline)", baseline);
 
@@ -348,6 +353,9 @@ int main(int argc, char **argv)
     const Reading end = Soak::quiet();
     step("at the end", end);
 
+    // How much of the end's resident memory is freed heap the allocator keeps for reuse.
+    malloc_trim(0);
+    std::printf("at the end, freed heap handed back: resident %.1f MB\n", residentMb());
     std::printf("%d zaps, %d full screens opened and closed, %d movie information screens\n", soak.m_zaps,
         soak.m_fullScreens, soak.m_movies);
     goal("soak_memory_growth_mb", end.residentMb - baseline.residentMb, 30);
