@@ -52,6 +52,7 @@ constexpr int kBaselineZaps = 20;
 constexpr int kWarmUpMovies = 2;
 constexpr int kWarmUpFullScreens = 2;
 constexpr int kZapsPerReading = 40;
+constexpr int kLongQuietMs = 40000;
 
 struct Reading
 {
@@ -264,11 +265,12 @@ public:
         return true;
     }
 
-    // What is left to settle before a reading: players let go, queued work done.
-    static Reading quiet()
+    // What is left to settle before a reading: players let go, queued work done. The two readings that
+    // are compared wait longer, until idle pool threads (30 s) and idle connections have gone.
+    static Reading quiet(int ms = 3000)
     {
         PlayerEngine::waitForTeardowns();
-        UiHarness::settle(3000);
+        UiHarness::settle(ms);
         return read();
     }
 
@@ -329,7 +331,7 @@ int main(int argc, char **argv)
     // The first opening also downloads and installs the guide, on threads and connections of its own.
     auto *logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
     if (!logic || !waitFor([&] { return logic->epgLoaded(); }, 120000)) fail("the guide did not load");
-    const Reading baseline = Soak::quiet();
+    const Reading baseline = Soak::quiet(kLongQuietMs);
     step("after the first zaps (baseline)", baseline);
 
     // ---- The run -------------------------------------------------------------------------------------
@@ -350,7 +352,7 @@ int main(int argc, char **argv)
     step("after the movies", Soak::quiet());
     // The same state as the baseline: the live screen, its preview playing.
     if (!soak.openLive()) fail("the live screen did not play again");
-    const Reading end = Soak::quiet();
+    const Reading end = Soak::quiet(kLongQuietMs);
     step("at the end", end);
 
     // How much of the end's resident memory is freed heap the allocator keeps for reuse.
