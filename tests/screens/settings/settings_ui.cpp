@@ -118,14 +118,19 @@ private Q_SLOTS:
         QTRY_COMPARE(text(QStringLiteral("intervalText")), QStringLiteral("2 DAYS"));
         QCOMPARE(Preferences::instance().value(Pref::DataUpdate), QStringLiteral("2 DAYS"));
         QTRY_COMPARE(GlobalMethodsVarialbles::instance().userInfo.movieUpdateInDays, QStringLiteral("48"));
-        for (const UserInfo &u : StoredData::storedUsers()) {
-            const QString expected = u.recordid == m_demo.userInfo->recordid
-                ? QStringLiteral("48")
-                : m_other.userInfo->liveUpdateInDays;
-            QCOMPARE(u.liveUpdateInDays, expected);
-            QCOMPARE(u.movieUpdateInDays, expected);
-            QCOMPARE(u.seriesUpdateInDays, expected);
-        }
+        // Stored by the database worker: waited for, as the file may lag the screen by a moment.
+        const auto storedAsExpected = [&] {
+            for (const UserInfo &u : StoredData::storedUsers()) {
+                const QString expected = u.recordid == m_demo.userInfo->recordid
+                    ? QStringLiteral("48")
+                    : m_other.userInfo->liveUpdateInDays;
+                if (u.liveUpdateInDays != expected || u.movieUpdateInDays != expected
+                    || u.seriesUpdateInDays != expected)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(storedAsExpected());
         const QDateTime now = Clock::now();
         QVERIFY(!LastUpdate::isDue(LastUpdate::format(now.addSecs(-47 * 3600)), QStringLiteral("48"), now));
         QVERIFY(LastUpdate::isDue(LastUpdate::format(now.addSecs(-49 * 3600)), QStringLiteral("48"), now));
@@ -270,10 +275,14 @@ private Q_SLOTS:
         ui.key(Qt::Key_Down);
         ui.key(Qt::Key_Return);
         QTRY_COMPARE(g.epgSourceUrl, dead);
-        const QList<EpgSource> stored = wait(probe.getAllEpgSource());
-        QCOMPARE(stored.size(), 3);
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(stored.at(i).isDefault, i == 2 ? 1 : 0);
+        // The address is used at once; the rows are written by the database worker a moment later.
+        const auto storedDefaults = [&] {
+            QList<qint64> out;
+            for (const EpgSource &s : wait(probe.getAllEpgSource()))
+                out << s.isDefault;
+            return out;
+        };
+        QTRY_COMPARE(storedDefaults(), (QList<qint64> { 0, 0, 1 }));
         // The list is read again: the row stays current, without its delete now that it is the default.
         QTRY_VERIFY(!ui.item(QStringLiteral("epgDelete2"))->isVisible());
         QTRY_COMPARE(list->property("currentIndex").toInt(), 2);
