@@ -4,45 +4,20 @@
 // PIN", a wrong PIN refused at the door, and the PIN and a switch used with the mouse to free the live
 // category again. Every step is checked; with --out DIR a picture of each view is written too
 // (make screenshots).
-#include "demo_server.h"
-#include "engine/player_engine.h"
-#include "playback/player_qml.h"
 #include "screens/common/rows_model.h"
+#include "section_walk.h"
 #include "session/global_methods_variables.h"
 #include "session/parental_pin.h"
 #include "state/database_helper.h"
-#include "test_environment.h"
-#include "ui_harness.h"
 #include "wait.h"
 
-#include <QCommandLineParser>
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-int g_failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    if (!ok) {
-        qCritical("parental ui: %s", qPrintable(what));
-        ++g_failures;
-    } else {
-        qInfo("ok: %s", qPrintable(what));
-    }
-}
-
-bool waitFor(const std::function<bool()> &cond, int ms = 10000)
-{
-    return QTest::qWaitFor(cond, ms);
-}
-
 // The positions (in the shared lists) of the rows a list view shows.
 QVector<int> shownRows(const UiHarness &ui, const QString &view)
 {
@@ -65,60 +40,17 @@ template<typename Item> bool hasItemOf(const QList<Item> &list, const QVector<in
 
 int main(int argc, char **argv)
 {
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
+    SectionWalk::prepare();
     QGuiApplication app(argc, argv);
-    PlayerEngine::initialize();
-
-    QCommandLineParser args;
-    args.addOption(
-        { QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url") });
-    args.addOption({ QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"),
-        QStringLiteral("1280x720") });
-    args.addOption({ QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir") });
-    args.process(app);
-    QString server = args.value(QStringLiteral("server"));
-    std::unique_ptr<DemoServer> own;
-    if (server.isEmpty()) {
-        own = std::make_unique<DemoServer>();
-        if (!own->start()) {
-            qCritical("the demo server did not start: %s", qPrintable(own->errorString()));
-            return 1;
-        }
-        server = own->baseUrl();
-    }
-    const QStringList wh = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    const QString outDir = args.value(QStringLiteral("out"));
-    const QString prefix = QStringLiteral("%1x%2_parental_").arg(size.width()).arg(size.height());
-    int shot = 0;
-
-    UiHarness ui;
-    DbHelper *db = UiHarness::registerOnce();
-    ZentoraPlayer::registerQmlTypes();
-    const auto save = [&](const QString &name) {
-        if (outDir.isEmpty()) return;
-        QDir().mkpath(outDir);
-        UiHarness::settle(800);
-        const QString file = QDir(outDir).filePath(
-            prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
-        check(ui.grab().save(file), QStringLiteral("wrote ") + file);
-    };
-
-    if (!ui.load(size)) {
-        qCritical("the window did not open");
-        return 1;
-    }
-    check(ui.waitForPage(QStringLiteral("loginScreen")), QStringLiteral("login shown"));
-    ui.click(QStringLiteral("userNameField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("passwordField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("serverField"));
-    ui.type(server);
-    ui.click(QStringLiteral("loginButton"));
-    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("dashboard after login"));
+    SectionWalk walk(QStringLiteral("parental"));
+    if (!walk.open(app)) return 1;
+    UiHarness &ui = walk.ui;
+    DbHelper *db = walk.db;
+    const auto check = [&](bool ok, const QString &what) { walk.check(ok, what); };
+    const auto waitFor
+        = [](const std::function<bool()> &cond, int ms = 10000) { return SectionWalk::waitFor(cond, ms); };
+    const auto save = [&](const QString &name) { walk.save(name); };
+    check(walk.loginAsDemo(), QStringLiteral("dashboard after login"));
     {
         DbHelper downloads;
         check(wait(downloads.downloadLiveTV()) == 1 && wait(downloads.downloadMovies()) == 1
@@ -300,10 +232,5 @@ int main(int argc, char **argv)
     }),
         QStringLiteral("the freed category is listed again"));
 
-    if (g_failures) qCritical("%d check(s) failed", g_failures);
-    // Tearing the engine down can wait forever on Qt's picture-loading thread after network pictures
-    // were loaded (Qt 6.4 under Xvfb); the checks are done, so the process ends here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(g_failures == 0 ? 0 : 1);
+    walk.finish();
 }
