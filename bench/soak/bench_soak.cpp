@@ -59,6 +59,7 @@ struct Reading
     double residentMb = 0;
     int fds = 0;
     int threads = 0;
+    QStringList threadNames;
 };
 
 double residentMb()
@@ -75,10 +76,33 @@ int entries(const QString &folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
+// Thread names tell which part of the program a thread that stays belongs to.
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    names.sort();
+    return names;
+}
+
 Reading read()
 {
     return { residentMb(), entries(QStringLiteral("/proc/self/fd")),
-        entries(QStringLiteral("/proc/self/task")) };
+        entries(QStringLiteral("/proc/self/task")), threadNames() };
+}
+
+// Names present more often in `after` than in `before`.
+QStringList addedThreads(const Reading &before, const Reading &after)
+{
+    QStringList left = before.threadNames;
+    QStringList added;
+    for (const QString &name : after.threadNames)
+        if (!left.removeOne(name)) added << name;
+    return added;
 }
 
 void goal(const char *name, double measured, double limit)
@@ -354,6 +378,8 @@ int main(int argc, char **argv)
     if (!soak.openLive()) fail("the live screen did not play again");
     const Reading end = Soak::quiet(kLongQuietMs);
     step("at the end", end);
+    if (const QStringList added = addedThreads(baseline, end); !added.isEmpty())
+        std::printf("threads added since the baseline: %s\n", qPrintable(added.join(QStringLiteral(", "))));
 
     // How much of the end's resident memory is freed heap the allocator keeps for reuse.
     malloc_trim(0);

@@ -2,50 +2,22 @@
 // "CATCH UP" tile, an archive channel whose listing is empty (back with a message), a channel with an
 // archive, its days and shows, a show playing full screen from its timeshift stream, the next show,
 // a seek, and back to the same day. With --out DIR a picture of each view is written too.
-#include "demo_server.h"
 #include "engine/mpv_player.h"
-#include "engine/player_engine.h"
 #include "engine/video_controller.h"
 #include "engine/video_view.h"
 #include "playback/player_core.h"
-#include "playback/player_qml.h"
 #include "screen_capture.h"
+#include "section_walk.h"
 #include "state/database_helper.h"
-#include "test_environment.h"
-#include "ui_harness.h"
 
-#include <QCommandLineParser>
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>
-#include <QTest>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
-int g_failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    if (!ok) {
-        qCritical("catch-up ui: %s", qPrintable(what));
-        ++g_failures;
-    } else {
-        qInfo("ok: %s", qPrintable(what));
-    }
-}
-
 bool waitFor(const std::function<bool()> &cond, int ms)
 {
-    return QTest::qWaitFor(cond, ms);
-}
-
-int countOf(const UiHarness &ui, const QString &list)
-{
-    QQuickItem *item = ui.item(list);
-    return item ? item->property("count").toInt() : -1;
+    return SectionWalk::waitFor(cond, ms);
 }
 
 int currentOf(const UiHarness &ui, const QString &list)
@@ -57,61 +29,14 @@ int currentOf(const UiHarness &ui, const QString &list)
 
 int main(int argc, char **argv)
 {
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
+    SectionWalk::prepare();
     QGuiApplication app(argc, argv);
-    PlayerEngine::initialize();
-
-    QCommandLineParser args;
-    args.addOption(
-        { QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url") });
-    args.addOption({ QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"),
-        QStringLiteral("1280x720") });
-    args.addOption({ QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir") });
-    args.process(app);
-    QString server = args.value(QStringLiteral("server"));
-    std::unique_ptr<DemoServer> own;
-    if (server.isEmpty()) {
-        own = std::make_unique<DemoServer>();
-        if (!own->start()) {
-            qCritical("the demo server did not start: %s", qPrintable(own->errorString()));
-            return 1;
-        }
-        server = own->baseUrl();
-    }
-    const QStringList wh = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    const QString outDir = args.value(QStringLiteral("out"));
-    const QString prefix = QStringLiteral("%1x%2_catchup_").arg(size.width()).arg(size.height());
-    int shot = 0;
-
-    UiHarness ui;
-    DbHelper *db = UiHarness::registerOnce();
-    ZentoraPlayer::registerQmlTypes();
-    const auto save = [&](const QString &name) {
-        if (outDir.isEmpty()) return;
-        QDir().mkpath(outDir);
-        UiHarness::settle(600);
-        const QString file = QDir(outDir).filePath(
-            prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
-        check(ui.grab().save(file), QStringLiteral("wrote ") + file);
-    };
-
-    if (!ui.load(size)) {
-        qCritical("the window did not open");
-        return 1;
-    }
-    check(ui.waitForPage(QStringLiteral("loginScreen")), QStringLiteral("login shown"));
-    ui.click(QStringLiteral("userNameField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("passwordField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("serverField"));
-    ui.type(server);
-    ui.click(QStringLiteral("loginButton"));
-    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("dashboard after login"));
-    UiHarness::settle(500);
+    SectionWalk walk(QStringLiteral("catchup"));
+    if (!walk.open(app) || !walk.loginAsDemo()) walk.finish();
+    UiHarness &ui = walk.ui;
+    DbHelper *db = walk.db;
+    const auto check = [&](bool ok, const QString &what) { walk.check(ok, what); };
+    const auto save = [&](const QString &name) { walk.save(name); };
 
     // 1. The dashboard: from LIVE TV three tiles to the right, Enter.
     check(waitFor([&] { return ui.focusedName() == QStringLiteral("liveTvTile"); }, 5000),
@@ -124,23 +49,23 @@ int main(int argc, char **argv)
 
     // 2. The archive channels: channels 1-7, 12, 17, 22, 27, 32 and 37 of the demo catalogue.
     const QString grid = QStringLiteral("catchupChannelGrid");
-    check(waitFor([&] { return countOf(ui, grid) == 13; }, 30000),
-        QStringLiteral("ALL lists the 13 archive channels (%1)").arg(countOf(ui, grid)));
+    check(waitFor([&] { return walk.countOf(grid) == 13; }, 30000),
+        QStringLiteral("ALL lists the 13 archive channels (%1)").arg(walk.countOf(grid)));
     check(waitFor([&] { return ui.focusedName() == grid; }, 3000),
         QStringLiteral("the channel grid has the keyboard on arrival (%1)").arg(ui.focusedName()));
-    check(countOf(ui, QStringLiteral("catchupCategoryList")) >= 2,
+    check(walk.countOf(QStringLiteral("catchupCategoryList")) >= 2,
         QStringLiteral("ALL and the categories with archive channels are listed"));
     save(QStringLiteral("channels"));
 
     // A letter typed on the grid searches the channels, whatever category is chosen.
     ui.type(QStringLiteral("jazz"));
-    check(waitFor([&] { return countOf(ui, grid) == 1; }, 3000),
-        QStringLiteral("typing \"jazz\" finds one channel (%1)").arg(countOf(ui, grid)));
+    check(waitFor([&] { return walk.countOf(grid) == 1; }, 3000),
+        QStringLiteral("typing \"jazz\" finds one channel (%1)").arg(walk.countOf(grid)));
     check(ui.focusedName() == QStringLiteral("catchupChannelSearch"), QStringLiteral("in the search field"));
     for (int i = 0; i < 4; ++i)
         ui.key(Qt::Key_Backspace);
     ui.key(Qt::Key_Down);
-    check(waitFor([&] { return countOf(ui, grid) == 13 && ui.focusedName() == grid; }, 3000),
+    check(waitFor([&] { return walk.countOf(grid) == 13 && ui.focusedName() == grid; }, 3000),
         QStringLiteral("the search emptied, Down goes back to all the channels"));
     // The grid may keep the found channel highlighted: back to its first channel by the arrows.
     for (int i = 0; i < 10 && currentOf(ui, grid) >= 2; ++i)
@@ -169,9 +94,9 @@ int main(int argc, char **argv)
     check(ui.waitForPage(QStringLiteral("catchupDateList"), 15000), QStringLiteral("Enter opens its days"));
     const QString days = QStringLiteral("catchupDayList");
     const QString shows = QStringLiteral("catchupShowGrid");
-    check(waitFor([&] { return countOf(ui, days) >= 3 && countOf(ui, shows) > 0; }, 15000),
+    check(waitFor([&] { return walk.countOf(days) >= 3 && walk.countOf(shows) > 0; }, 15000),
         QStringLiteral("at least three days, and the newest day's shows at once (%1 days)")
-            .arg(countOf(ui, days)));
+            .arg(walk.countOf(days)));
     check(waitFor([&] { return ui.focusedName() == shows; }, 3000),
         QStringLiteral("the show grid has the keyboard (%1)").arg(ui.focusedName()));
     bool newestFirst = db->catchupDateList.size() >= 3;
@@ -194,7 +119,7 @@ int main(int argc, char **argv)
         QStringLiteral("Down and Enter list the day before"));
     save(QStringLiteral("days"));
     const LiveCategory yesterday = db->catchupDateList.value(1);
-    check(yesterday.totalChannel == db->showList.size() && countOf(ui, shows) == db->showList.size(),
+    check(yesterday.totalChannel == db->showList.size() && walk.countOf(shows) == db->showList.size(),
         QStringLiteral("the day's count (%1) is the shows listed (%2)")
             .arg(yesterday.totalChannel)
             .arg(db->showList.size()));
@@ -302,9 +227,5 @@ int main(int argc, char **argv)
     check(ui.waitForPage(QStringLiteral("catchupDateList"), 10000),
         QStringLiteral("the back button leaves the player"));
 
-    // Tearing the engine down waits forever on Qt's picture-loading thread after network pictures were
-    // loaded (seen with Qt 6.4 under Xvfb); the checks are done, so the process ends here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(g_failures == 0 ? 0 : 1);
+    walk.finish();
 }

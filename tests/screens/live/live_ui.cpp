@@ -2,48 +2,29 @@
 // "LIVE TV", watch the first channel in the preview, tap into full screen, zap with the keyboard, open
 // the channel list and the guides, leave full screen. Every step is checked; with --out DIR a picture
 // of each view is written too (make screenshots).
-#include "demo_server.h"
 #include "engine/mpv_player.h"
-#include "engine/player_engine.h"
 #include "engine/video_controller.h"
 #include "engine/video_view.h"
-#include "playback/player_qml.h"
 #include "screen_capture.h"
 #include "screens/common/navigator.h"
+#include "section_walk.h"
 #include "state/database_helper.h"
-#include "test_environment.h"
-#include "ui_harness.h"
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
-#include <QCommandLineParser>
-#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>
-#include <QTest>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
-int g_failures = 0;
-
-void check(bool ok, const QString &what)
-{
-    if (!ok) {
-        qCritical("live ui: %s", qPrintable(what));
-        ++g_failures;
-    } else {
-        qInfo("ok: %s", qPrintable(what));
-    }
-}
-
 bool waitFor(const std::function<bool()> &cond, int ms)
 {
-    return QTest::qWaitFor(cond, ms);
+    return SectionWalk::waitFor(cond, ms);
 }
+
 // What the first row of a guide list shows: its texts as drawn, in order, joined by " " ("" without a row).
 void shownTexts(QQuickItem *item, QStringList &out)
 {
@@ -67,61 +48,14 @@ QString firstProgramme(const UiHarness &ui, const QString &listName)
 
 int main(int argc, char **argv)
 {
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
+    SectionWalk::prepare();
     QGuiApplication app(argc, argv);
-    PlayerEngine::initialize();
-
-    QCommandLineParser args;
-    args.addOption(
-        { QStringLiteral("server"), QStringLiteral("demo server address"), QStringLiteral("url") });
-    args.addOption({ QStringLiteral("size"), QStringLiteral("window size"), QStringLiteral("WxH"),
-        QStringLiteral("1280x720") });
-    args.addOption({ QStringLiteral("out"), QStringLiteral("output folder"), QStringLiteral("dir") });
-    args.process(app);
-    QString server = args.value(QStringLiteral("server"));
-    std::unique_ptr<DemoServer> own;
-    if (server.isEmpty()) {
-        own = std::make_unique<DemoServer>();
-        if (!own->start()) {
-            qCritical("the demo server did not start: %s", qPrintable(own->errorString()));
-            return 1;
-        }
-        server = own->baseUrl();
-    }
-    const QStringList wh = args.value(QStringLiteral("size")).split(QLatin1Char('x'));
-    const QSize size(wh.value(0).toInt(), wh.value(1).toInt());
-    const QString outDir = args.value(QStringLiteral("out"));
-    const QString prefix = QStringLiteral("%1x%2_live_").arg(size.width()).arg(size.height());
-    int shot = 0;
-
-    UiHarness ui;
-    DbHelper *db = UiHarness::registerOnce();
-    ZentoraPlayer::registerQmlTypes();
-    const auto save = [&](const QString &name) {
-        if (outDir.isEmpty()) return;
-        QDir().mkpath(outDir);
-        UiHarness::settle(600);
-        const QString file = QDir(outDir).filePath(
-            prefix + QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(name));
-        check(ui.grab().save(file), QStringLiteral("wrote ") + file);
-    };
-
-    if (!ui.load(size)) {
-        qCritical("the window did not open");
-        return 1;
-    }
-    check(ui.waitForPage(QStringLiteral("loginScreen")), QStringLiteral("login shown"));
-    ui.click(QStringLiteral("userNameField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("passwordField"));
-    ui.type(QStringLiteral("demo"));
-    ui.click(QStringLiteral("serverField"));
-    ui.type(server);
-    ui.click(QStringLiteral("loginButton"));
-    check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("dashboard after login"));
-    UiHarness::settle(500);
+    SectionWalk walk(QStringLiteral("live"));
+    if (!walk.open(app) || !walk.loginAsDemo()) walk.finish();
+    UiHarness &ui = walk.ui;
+    DbHelper *db = walk.db;
+    const auto check = [&](bool ok, const QString &what) { walk.check(ok, what); };
+    const auto save = [&](const QString &name) { walk.save(name); };
 
     ui.click(QStringLiteral("liveTvTile"));
     check(ui.waitForPage(QStringLiteral("liveTVScreen"), 60000),
@@ -242,7 +176,7 @@ int main(int argc, char **argv)
         QStringLiteral("Escape leaves full screen"));
     check(ui.currentPage() == QStringLiteral("liveTVScreen") && db->channelName() == first,
         QStringLiteral("the live screen and its channel stay"));
-    if (size.width() <= 1024) {
+    if (walk.size.width() <= 1024) {
         save(QStringLiteral("screen_after"));
     }
 
@@ -283,19 +217,15 @@ int main(int argc, char **argv)
     // Home: the live screen goes (its player is released) before the window closes. Under heavy load
     // this end was once seen to stall; the checks above are the test, so a stalled end still reports
     // them, with a line that says so.
-    std::thread([] {
+    std::thread([&walk] {
         std::this_thread::sleep_for(std::chrono::seconds(20));
         std::fprintf(stderr, "the live screen's release did not end within 20 s\n");
         std::fflush(stdout);
         std::fflush(stderr);
-        std::_Exit(g_failures == 0 ? 0 : 1);
+        std::_Exit(walk.failures == 0 ? 0 : 1);
     }).detach();
     ui.click(QStringLiteral("liveHomeButton"));
     check(ui.waitForPage(QStringLiteral("dashboardScreen")), QStringLiteral("home leaves the live screen"));
     UiHarness::settle(1000);
-    // Tearing the engine down waits forever on Qt's picture-loading thread after network pictures were
-    // loaded (seen with Qt 6.4 under Xvfb); the checks are done, so the process ends here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(g_failures == 0 ? 0 : 1);
+    walk.finish();
 }
