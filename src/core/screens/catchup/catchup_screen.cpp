@@ -48,44 +48,29 @@ QVariant CatchupScreen::channelData(int at, int role) const
 void CatchupScreen::setDb(DbHelper *db)
 {
     if (m_db == db) return;
-    if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
     m_categories->clear();
     m_channels->clear();
-    if (db) m_dbConnection = connect(db, &DbHelper::notified, this, &CatchupScreen::scheduleRefresh);
-    scheduleRefresh();
+    m_watch.follow(db);
+    m_watch.schedule();
     Q_EMIT dbChanged();
 }
 
 RowsModel *CatchupScreen::catchupCategory()
 {
-    if (m_refreshPending) refresh();
+    m_watch.flush();
     return m_categories;
 }
 
 RowsModel *CatchupScreen::catchupChannel()
 {
-    if (m_refreshPending) refresh();
+    m_watch.flush();
     return m_channels;
-}
-
-// Setters notify several times in one step (and players on each of their events): the lists are worked
-// out once, after the step.
-void CatchupScreen::scheduleRefresh()
-{
-    if (m_refreshPending) return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_refreshPending) refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 void CatchupScreen::refresh()
 {
-    m_refreshPending = false;
+    m_watch.settled();
     if (!m_db) return;
     const DbHelper &d = *m_db;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/db_watch.h"
 #include "screens/common/list_index.h"
 #include "screens/common/list_traits.h"
 #include "screens/common/rows_model.h"
@@ -66,7 +67,6 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] QVariant channelData(int at, int role) const;
-    void scheduleRefresh();
 
     QPointer<DbHelper> m_db;
     ListIndex<LiveChannel> m_index;
@@ -74,10 +74,9 @@ private:
     QList<LiveCategory> m_categoryList;
     RowsModel *m_categories;
     RowsModel *m_channels;
-    bool m_refreshPending = false;
+    DbWatch m_watch { this, [this] { refresh(); } };
     int m_selectedCatIndex = 0;
     bool m_categoriesLoaded = false;
     bool m_channelsLoaded = false;
     bool m_started = false;
-    QMetaObject::Connection m_dbConnection;
 };

@@ -5,11 +5,10 @@ Q_LOGGING_CATEGORY(lcPosterGrid, "zentora.posters")
 void PosterGridScreen::setDb(DbHelper *db)
 {
     if (m_db == db) return;
-    if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
     m_categories->clear();
     m_items->clear();
-    if (db) m_dbConnection = connect(db, &DbHelper::notified, this, &PosterGridScreen::scheduleRefresh);
+    m_watch.follow(db);
     Q_EMIT dbChanged();
 }
 
@@ -22,28 +21,14 @@ void PosterGridScreen::setStartMode(int v)
 
 RowsModel *PosterGridScreen::categories()
 {
-    if (m_refreshPending) refresh();
+    m_watch.flush();
     return m_categories;
 }
 
 RowsModel *PosterGridScreen::items()
 {
-    if (m_refreshPending) refresh();
+    m_watch.flush();
     return m_items;
-}
-
-// The shared state notifies several times in one step (and a playing player on each of its events);
-// the lists are worked out once, after the step.
-void PosterGridScreen::scheduleRefresh()
-{
-    if (m_refreshPending) return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_refreshPending) refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 void PosterGridScreen::start()

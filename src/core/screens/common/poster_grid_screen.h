@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/common/db_watch.h"
 #include "screens/common/list_index.h"
 #include "screens/common/list_traits.h"
 #include "screens/common/poster_rows.h"
@@ -37,7 +38,9 @@ public:
     // Opened from a favourite: the favourites.
     static constexpr int kFavouritesMode = 2;
 
-    using QObject::QObject;
+    explicit PosterGridScreen(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
 
     [[nodiscard]] DbHelper *db() const { return m_db; }
     void setDb(DbHelper *db);
@@ -77,18 +80,15 @@ Q_SIGNALS:
     void itemsToTop();
 
 protected:
-    void scheduleRefresh();
-
     QPointer<DbHelper> m_db;
     int m_startMode = 0;
     RowsModel *m_categories = nullptr;
     RowsModel *m_items = nullptr;
-    bool m_refreshPending = false;
+    DbWatch m_watch { this, [this] { refresh(); } };
     bool m_started = false;
     bool m_categoriesLoaded = false;
     bool m_itemsLoaded = false;
     int m_selectedCatIndex = 0;
-    QMetaObject::Connection m_dbConnection;
 };
 
 // Where a poster screen finds its kind's fields of the shared state, its loads, its favourite and
@@ -175,7 +175,7 @@ public:
 
     void refresh() override
     {
-        m_refreshPending = false;
+        m_watch.settled();
         if (!m_db) return;
         const DbHelper &d = *m_db;
         // The lists show what the shared state holds; the spinners say whether this screen's loads ended.

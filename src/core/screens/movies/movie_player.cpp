@@ -25,19 +25,8 @@ MoviePlayer::~MoviePlayer() = default;
 void MoviePlayer::setDb(DbHelper *db)
 {
     if (m_db == db) return;
-    if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
-    if (db)
-        m_dbConnection = connect(db, &DbHelper::notified, this, [this] {
-            if (m_refreshPending) return;
-            m_refreshPending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_refreshPending) refresh();
-                },
-                Qt::QueuedConnection);
-        });
+    m_watch.follow(db);
     resolve();
     Q_EMIT dbChanged();
 }
@@ -89,19 +78,19 @@ QString MoviePlayer::streamUrl(const MovieModel &m) const
 
 RowsModel *MoviePlayer::categoriesOnPlayer()
 {
-    if (m_refreshPending) refresh();
+    m_watch.flush();
     return m_categories;
 }
 
 RowsModel *MoviePlayer::moviesOnPlayer()
 {
-    if (m_refreshPending) refresh();
+    m_watch.flush();
     return m_movies;
 }
 
 void MoviePlayer::refresh()
 {
-    m_refreshPending = false;
+    m_watch.settled();
     if (!m_db) return;
     const DbHelper &d = *m_db;
     const RowIdentityOf categories(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/model.h"
+#include "screens/common/db_watch.h"
 #include "screens/common/list_index.h"
 #include "screens/common/list_traits.h"
 #include "screens/common/rows_model.h"
@@ -123,6 +124,5 @@ private:
     ListIndex<MovieModel> m_index;
     RowsModel *m_categories;
     RowsModel *m_movies;
-    QMetaObject::Connection m_dbConnection;
-    bool m_refreshPending = false;
+    DbWatch m_watch { this, [this] { refresh(); } };
 };

@@ -27,22 +27,10 @@ SeriesInformationScreen::~SeriesInformationScreen() = default;
 void SeriesInformationScreen::setDb(DbHelper *db)
 {
     if (m_db == db) return;
-    if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
     // The strip follows the shared state: the player writes the episodes' positions while this screen
     // waits under it; the details follow the series row.
-    if (db)
-        m_dbConnection = connect(db, &DbHelper::notified, this, [this] {
-            Q_EMIT seriesChanged();
-            if (m_refreshPending) return;
-            m_refreshPending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_refreshPending) refresh();
-                },
-                Qt::QueuedConnection);
-        });
+    m_watch.follow(db);
     Q_EMIT dbChanged();
     Q_EMIT seriesChanged();
 }
@@ -119,7 +107,7 @@ QString SeriesInformationScreen::plot() const
 
 void SeriesInformationScreen::refresh()
 {
-    m_refreshPending = false;
+    m_watch.settled();
     if (!m_db) return;
     SeriesRows::showSeasons(m_seasons, *m_db);
     SeriesRows::showEpisodes(m_episodes, *m_db, m_selectedSeason);

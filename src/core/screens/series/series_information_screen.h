@@ -2,6 +2,7 @@
 
 #include "catalogue/series_info.h"
 #include "records/model.h"
+#include "screens/common/db_watch.h"
 #include "screens/common/rows_model.h"
 #include "state/database_helper.h"
 
@@ -109,6 +110,5 @@ private:
     int m_selectedSeason = -1;
     RowsModel *m_seasons;
     RowsModel *m_episodes;
-    QMetaObject::Connection m_dbConnection;
-    bool m_refreshPending = false;
+    DbWatch m_watch { this, [this] { refresh(); }, [this] { Q_EMIT seriesChanged(); } };
 };

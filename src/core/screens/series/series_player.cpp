@@ -23,19 +23,8 @@ SeriesPlayer::~SeriesPlayer() = default;
 void SeriesPlayer::setDb(DbHelper *db)
 {
     if (m_db == db) return;
-    if (m_dbConnection) disconnect(m_dbConnection);
     m_db = db;
-    if (db)
-        m_dbConnection = connect(db, &DbHelper::notified, this, [this] {
-            if (m_refreshPending) return;
-            m_refreshPending = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_refreshPending) refresh();
-                },
-                Qt::QueuedConnection);
-        });
+    m_watch.follow(db);
     resolve();
     Q_EMIT dbChanged();
 }
@@ -93,7 +82,7 @@ QString SeriesPlayer::streamUrl(const Episode &e) const
 
 void SeriesPlayer::refresh()
 {
-    m_refreshPending = false;
+    m_watch.settled();
     if (!m_db) return;
     SeriesRows::showSeasons(m_seasons, *m_db);
     SeriesRows::showEpisodes(m_episodes, *m_db, m_seasonIndex);

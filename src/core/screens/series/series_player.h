@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/model.h"
+#include "screens/common/db_watch.h"
 #include "screens/common/rows_model.h"
 #include "state/database_helper.h"
 #include "state/playback_source.h"
@@ -112,6 +113,5 @@ private:
     bool m_closed = false;
     RowsModel *m_seasons;
     RowsModel *m_episodes;
-    QMetaObject::Connection m_dbConnection;
-    bool m_refreshPending = false;
+    DbWatch m_watch { this, [this] { refresh(); } };
 };
