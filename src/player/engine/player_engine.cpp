@@ -6,6 +6,10 @@
 
 #include <clocale>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcPlayer, "zentora.player", QtInfoMsg)
 
 namespace PlayerEngine {
@@ -59,7 +63,14 @@ bool headless()
 
 void runTeardown(void (*fn)(void *), void *arg)
 {
-    teardownPool().start([fn, arg] { fn(arg); });
+    teardownPool().start([fn, arg] {
+        fn(arg);
+#if defined(__GLIBC__)
+        // A player's decoders, caches and frames are tens of megabytes freed at once; glibc keeps freed
+        // heap for reuse, so without this every movie watched would leave the program that much larger.
+        malloc_trim(0);
+#endif
+    });
 }
 
 bool waitForTeardowns(int timeoutMs)
