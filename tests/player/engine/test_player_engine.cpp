@@ -360,8 +360,7 @@ private Q_SLOTS:
         auto *view = new VideoView(holder);
         view->setSize({ 200, 100 });
         view->setPauseInBackground(false);
-        auto *overlay = new QQuickItem;
-        overlay->setParentItem(view->stage());
+        auto *overlay = new QQuickItem(view->stage());
         QObject::connect(view->stage(), &QQuickItem::widthChanged, overlay,
             [&] { overlay->setWidth(view->stage()->width()); });
         MpvPlayer player;

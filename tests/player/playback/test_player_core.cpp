@@ -7,7 +7,6 @@
 #include "player_fixture.h"
 #include "state/database_helper.h"
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -171,14 +170,12 @@ private Q_SLOTS:
         PlayerCore core(PlayerCore::Movie, m_db.get());
         bool recorded = false;
         int adds = 0;
-        QTimer finish;
-        finish.setSingleShot(true);
         PlayerFixture::Source source;
         source.recorded = [&recorded] { return recorded; };
         source.record = [&]() -> QCoro::Task<bool> {
             ++adds;
-            finish.start(200);
-            co_await qCoro(&finish, &QTimer::timeout);
+            // A timer's private signal awaited directly binds a null reference (UBSan): sleep instead.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(200));
             recorded = true;
             co_return true;
         };
