@@ -60,15 +60,15 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     auto &categories = KindLists<Item>::categories(*this);
     const QString key
         = K::itemTable + QLatin1Char('/') + K::account(copy) + QLatin1Char('/') + QString::number(*identity);
+    const bool add = !Favourites::isFavourite(items, copy);
+    const int countBefore = Favourites::favouriteCount(categories, copy);
     FavouriteWrites &writes = m_favouriteWrites[key];
     if (writes.pending == 0) {
         // The lists are in step with the file while no write of the item is on its way.
-        writes.stored = Favourites::isFavourite(items, copy);
-        writes.storedCount = Favourites::favouriteCount(categories, copy);
+        writes.stored = !add;
+        writes.storedCount = countBefore;
     }
     ++writes.pending;
-    const bool add = !Favourites::isFavourite(items, copy);
-    const int countBefore = Favourites::favouriteCount(categories, copy);
     const int shownCount = countBefore < 0 ? -1 : std::max(0, countBefore + (add ? 1 : -1));
     const Favourites::TakenRows<Item> taken
         = Favourites::settle(items, categories, copy, add, std::nullopt, shownCount).first;

@@ -387,7 +387,8 @@ private Q_SLOTS:
                 list << copyOf(list.at(at), nextId++, QStringLiteral("RECENT"), rng.bounded(30));
                 break;
             case 2:
-                list.removeAt(at);
+                // Anywhere, or the last row (a heart taken back right after it was given).
+                list.removeAt(rng.bounded(2) ? at : int(list.size()) - 1);
                 break;
             case 3:
                 row.name = randomName();
