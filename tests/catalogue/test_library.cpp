@@ -321,12 +321,17 @@ private Q_SLOTS:
                     QStringLiteral("^%1: .*(refused|readonly)").arg(QLatin1String(c.message))));
 
             const bool heart = QLatin1String(c.message) == QLatin1String(favouriteFailed);
-            auto running = c.operation(lib.db, lib.db.allMovies.first());
-            if (heart) {
-                QVERIFY2(spy.count() == 1 && valuesOf(lib.db.allMovies) != memoryBefore, c.name);
-                QVERIFY2(lib.db.allMovies.first().isFav == (c.favouriteFirst ? 0 : 1), c.name);
-            }
-            wait(std::move(running));
+            // What the lists held when listeners were first told: for a heart, the change itself.
+            bool firstShowsTheChange = false;
+            int told = 0;
+            const auto first = connect(&lib.db, &DbHelper::notified, this, [&] {
+                if (told++ == 0)
+                    firstShowsTheChange = valuesOf(lib.db.allMovies) != memoryBefore
+                        && lib.db.allMovies.first().isFav == (c.favouriteFirst ? 0 : 1);
+            });
+            wait(c.operation(lib.db, lib.db.allMovies.first()));
+            disconnect(first);
+            QVERIFY2(firstShowsTheChange == heart, c.name);
 
             QVERIFY2(valuesOf(lib.stored<MovieModel>()) == storedBefore, c.name);
             QVERIFY2(valuesOf(lib.db.allMovies) == memoryBefore, c.name);
