@@ -171,6 +171,7 @@ ScreenPage {
                 // changes.
                 height: Math.round(columns.height * screen.listShare)
                 model: logic.liveCatories
+                reuseItems: true
                 searchField: categorySearch
                 KeyNavigation.tab: channelSearch
                 KeyNavigation.backtab: categorySearch
@@ -220,6 +221,7 @@ ScreenPage {
                 // changes.
                 height: Math.round(columns.height * screen.listShare)
                 model: logic.liveChannels
+                reuseItems: true
                 searchField: channelSearch
                 // Digits type a channel number; Enter (or a pause) zaps to it.
                 digitsSearch: false

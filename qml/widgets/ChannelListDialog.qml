@@ -64,7 +64,7 @@ Popup {
                 id: categories
                 name: "playerCategoryList"
                 anchors.fill: parent
-                model: dialog.logic ? dialog.logic.liveCatories : null
+                model: dialog.logic && dialog.visible ? dialog.logic.liveCatories : null
                 KeyNavigation.right: channels
                 KeyNavigation.tab: channels
                 KeyNavigation.backtab: closeButton
@@ -93,7 +93,9 @@ Popup {
                 id: channels
                 name: "playerChannelList"
                 anchors.fill: parent
-                model: dialog.logic ? dialog.logic.liveChannels : null
+                // Bound only while the dialog shows: closed, it would rebuild its rows at every change of
+                // the screen's list (a search, a category) that nobody sees.
+                model: dialog.logic && dialog.visible ? dialog.logic.liveChannels : null
                 KeyNavigation.left: categories
                 KeyNavigation.tab: closeButton
                 KeyNavigation.backtab: categories

@@ -39,7 +39,8 @@ AppDialog {
             id: channelList
             name: "epgChannelList"
             anchors.fill: parent
-            model: dialog.logic ? dialog.logic.liveChannelsForEpg : null
+            // Bound only while the dialog shows (200,000 rows that change with every load and lock).
+            model: dialog.logic && dialog.visible ? dialog.logic.liveChannelsForEpg : null
             searchField: search
             KeyNavigation.tab: programmeList
             KeyNavigation.backtab: search

@@ -26,6 +26,10 @@ FocusScope {
     property bool loading: block.model && block.model.loading !== undefined ? block.model.loading : false
     property Item searchField: null
     property bool digitsSearch: true
+    // Rows leaving the list wait in a pool for the next rows instead of being destroyed and made again:
+    // for lists whose rows change wholesale often (a search typed letter by letter), with delegates that
+    // keep nothing of their row but what the model gives them.
+    property bool reuseItems: false
     property int currentIndex: 0
     readonly property int count: view ? view.count : 0
     readonly property Item view: loader.item
@@ -107,6 +111,7 @@ FocusScope {
             highlight: frame
             highlightMoveDuration: 0
             highlightResizeDuration: 0
+            reuseItems: block.reuseItems
             currentIndex: block.currentIndex
             onCurrentIndexChanged: if (block.currentIndex !== currentIndex) block.currentIndex = currentIndex
             Keys.onPressed: (event) => remoteKeys.handle(event)

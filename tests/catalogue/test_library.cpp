@@ -202,14 +202,18 @@ private Q_SLOTS:
         stray.userid = QStringLiteral("nobody");
         lib.insert(QList<MovieModel> { stray });
         lib.db.allMovies = lib.stored<MovieModel>(QStringLiteral("nobody"));
+        const auto memoryBefore = valuesOf(lib.db.allMovies);
         QSignalSpy spy(&lib.db, &DbHelper::notified);
+        QSignalSpy shown(&GlobalMethodsVarialbles::instance(), &GlobalMethodsVarialbles::snackBarRequested);
+        // The heart shows at once and goes back when the write finds nothing to do, without a message.
         wait(lib.db.addRemoveFavMovie(lib.db.allMovies.first()));
-        QCOMPARE(spy.count(), 0);
+        QCOMPARE(spy.count(), 2);
         QCOMPARE(lib.stored<MovieModel>(QStringLiteral("nobody")).size(), 1);
-        QCOMPARE(lib.db.allMovies.size(), 1);
+        QVERIFY(valuesOf(lib.db.allMovies) == memoryBefore);
         QVERIFY(wait(lib.db.addRecentWatchMovie(lib.db.allMovies.first())));
         QCOMPARE(lib.stored<MovieModel>(QStringLiteral("nobody")).size(), 1);
-        QCOMPARE(spy.count(), 0);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(shown.count(), 0);
     }
 
     void gettersListUnlockedFavouritesInStoredOrder()
@@ -249,8 +253,9 @@ private Q_SLOTS:
     }
 
     // A statement failing in the middle of an operation: the transaction goes back whole, the lists and
-    // counts in memory stay as they were, nobody is told of a change, and the user sees why on the
-    // message bar.
+    // counts in memory end as they were, and the user sees why on the message bar. A heart shows in the
+    // lists before its write ends and is taken back (listeners are told of both); the other operations
+    // tell nobody.
     void failureInsideAnOperationLeavesNoHalfWrittenRows()
     {
         struct Case
@@ -315,14 +320,25 @@ private Q_SLOTS:
                 QRegularExpression(
                     QStringLiteral("^%1: .*(refused|readonly)").arg(QLatin1String(c.message))));
 
+            const bool heart = QLatin1String(c.message) == QLatin1String(favouriteFailed);
+            // What the lists held when listeners were first told: for a heart, the change itself.
+            bool firstShowsTheChange = false;
+            int told = 0;
+            const auto first = connect(&lib.db, &DbHelper::notified, this, [&] {
+                if (told++ == 0)
+                    firstShowsTheChange = valuesOf(lib.db.allMovies) != memoryBefore
+                        && lib.db.allMovies.first().isFav == (c.favouriteFirst ? 0 : 1);
+            });
             wait(c.operation(lib.db, lib.db.allMovies.first()));
+            disconnect(first);
+            QVERIFY2(firstShowsTheChange == heart, c.name);
 
             QVERIFY2(valuesOf(lib.stored<MovieModel>()) == storedBefore, c.name);
             QVERIFY2(valuesOf(lib.db.allMovies) == memoryBefore, c.name);
             QVERIFY2(valuesOf(lib.db.movieCategories) == categoriesBefore, c.name);
             QVERIFY2(valuesOf(lib.storedCategories<MovieModel>()) == categoriesBefore, c.name);
             QVERIFY2(lib.db.setFav() == setFavBefore, c.name);
-            QVERIFY2(spy.count() == 0, c.name);
+            QVERIFY2(spy.count() == (heart ? 2 : 0), c.name);
             QVERIFY2(shown.size() == 1 && shown.at(0).at(0).toString() == QLatin1String(c.message), c.name);
         }
     }

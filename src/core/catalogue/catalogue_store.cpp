@@ -45,6 +45,56 @@ qsizetype count(SqliteDb &db, const QString &table, const QString &accountKey, b
                          .toLongLong());
 }
 
+std::pair<QString, QVariantList> firstRowsQuery(const QString &columns, const QString &table,
+    const QString &identityColumn, const QString &accountKey, const FirstRows &ask)
+{
+    using namespace Catalogue;
+    QVariantList binds { accountKey };
+    const QString copies = QStringLiteral("('%1','%2','%3')").arg(kFav, kRecent, kAdded);
+    const QString isCopy = QStringLiteral("IFNULL(categoryId,'') IN ") + copies;
+    // A locked row is never listed, nor is a row (or a copy) of a locked category.
+    QString where = QStringLiteral(" WHERE userid=? AND IFNULL(isLocked,0)=0");
+    if (!ask.lockedCategories.isEmpty()) {
+        where += QStringLiteral(
+            " AND (CASE WHEN %1 THEN oldCategoryId ELSE IFNULL(categoryId,'') END) NOT IN (")
+                     .arg(isCopy);
+        for (qsizetype i = 0; i < ask.lockedCategories.size(); ++i) {
+            where += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            binds << ask.lockedCategories.at(i);
+        }
+        where += QLatin1Char(')');
+    }
+    QString order = QStringLiteral(" ORDER BY id");
+    if (!ask.search.isEmpty()) {
+        // A search runs over all categories in stored order, copies left out.
+        QString needle = ask.search.toLower();
+        needle.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        where += QStringLiteral(" AND NOT ") + isCopy
+            + QStringLiteral(" AND IFNULL(name,'') LIKE ? ESCAPE '\\'");
+        binds << QStringLiteral("%") + needle + QStringLiteral("%");
+    } else {
+        if (ask.categoryId == kAll) {
+            where += QStringLiteral(" AND NOT ") + isCopy;
+        } else {
+            where += QStringLiteral(" AND categoryId=?");
+            binds << ask.categoryId;
+        }
+        if (ask.categoryId == kRecent)
+            order = QStringLiteral(" ORDER BY recentlyWatchedId DESC, id");
+        else if (ask.sort == 1)
+            order = QStringLiteral(" ORDER BY IFNULL(%1,0) DESC, id").arg(identityColumn);
+        else if (ask.sort == 2)
+            order = QStringLiteral(" ORDER BY lower(IFNULL(name,'')), id");
+        else if (ask.sort == 3)
+            order = QStringLiteral(" ORDER BY lower(IFNULL(name,'')) DESC, id");
+    }
+    return { QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table + where + order
+            + QStringLiteral(" LIMIT ") + QString::number(std::max(0, ask.limit)),
+        binds };
+}
+
 void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
     const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds)
 {

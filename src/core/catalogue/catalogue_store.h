@@ -8,8 +8,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QStringList>
 #include <QThreadPool>
+#include <QVariantList>
 
+#include <algorithm>
 #include <concepts>
 #include <memory>
 #include <utility>
@@ -63,6 +66,40 @@ QCoro::Task<QList<Record>> read(
     // Named before co_await: GCC 12 destroys a capturing lambda built inside a co_await twice.
     auto job = connection.run([table, accountKey, copiesOnly](SqliteDb &db) {
         return readRecords<Record>(db, table, accountKey, copiesOnly);
+    });
+    co_return co_await job;
+}
+
+// The first rows a browsing list shows, asked of the file while the whole list is still being read: the
+// same rules as the screens' list index (screens/common/list_index.h) written as one statement. Names
+// are lower-cased and matched by SQLite, which knows only ASCII case: for other names the answer may
+// differ from the index's, so callers compare it with the index's answer once that is in.
+struct FirstRows
+{
+    QString categoryId; // "ALL", a pseudo category or a real one
+    QString search; // "" for none
+    int sort = 0; // 0 stored order, 1 latest (server id, highest first), 2 A to Z, 3 Z to A
+    QStringList lockedCategories;
+    int limit = 100;
+};
+// The statement's text and bound values after the account's (the identity column names the "latest" key).
+std::pair<QString, QVariantList> firstRowsQuery(const QString &columns, const QString &table,
+    const QString &identityColumn, const QString &accountKey, const FirstRows &ask);
+
+template<typename Record>
+QCoro::Task<QList<Record>> readFirst(DbConnection &connection, QString accountKey, FirstRows ask)
+{
+    using K = Catalogue::ContentKind<Record>;
+    auto job = connection.run([accountKey, ask](SqliteDb &db) {
+        const auto [sql, binds]
+            = firstRowsQuery(Record::columns(), K::itemTable, K::idColumn, accountKey, ask);
+        SqlStatement st(db.handle(), sql);
+        st.bindAll(binds);
+        QList<Record> out;
+        SqlTexts texts;
+        while (st.next())
+            out.append(Record::fromStatement(st, texts));
+        return out;
     });
     co_return co_await job;
 }

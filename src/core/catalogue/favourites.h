@@ -9,6 +9,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace Favourites {
 
 struct Toggled
@@ -24,29 +28,89 @@ struct Toggled
 // write failed (nothing is then changed).
 template<typename Item> QCoro::Task<Toggled> toggle(DbConnection &connection, Item copy);
 
-// Mirrors a committed toggle into the lists. Memory changes only after the commit, so a failed toggle
-// leaves the lists as they were, in step with the file.
-template<typename Item, typename Category>
-void mirror(QList<Item> &items, QList<Category> &categories, Item copy, const Toggled &out)
+// Rows taken out of a list with the positions they had, so that an undone change puts them back.
+template<typename Item> using TakenRows = QList<std::pair<qsizetype, Item>>;
+
+// Whether the lists hold a "FAV" copy of the item.
+template<typename Item> bool isFavourite(const QList<Item> &items, const Item &copy)
 {
     using K = Catalogue::ContentKind<Item>;
-    if (out.added) {
-        for (Item &row : items) {
-            if (Catalogue::sameItem(row, copy)) row.isFav = 1;
-        }
-        copy.id = out.newId;
-        copy.isFav = 1;
-        K::setCategory(copy, Catalogue::kFav);
-        items.append(copy);
-    } else {
-        items.removeIf([&](const Item &row) {
-            return Catalogue::sameItem(row, copy) && K::category(row) == Catalogue::kFav;
-        });
-        for (Item &row : items) {
-            if (Catalogue::sameItem(row, copy)) row.isFav = 0;
+    const auto id = K::identity(copy);
+    const QString account = K::account(copy);
+    return std::any_of(items.cbegin(), items.cend(), [&](const Item &row) {
+        return K::identity(row) == id && K::category(row) == Catalogue::kFav && K::account(row) == account;
+    });
+}
+
+// The "FAVOURITES" count of the item's account in the category list; -1 when the list has no such row.
+template<typename Item, typename Category>
+int favouriteCount(const QList<Category> &categories, const Item &copy)
+{
+    const QString account = Catalogue::ContentKind<Item>::account(copy);
+    for (const Category &c : categories) {
+        if (c.categoryId.value_or(QString()) == Catalogue::kFav && c.userid.value_or(QString()) == account)
+            return c.totalChannel;
+    }
+    return -1;
+}
+
+// Puts the lists in the given state for the item: as a favourite, exactly one "FAV" copy (the rows of
+// `restore` go back where they were when there is none, else the copy is appended) carrying `id` when
+// it is known, and the flag on every row of the item; otherwise no copy and no flag. The "FAVOURITES"
+// count becomes `count` (when >= 0). Returns the rows it took out and whether anything a list shows
+// changed (a copy, a flag or the count; an id only is not shown).
+template<typename Item, typename Category>
+std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &categories, const Item &copy,
+    bool favourite, std::optional<qint64> id, int count, const TakenRows<Item> &restore = {})
+{
+    using K = Catalogue::ContentKind<Item>;
+    const auto identity = K::identity(copy);
+    const QString account = K::account(copy);
+    const auto ofItem
+        = [&](const Item &row) { return K::identity(row) == identity && K::account(row) == account; };
+    TakenRows<Item> taken;
+    bool shown = false;
+    bool kept = false;
+    // The copies to take out, last first so that the positions of the others stay.
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Item &row = items.at(i);
+        if (!ofItem(row) || K::category(row) != Catalogue::kFav) continue;
+        if (favourite && !kept) {
+            kept = true;
+            if (id && items.at(i).id != id) items[i].id = id;
+        } else {
+            out.prepend(i);
         }
     }
-    CopyRows::setCount(categories, K::account(copy), Catalogue::kFav, out.count);
+    for (const qsizetype i : out) {
+        taken.prepend({ i, items.takeAt(i) });
+        shown = true;
+    }
+    if (favourite && !kept) {
+        if (!restore.isEmpty()) {
+            for (const auto &[at, row] : restore)
+                items.insert(std::min(at, items.size()), row);
+        } else {
+            Item fresh = copy;
+            fresh.id = id;
+            K::setCategory(fresh, Catalogue::kFav);
+            items.append(fresh);
+        }
+        shown = true;
+    }
+    const qint64 flag = favourite ? 1 : 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).isFav != flag && ofItem(items.at(i))) {
+            items[i].isFav = flag;
+            shown = true;
+        }
+    }
+    if (count >= 0 && favouriteCount(categories, copy) != count) {
+        CopyRows::setCount(categories, account, Catalogue::kFav, count);
+        shown = true;
+    }
+    return { taken, shown };
 }
 
 // The unlocked "FAV" rows of a list, in stored order.

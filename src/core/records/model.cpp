@@ -369,6 +369,32 @@ LiveChannel LiveChannel::fromMap(const SqlRow &row)
     return c;
 }
 
+QString LiveChannel::columns()
+{
+    return QStringLiteral("id,userid,num,name,streamId,streamIcon,epgChannelId,tvArchive,categoryId,"
+                          "oldCategoryId,isFav,isLocked,recentlyWatchedId");
+}
+
+LiveChannel LiveChannel::fromStatement(const SqlStatement &st, SqlTexts &texts)
+{
+    LiveChannel c;
+    c.id = stInt(st, 0);
+    c.userid = stText(st, 1, &texts);
+    c.num = stInt(st, 2);
+    c.name = stText(st, 3, nullptr);
+    c.streamId = stInt(st, 4);
+    c.streamIcon = stText(st, 5, nullptr);
+    c.epgChannelId = stText(st, 6, nullptr).value_or(QString());
+    c.tvArchive = stInt(st, 7);
+    // Category ids repeat for every channel of a category: shared, like the account.
+    c.categoryId = stText(st, 8, &texts);
+    c.oldCategoryId = stReqText(st, 9, "oldCategoryId", &texts);
+    c.isFav = stReqInt(st, 10, "isFav");
+    c.isLocked = stReqInt(st, 11, "isLocked");
+    c.recentlyWatchedId = stReqInt(st, 12, "recentlyWatchedId");
+    return c;
+}
+
 std::optional<LiveChannel> LiveChannel::fromJson(const QJsonObject &o, const QString &userid)
 {
     return fromJson(QJsonFields(o), userid);

@@ -182,6 +182,10 @@ struct LiveChannel
     qint64 recentlyWatchedId = 0;
 
     static LiveChannel fromMap(const SqlRow &row);
+    // The same from a statement selecting `columns()` in that order (200,000 channels: no map and no
+    // QVariant per value).
+    static QString columns();
+    static LiveChannel fromStatement(const SqlStatement &st, SqlTexts &texts);
     // From a "get_live_streams" object; nullopt when the object cannot be used (no stream id).
     static std::optional<LiveChannel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<LiveChannel> fromJson(const JsonFields &o, const QString &userid);

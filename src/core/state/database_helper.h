@@ -7,6 +7,7 @@
 #include "records/model.h"
 #include "state/player_state.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 
 // Declares a field with its getter and its setter of the same name: the setter assigns, then notifies
 // (also when the value is unchanged).
@@ -311,11 +313,14 @@ public:
     //
     // "FAV" and "RECENT" rows are copies of an item's row in its own table. An item is known by the
     // server's id (streamId for channels and movies, seriesId for series). Each change runs in one
-    // transaction; the lists above and the category counts follow only after it committed, and then
-    // listeners are notified once. A failed write changes nothing and is reported on the message bar.
+    // transaction. A heart changes the lists and the category count at once (listeners are notified),
+    // then writes; a failed write puts the lists back (notifying again) and is reported on the message
+    // bar. The other changes reach the lists only after they committed, and then listeners are notified
+    // once; a failed one changes nothing and is reported on the message bar.
 
     // Adds the item's favourite row when it has none, else removes it; the flags of the item's other rows
-    // and the "FAVOURITES" count follow. Movies and series also set setFav (1 added, 0 removed).
+    // and the "FAVOURITES" count follow. Movies and series also set setFav (1 added, 0 removed). The task
+    // ends when the write has ended and the lists show what the file holds.
     QCoro::Task<void> addRemoveFavLive(LiveChannel copy);
     QCoro::Task<void> addRemoveFavMovie(MovieModel copy);
     QCoro::Task<void> addRemoveFavSeries(SeriesModel copy);
@@ -373,6 +378,16 @@ private:
     template<typename Item, typename Category> QCoro::Task<bool> hideUnhide(Category category);
 
     void forwardPlayerChanges(PlayerState *state);
+
+    // Favourite writes on their way, per item: how many, and what the file held after the last one ended.
+    struct FavouriteWrites
+    {
+        int pending = 0;
+        bool stored = false;
+        int storedCount = -1;
+        std::optional<qint64> storedId;
+    };
+    QHash<QString, FavouriteWrites> m_favouriteWrites;
 
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;

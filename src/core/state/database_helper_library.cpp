@@ -42,20 +42,68 @@ void writeFailed(const QString &message, const std::exception &e)
 // ---------------------------------------------------------------------------------------------------
 // Favourites
 
+// A heart changes the lists at once and is written after, on the connection's worker: with a big
+// catalogue the write (finding the item's rows, the flags, the count) takes hundreds of milliseconds,
+// which the user would otherwise wait for. The write still decides from the stored rows (so quick taps
+// alternate even when the copy handed in is stale); when the last write of the item has ended, the lists
+// are brought to what the file holds: a failed write takes the change back and says so.
 template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
 {
+    using K = ContentKind<Item>;
     copy = withAccount(std::move(copy));
+    const auto identity = K::identity(copy);
+    if (!identity) {
+        qCDebug(lcLibrary).noquote() << kFavouriteNotSaved << "(nothing to write): the item has no server id";
+        co_return;
+    }
+    auto &items = KindLists<Item>::items(*this);
+    auto &categories = KindLists<Item>::categories(*this);
+    const QString key
+        = K::itemTable + QLatin1Char('/') + K::account(copy) + QLatin1Char('/') + QString::number(*identity);
+    const bool add = !Favourites::isFavourite(items, copy);
+    const int countBefore = Favourites::favouriteCount(categories, copy);
+    FavouriteWrites &writes = m_favouriteWrites[key];
+    if (writes.pending == 0) {
+        // The lists are in step with the file while no write of the item is on its way.
+        writes.stored = !add;
+        writes.storedCount = countBefore;
+    }
+    ++writes.pending;
+    const int shownCount = countBefore < 0 ? -1 : std::max(0, countBefore + (add ? 1 : -1));
+    const Favourites::TakenRows<Item> taken
+        = Favourites::settle(items, categories, copy, add, std::nullopt, shownCount).first;
+    KindLists<Item>::changed(*this);
+    // A channel has no information screen, so its toggle leaves setFav alone.
+    if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = add ? 1 : 0;
+    Q_EMIT notified();
+
+    QPointer<DbHelper> self(this);
+    bool failed = false;
     Favourites::Toggled out;
     try {
         out = co_await Favourites::toggle(db(), copy);
     } catch (const std::exception &e) {
+        failed = true;
         writeFailed(kFavouriteNotSaved, e);
-        co_return;
     }
-    Favourites::mirror(KindLists<Item>::items(*this), KindLists<Item>::categories(*this), copy, out);
+    if (!self) co_return;
+    const auto at = m_favouriteWrites.find(key);
+    if (at == m_favouriteWrites.end()) co_return;
+    if (!failed) {
+        at->stored = out.added;
+        at->storedCount = out.count;
+        at->storedId = out.added ? std::optional<qint64>(out.newId) : std::nullopt;
+    }
+    // A later toggle of the item is on its way: the lists already show what it will make; it settles.
+    if (--at->pending > 0) co_return;
+    const FavouriteWrites done = *at;
+    m_favouriteWrites.erase(at);
+    const bool shown = Favourites::settle(items, categories, copy, done.stored, done.storedId,
+        done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {})
+                           .second;
+    if (!shown) co_return;
     KindLists<Item>::changed(*this);
-    // A channel has no information screen, so its toggle leaves setFav alone.
-    if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = out.added ? 1 : 0;
+    if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = done.stored ? 1 : 0;
     Q_EMIT notified();
 }
 

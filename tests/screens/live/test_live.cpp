@@ -387,7 +387,8 @@ private Q_SLOTS:
                 list << copyOf(list.at(at), nextId++, QStringLiteral("RECENT"), rng.bounded(30));
                 break;
             case 2:
-                list.removeAt(at);
+                // Anywhere, or the last row (a heart taken back right after it was given).
+                list.removeAt(rng.bounded(2) ? at : int(list.size()) - 1);
                 break;
             case 3:
                 row.name = randomName();
@@ -658,6 +659,95 @@ private Q_SLOTS:
             QCOMPARE(streamOf(open.at(0).at(0).toString()),
                 screen.shownChannels().at(expectedRow).streamId.value());
         }
+    }
+
+    // A long list opens on its first rows, asked of the file, while the whole list is read and indexed;
+    // the whole list then takes over without resetting the view: its first rows are the rows shown
+    // (ASCII names: the file's lower-casing is the index's), in every sort, for a search and with locks.
+    void openingShowsTheFirstRowsFirst_data()
+    {
+        QTest::addColumn<int>("sort");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("locks");
+        QTest::newRow("default") << 0 << QString() << false;
+        QTest::newRow("latest") << 1 << QString() << false;
+        QTest::newRow("A to Z") << 2 << QString() << false;
+        QTest::newRow("Z to A, locked category and channels") << 3 << QString() << true;
+        QTest::newRow("search") << 0 << QStringLiteral("sPoRt") << false;
+    }
+    void openingShowsTheFirstRowsFirst()
+    {
+        QFETCH(int, sort);
+        QFETCH(QString, search);
+        QFETCH(bool, locks);
+        auto &g = GlobalMethodsVarialbles::instance();
+        const auto account = g.userInfo.recordid;
+        const auto restore = qScopeGuard([&] { g.userInfo.recordid = account; });
+        g.userInfo.recordid = QStringLiteral("u");
+        g.liveSortValue = sort;
+        DbHelper::setDatabasePath(
+            TestEnvironment::root() + QStringLiteral("/first-%1.db").arg(QTest::currentDataTag()));
+        {
+            QList<LiveCategory> categories;
+            for (const char *id : { "ALL", "RECENT", "FAV", "1", "2", "3" }) {
+                LiveCategory c;
+                c.categoryId = QLatin1String(id);
+                c.categoryName = c.categoryId;
+                c.userid = QStringLiteral("u");
+                c.isLocked = locks && c.categoryId == QLatin1String("2");
+                categories << c;
+            }
+            const QStringList words = { QStringLiteral("Sport"), QStringLiteral("news"),
+                QStringLiteral("Arena"), QStringLiteral("kids"), QStringLiteral("HD"), QStringLiteral("zed"),
+                QStringLiteral("sports") };
+            QRandomGenerator rng(11);
+            QList<LiveChannel> channels;
+            for (int i = 0; i < 600; ++i) {
+                LiveChannel c;
+                c.userid = QStringLiteral("u");
+                c.num = i + 1;
+                c.name = QStringLiteral("%1 %2")
+                             .arg(words.at(rng.bounded(int(words.size()))))
+                             .arg(rng.bounded(40));
+                c.streamId = 1000 + rng.bounded(300);
+                c.categoryId = QString::number(1 + i % 3);
+                c.oldCategoryId = *c.categoryId;
+                c.isLocked = locks && i % 7 == 0;
+                channels << c;
+            }
+            // Copies are listed neither in ALL nor by a search.
+            LiveChannel copy = channels.at(4);
+            copy.categoryId = QStringLiteral("FAV");
+            channels << copy;
+            DbHelper writer;
+            wait(writer.replaceCategories(QStringLiteral("LIVE_CATEGORY"), QStringLiteral("u"), categories));
+            wait(writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), channels, {}));
+        }
+
+        DbHelper db;
+        db.liveChannelSearch(search);
+        LiveTVScreen screen;
+        screen.setDb(&db);
+        RowsModel *rows = screen.liveChannels();
+        QAbstractItemModelTester tester(rows);
+        QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+        QList<qint64> early;
+        bool loadedEarly = true;
+        connect(&screen, &LiveTVScreen::openStream, this, [&] {
+            loadedEarly = screen.channelsLoaded();
+            for (const LiveChannel &c : screen.shownChannels())
+                early << c.id.value_or(-1);
+        });
+        wait(screen.open());
+        QList<qint64> all;
+        for (const LiveChannel &c : screen.shownChannels())
+            all << c.id.value_or(-1);
+        QVERIFY(!loadedEarly);
+        QVERIFY(all.size() > 100);
+        QCOMPARE(early.size(), 100);
+        QCOMPARE(early, all.mid(0, early.size()));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(screen.selectedChannelIndex(), 0);
     }
 
     // The guide lines and the programme list at a pinned time; a channel without a guide.

@@ -94,6 +94,21 @@ bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
         const int first = int(head);
         const int oldEnd = int(oldN - tail);
         const int shift = int(added) - int(removed);
+        // An edit at the end of the list (a heart's copy appended or taken away again) leaves every other
+        // row where it was: only the removed rows leave the orders they are in, found by their category,
+        // instead of a pass over every order of 200,000 rows.
+        const bool atEnd = tail == 0;
+        struct Gone
+        {
+            int row;
+            int cat;
+            bool copy;
+        };
+        std::vector<Gone> gone;
+        if (atEnd) {
+            for (int r = first; r < oldEnd; ++r)
+                gone.push_back({ r, m_cat[std::size_t(r)], (m_flags[std::size_t(r)] & Copy) != 0 });
+        }
         // Positions before the edit stay, removed ones go, later ones move by the size difference; the
         // relative order of what stays is unchanged, so every kept order stays sorted.
         const auto remap = [&](std::vector<int> &list) {
@@ -129,9 +144,17 @@ bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
             std::vector<std::vector<int>> &b = m_buckets[std::size_t(sort)];
             if (b.empty()) continue;
             std::vector<int> &all = m_allOrders[std::size_t(sort)];
-            for (auto &bucket : b)
-                remap(bucket);
-            remap(all);
+            if (atEnd) {
+                for (const Gone &g : gone) {
+                    std::vector<int> &bucket = b[std::size_t(g.cat)];
+                    bucket.erase(std::remove(bucket.begin(), bucket.end(), g.row), bucket.end());
+                    if (!g.copy) all.erase(std::remove(all.begin(), all.end(), g.row), all.end());
+                }
+            } else {
+                for (auto &bucket : b)
+                    remap(bucket);
+                remap(all);
+            }
             b.resize(m_codes.size());
             const auto before = [&](int x, int y) { return precedes(sort, x, y); };
             for (int r = first; r < first + int(added); ++r) {
@@ -142,7 +165,10 @@ bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
             }
         }
         for (auto &[needle, found] : m_searches) {
-            remap(found);
+            if (atEnd)
+                found.erase(std::lower_bound(found.begin(), found.end(), first), found.end());
+            else
+                remap(found);
             std::vector<int> more;
             for (int r = first; r < first + int(added); ++r) {
                 if (!(m_flags[std::size_t(r)] & Copy) && m_lower[std::size_t(r)].contains(needle))

@@ -174,6 +174,35 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
     if (count() != before) Q_EMIT countChanged();
 }
 
+void RowsModel::takeOver(QVector<int> rows, const RowIdentity &identity, int same)
+{
+    same = std::clamp(same, 0, int(std::min(m_rows.size(), rows.size())));
+    m_generation = identity.generation();
+    identity.rowKeys(rows, m_newKeys, m_newDigests);
+    if (same == 0) {
+        reset(std::move(rows));
+        return;
+    }
+    const int before = count();
+    std::copy_n(rows.constBegin(), same, m_rows.begin());
+    if (before > same) {
+        beginRemoveRows({}, same, before - 1);
+        m_rows.resize(same);
+        endRemoveRows();
+    }
+    const int after = int(rows.size());
+    if (after > same) {
+        beginInsertRows({}, same, after - 1);
+        m_rows = std::move(rows);
+        endInsertRows();
+    } else {
+        m_rows = std::move(rows);
+    }
+    std::swap(m_keys, m_newKeys);
+    std::swap(m_digests, m_newDigests);
+    if (count() != before) Q_EMIT countChanged();
+}
+
 int RowsModel::positionAt(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row) : -1;

@@ -28,6 +28,11 @@ public:
     RowsModel(QHash<int, QByteArray> roles, Data data, QObject *parent = nullptr);
 
     void setRows(QVector<int> rows, const RowIdentity &identity);
+    // Moves the rows to another list under another identity (the first rows of a list shown while the
+    // whole list loads, then the whole list): the first `same` rows stay the rows shown, only at their new
+    // positions, so the view keeps their delegates, its current row and its scroll position; the rows
+    // after them go and the new rows after them come.
+    void takeOver(QVector<int> rows, const RowIdentity &identity, int same);
     // No rows (the list under the model went away).
     void clear();
     [[nodiscard]] const QVector<int> &rows() const { return m_rows; }

@@ -1,9 +1,14 @@
 #include "screens/live/live_tv_screen.h"
 
+#include "catalogue/catalogue_store.h"
 #include "net/player_api.h"
 #include "session/global_methods_variables.h"
+#include "util/off_thread.h"
 
 #include <QLoggingCategory>
+
+#include <memory>
+#include <numeric>
 
 Q_LOGGING_CATEGORY(lcLive, "zentora.live")
 
@@ -49,16 +54,29 @@ LiveTVScreen::~LiveTVScreen() = default;
 
 QVariant LiveTVScreen::channelData(int at, int role) const
 {
-    return m_db && at < m_db->allLiveChannels.size()
+    if (m_pageShown)
+        return at >= 0 && at < m_page.size() ? LiveRoles::channelData(m_page.at(at), role) : QVariant();
+    return m_db && at >= 0 && at < m_db->allLiveChannels.size()
         ? LiveRoles::channelData(m_db->allLiveChannels.at(at), role)
         : QVariant();
 }
 
+const LiveChannel &LiveTVScreen::channelAt(int position) const
+{
+    return m_pageShown ? m_page.at(position) : m_db->allLiveChannels.at(position);
+}
+
+ListQuery LiveTVScreen::channelQuery() const
+{
+    return { m_db->liveChannelSearch(), m_db->selectChannelCatWise(), m_db->sort() };
+}
+
 void LiveTVScreen::showLoads()
 {
+    const bool listed = m_channelsLoaded && !m_indexPending;
     m_categories->setLoading(!m_categoriesLoaded);
-    m_channels->setLoading(!m_channelsLoaded);
-    m_epgChannels->setLoading(!m_channelsLoaded);
+    m_channels->setLoading(!listed && !m_pageShown);
+    m_epgChannels->setLoading(!listed);
     m_epg->setLoading(!m_epgLoaded);
 }
 
@@ -139,9 +157,40 @@ void LiveTVScreen::refresh()
             return quint64(qHashMulti(0, c.categoryName.value_or(QString()), c.totalChannel));
         });
     m_categories->setRows(listedCategories(d.liveCategories, d.searchLiveCategory()), categories);
-    const ListQuery channels { d.liveChannelSearch(), d.selectChannelCatWise(), d.sort() };
-    m_channels->setRows(
-        m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels), m_index);
+    const ListQuery channels = channelQuery();
+    if (m_indexPending) {
+        // The first page stays while it answers the question; another category or search waits for the
+        // index with the spinner.
+        if (m_pageShown
+            && (channels.search != m_pageQuery.search || channels.categoryId != m_pageQuery.categoryId)) {
+            m_pageShown = false;
+            m_page.clear();
+            m_channels->clear();
+            showLoads();
+        }
+        m_epg->setProgrammes(d.epgList());
+        return;
+    }
+    QVector<int> rows = m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels);
+    if (m_pageShown) {
+        // The whole list takes over from its first page: the rows that are the same stay in the view.
+        const QVector<int> &shown = m_channels->rows();
+        int same = 0;
+        while (same < shown.size() && same < rows.size()) {
+            const LiveChannel &was = m_page.at(shown.at(same));
+            const LiveChannel &now = d.allLiveChannels.at(rows.at(same));
+            if (!was.id || was.id != now.id
+                || ListTraits<LiveChannel>::shown(was) != ListTraits<LiveChannel>::shown(now))
+                break;
+            ++same;
+        }
+        m_pageShown = false;
+        m_channels->takeOver(std::move(rows), m_index, same);
+        m_page.clear();
+        showLoads();
+    } else {
+        m_channels->setRows(std::move(rows), m_index);
+    }
     m_epgChannels->setRows(m_index.markedRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
                                d.searchEpgChannel(), ListTraits<LiveChannel>::HasGuide),
         m_index);
@@ -152,7 +201,7 @@ QList<LiveChannel> LiveTVScreen::shownChannels()
 {
     QList<LiveChannel> out;
     for (const int i : liveChannels()->rows())
-        out.append(m_db->allLiveChannels.at(i));
+        out.append(channelAt(i));
     return out;
 }
 
@@ -200,15 +249,11 @@ QCoro::Task<void> LiveTVScreen::open()
     // Opened from a favourite tile: the favourites, at that tile's channel.
     db->liveSelectedCatIndex(m_startMode == 2 ? 2 : 0);
     const QString account = accountOfUser();
-
-    // Started together so the connection runs them in this order: the selection is settled by the
-    // categories before the channels are listed.
-    auto categoriesTask = db->getAllLiveCategory(account);
-    auto channelsTask = db->getAllChannels(account);
-    auto guideTask = db->getAllEpg(account);
+    // The channel lists wait for the index of the list read below; a refresh meanwhile leaves them be.
+    m_indexPending = true;
 
     try {
-        const QList<LiveCategory> categories = co_await categoriesTask;
+        const QList<LiveCategory> categories = co_await db->getAllLiveCategory(account);
         if (!self || !db) co_return;
         if (!categories.isEmpty()) {
             const int at = db->liveSelectedCatIndex();
@@ -223,23 +268,65 @@ QCoro::Task<void> LiveTVScreen::open()
         qCWarning(lcLive) << "live categories could not be loaded:" << e.what();
     }
 
+    // The first rows of the chosen category are asked of the file before the whole list: with 200,000
+    // channels reading all of them takes seconds, the first page milliseconds. The selection is settled
+    // by the categories now; the jobs run in this order on the connection.
+    const int sort = GlobalMethodsVarialbles::instance().liveSortValue;
+    const ListQuery pageQuery { db->liveChannelSearch(), db->selectChannelCatWise(), sort };
+    CatalogueStore::FirstRows ask { pageQuery.categoryId, pageQuery.search, sort, {}, kPageRows };
+    for (const LiveCategory &c : db->liveCategories) {
+        if (c.isLocked) ask.lockedCategories << c.categoryId.value_or(QString());
+    }
+    auto pageTask = CatalogueStore::readFirst<LiveChannel>(db->db(), account, ask);
+    auto channelsTask = db->getAllChannels(account);
+    auto guideTask = db->getAllEpg(account);
+
+    // `whole`: the rows are the whole list's, not its first page.
+    const auto playFirst = [this](bool whole) {
+        const QVector<int> &rows = m_channels->rows();
+        if (m_current || rows.isEmpty()) return;
+        int at = 0;
+        if (m_startMode == 2 && m_startIndex >= 0 && m_startIndex < rows.size()) {
+            at = m_startIndex;
+        } else if (m_startMode == 2 && m_startIndex > 0 && !whole && rows.size() >= kPageRows) {
+            // The favourite tile's channel may lie beyond the first page: it waits for the whole list.
+            return;
+        }
+        // The guide load that follows fills the guide lines of this first channel.
+        play(at, false);
+    };
+
+    try {
+        QList<LiveChannel> page = co_await pageTask;
+        if (!self || !db) co_return;
+        if (m_indexPending && !page.isEmpty()) {
+            showPage(std::move(page), pageQuery);
+            playFirst(false);
+        }
+    } catch (const std::exception &e) {
+        // Only the early rows are missing: the whole list follows.
+        qCWarning(lcLive) << "the first live channels could not be read:" << e.what();
+    }
+
     try {
         // Only whether there are any: a copy of the list kept in this frame (alive until the guide has
         // loaded) would make every change to the loaded list copy all of it.
         const bool anyChannel = !(co_await channelsTask).isEmpty();
         if (!self || !db) co_return;
+        co_await indexOffThread();
+        if (!self || !db) co_return;
         m_channelsLoaded = true;
         refresh();
-        const QVector<int> &rows = m_channels->rows();
-        if (anyChannel && !rows.isEmpty()) {
-            int at = 0;
-            if (m_startMode == 2 && m_startIndex >= 0 && m_startIndex < rows.size()) at = m_startIndex;
-            // The guide load that follows fills the guide lines of this first channel.
-            play(at, false);
-        }
+        if (anyChannel) playFirst(true);
         Q_EMIT loadsChanged();
     } catch (const std::exception &e) {
         qCWarning(lcLive) << "live channels could not be loaded:" << e.what();
+    }
+    if (self && m_indexPending) {
+        // The list could not be read: the lists answer from what is in memory.
+        m_indexPending = false;
+        refresh();
+        showLoads();
     }
 
     try {
@@ -252,6 +339,38 @@ QCoro::Task<void> LiveTVScreen::open()
     } catch (const std::exception &e) {
         qCWarning(lcLive) << "the guide could not be loaded:" << e.what();
     }
+}
+
+void LiveTVScreen::showPage(QList<LiveChannel> page, const ListQuery &query)
+{
+    m_page = std::move(page);
+    m_pageQuery = query;
+    m_pageShown = true;
+    QVector<int> rows(m_page.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    const RowIdentityOf identity([this](int at) { return quint64(m_page.at(at).id.value_or(-1 - at)); },
+        [this](int at) { return ListTraits<LiveChannel>::shown(m_page.at(at)); });
+    m_channels->setRows(std::move(rows), identity);
+    showLoads();
+}
+
+QCoro::Task<void> LiveTVScreen::indexOffThread()
+{
+    QPointer<LiveTVScreen> self = this;
+    const DbHelper &d = *m_db;
+    // Lower-casing 200,000 names and sorting them is the pool's work. The list is shared, not copied; the
+    // index keeps its address, so an unchanged list is found in step afterwards.
+    auto work = [list = d.allLiveChannels, revision = d.liveChannelsRevision(), categories = d.liveCategories,
+                    query = channelQuery(), epgSearch = d.searchEpgChannel()]() {
+        auto index = std::make_shared<ListIndex<LiveChannel>>();
+        (void)index->rows(list, revision, categories, query);
+        (void)index->markedRows(list, revision, categories, epgSearch, ListTraits<LiveChannel>::HasGuide);
+        return index;
+    };
+    std::shared_ptr<ListIndex<LiveChannel>> built = co_await offThread(std::move(work));
+    if (!self) co_return;
+    m_index = std::move(*built);
+    m_indexPending = false;
 }
 
 QCoro::Task<void> LiveTVScreen::reloadGuide()
@@ -276,7 +395,7 @@ void LiveTVScreen::play(int row, bool withGuide)
 {
     const QVector<int> &rows = m_channels->rows();
     if (!m_db || row < 0 || row >= rows.size()) return;
-    m_current = m_db->allLiveChannels.at(rows.at(row));
+    m_current = channelAt(rows.at(row));
     m_selectedChannelIndex = row;
     Q_EMIT selectionChanged();
     m_db->setChannelName(m_current->name.value_or(QString()));
@@ -329,7 +448,7 @@ void LiveTVScreen::playNextPrevious(bool forward)
             ++at;
         else if (at > 0 && at - 1 < rows.size())
             --at;
-        if (at != m_selectedChannelIndex) m_current = m_db->allLiveChannels.at(rows.at(at));
+        if (at != m_selectedChannelIndex) m_current = channelAt(rows.at(at));
         m_selectedChannelIndex = at;
         Q_EMIT selectionChanged();
     }
@@ -343,14 +462,14 @@ void LiveTVScreen::toggleFavourite(int row)
 {
     const QVector<int> rows = liveChannels()->rows();
     if (!m_db || row < 0 || row >= rows.size()) return;
-    QCoro::connect(m_db->addRemoveFavLive(m_db->allLiveChannels.at(rows.at(row))), this, [] {});
+    QCoro::connect(m_db->addRemoveFavLive(channelAt(rows.at(row))), this, [] {});
 }
 
 void LiveTVScreen::clearRecent(int row)
 {
     const QVector<int> rows = liveChannels()->rows();
     if (!m_db || row < 0 || row >= rows.size()) return;
-    const LiveChannel &c = m_db->allLiveChannels.at(rows.at(row));
+    const LiveChannel &c = channelAt(rows.at(row));
     if (c.categoryId != DbHelper::kRecent || !c.id) return;
     QCoro::connect(m_db->deleteRecentLive(*c.id), this, [] {});
 }
@@ -409,7 +528,7 @@ bool LiveTVScreen::commitNumber()
     if (!ok || !m_db) return false;
     const QVector<int> rows = liveChannels()->rows();
     for (int r = 0; r < rows.size(); ++r) {
-        if (m_db->allLiveChannels.at(rows.at(r)).num == num) {
+        if (channelAt(rows.at(r)).num == num) {
             play(r, true);
             Q_EMIT scrollChannelsTo(r);
             return true;
@@ -437,7 +556,7 @@ bool LiveTVScreen::currentShownAsRecent()
 {
     if (!m_db || !m_current) return false;
     for (const int i : liveChannels()->rows()) {
-        const LiveChannel &c = m_db->allLiveChannels.at(i);
+        const LiveChannel &c = channelAt(i);
         if (c.categoryId == DbHelper::kRecent && c.num == m_current->num) return true;
     }
     return false;

@@ -140,7 +140,16 @@ Q_SIGNALS:
     void channelGuideRequested();
 
 private:
+    // Rows of the first page asked of the file before the whole list is read and indexed.
+    static constexpr int kPageRows = 100;
+
     [[nodiscard]] QVariant channelData(int at, int role) const;
+    // The channel at a position of the list the channel rows point into (the first page, or the whole).
+    [[nodiscard]] const LiveChannel &channelAt(int position) const;
+    [[nodiscard]] ListQuery channelQuery() const;
+    void showPage(QList<LiveChannel> page, const ListQuery &query);
+    // Builds the index of the loaded list on the thread pool and puts it in place.
+    QCoro::Task<void> indexOffThread();
     void showLoads();
     void scheduleRefresh();
     void play(int row, bool withGuide);
@@ -150,6 +159,12 @@ private:
     int m_startIndex = 0;
     int m_startMode = 0;
     ListIndex<LiveChannel> m_index;
+    // While an opening reads the whole list and builds its index, the channel rows show the first page
+    // (or nothing) and the index is not asked.
+    bool m_indexPending = false;
+    QList<LiveChannel> m_page;
+    ListQuery m_pageQuery;
+    bool m_pageShown = false;
     RowsModel *m_categories;
     RowsModel *m_channels;
     RowsModel *m_epgChannels;
