@@ -51,6 +51,7 @@ VideoView::~VideoView()
 {
     if (m_page) {
         // Take the stage back so it is destroyed with this item, not left on the window.
+        showCovered();
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;
@@ -224,6 +225,7 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange && !value.window && m_page) {
         // Leaving the window while in full screen: the page belongs to the old window.
+        showCovered();
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;
@@ -256,12 +258,34 @@ void VideoView::enterFullScreen()
     connect(root, &QQuickItem::heightChanged, m_page, [this] { layoutStage(); });
     m_stage->setParentItem(m_page);
     layoutStage();
+    hideCovered();
     m_fullScreenWindow = w;
     m_visibilityBefore = w->visibility();
     if (m_visibilityBefore == QWindow::Hidden || m_visibilityBefore == QWindow::AutomaticVisibility)
         m_visibilityBefore = QWindow::Windowed;
     w->showFullScreen();
     Q_EMIT fullScreenChanged();
+}
+
+void VideoView::hideCovered()
+{
+    // The screens under the page are not drawn while it covers them: the scene graph redraws the whole
+    // window for every picture, and on a software renderer drawing them costs as much as the video.
+    // Opacity 0 leaves them out of the rendering without touching their visibility, focus or state.
+    // Popups (the window's overlay layer) stay above the page and are drawn.
+    QQuickItem *root = m_page->parentItem();
+    for (QQuickItem *child : root->childItems()) {
+        if (child == m_page || child->z() > m_page->z() || child->inherits("QQuickOverlay")) continue;
+        m_covered.append({ child, child->opacity() });
+        child->setOpacity(0);
+    }
+}
+
+void VideoView::showCovered()
+{
+    for (const auto &[item, opacity] : std::as_const(m_covered))
+        if (item) item->setOpacity(opacity);
+    m_covered.clear();
 }
 
 void VideoView::exitFullScreen()
@@ -273,6 +297,7 @@ void VideoView::exitFullScreen(std::function<void()> done)
 {
     if (done) m_exitCallbacks.push_back(std::move(done));
     if (m_page) {
+        showCovered();
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;

@@ -100,12 +100,16 @@ private:
     void updateInhibition();
     void finishExit();
     void pauseForBackground();
+    void hideCovered();
+    void showCovered();
 
     QPointer<VideoController> m_controller;
     QQuickItem *m_stage = nullptr;
     VideoSurface *m_surface = nullptr;
     QQuickItem *m_page = nullptr;
     QPointer<QQuickWindow> m_fullScreenWindow;
+    // What the full-screen page covers, with the opacity it had.
+    QList<QPair<QPointer<QQuickItem>, qreal>> m_covered;
     QWindow::Visibility m_visibilityBefore = QWindow::Windowed;
     Fit m_fit = Contain;
     FitSettings m_appliedFit;
