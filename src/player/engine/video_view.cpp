@@ -224,8 +224,8 @@ void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && !value.window) sinkIntoView();
-    if (change == ItemVisibleHasChanged || change == ItemSceneChange) updatePlacement();
+    if (change == ItemSceneChange && !value.window) releaseFloatLater();
+    if (change == ItemVisibleHasChanged || (change == ItemSceneChange && value.window)) updatePlacement();
     if (change == ItemSceneChange && !value.window && m_page) {
         // Leaving the window while in full screen: the page belongs to the old window.
         showCovered();
@@ -343,6 +343,33 @@ void VideoView::sinkIntoView()
     delete m_float;
     m_float = nullptr;
     layoutStage();
+}
+
+void VideoView::releaseFloatLater()
+{
+    if (!m_float) return;
+    // The window may be being destroyed, its items walked one by one: none of them may be moved or
+    // deleted now. The holder goes with a destroyed window; otherwise the stage comes back afterwards.
+    disconnect(m_frameConnection);
+    QPointer<QQuickItem> holder = m_float;
+    m_float = nullptr;
+    QPointer<VideoView> self = this;
+    QMetaObject::invokeMethod(
+        holder,
+        [self, holder, layered = std::move(m_layered)] {
+            for (const auto &[item, enabled] : layered) {
+                if (!item) continue;
+                if (auto *layer = item->property("layer").value<QObject *>())
+                    layer->setProperty("enabled", enabled);
+            }
+            if (self && self->m_stage->parentItem() == holder) {
+                self->m_stage->setParentItem(self);
+                self->layoutStage();
+            }
+            delete holder;
+        },
+        Qt::QueuedConnection);
+    m_layered.clear();
 }
 
 void VideoView::placeFloat()

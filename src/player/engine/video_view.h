@@ -118,6 +118,7 @@ private:
     void floatOverWindow();
     void sinkIntoView();
     void placeFloat();
+    void releaseFloatLater();
 
     QPointer<VideoController> m_controller;
     QQuickItem *m_stage = nullptr;
