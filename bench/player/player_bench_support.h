@@ -94,7 +94,8 @@ inline double processCpuSeconds(qint64 pid)
 }
 
 // CPU seconds of this process's threads, summed by kind of thread: the scene graph's render thread, the
-// software rasteriser's workers, mpv's own threads, the decoder's, and the rest (the GUI thread first).
+// software rasteriser's workers (where the drawing itself is done), mpv's threads, the GUI thread and
+// the rest.
 inline QMap<QString, double> ownCpuByThread()
 {
     QMap<QString, double> byKind;
@@ -115,11 +116,8 @@ inline QMap<QString, double> ownCpuByThread()
             kind = QStringLiteral("scene render");
         else if (name.startsWith(QLatin1String("llvmpipe")))
             kind = QStringLiteral("llvmpipe");
-        else if (name.startsWith(QLatin1String("av:")) || name.startsWith(QLatin1String("mpv/vd"))
-            || name.startsWith(QLatin1String("mpv/ad")))
-            kind = QStringLiteral("decode");
-        else if (name.startsWith(QLatin1String("mpv")))
-            kind = QStringLiteral("mpv other");
+        else if (name.startsWith(QLatin1String("mpv")) || name.startsWith(QLatin1String("av:")))
+            kind = QStringLiteral("mpv (demux, decode, audio)");
         else if (tid.toLongLong() == getpid())
             kind = QStringLiteral("gui");
         byKind[kind] += seconds;
