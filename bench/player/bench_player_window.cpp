@@ -7,7 +7,8 @@
 //    through its own buffer, the lists around it), against mpv playing the same stream in a window of
 //    the preview's size; and with the preview in full screen, against mpv in a 1280x720 window. The
 //    whole of this process is counted against the whole mpv process, over the same length of time
-//    after the same warm-up.
+//    after the same warm-up. Ours is also printed by kind of thread (the software rasteriser's workers
+//    are the drawing), with the window's frames and the video's pictures per second.
 // Rounds alternate between the two so that load from elsewhere on the machine falls on both.
 #include "demo_server.h"
 #include "player_bench_support.h"
