@@ -257,6 +257,9 @@ ScreenPage {
                 objectName: "livePreview"
                 width: parent.width
                 height: columns.height / 2
+                // Drawn over the window while the screen is shown still (not while pages slide over it):
+                // each picture then does not redraw the lists around it.
+                overWindow: screen.StackView.status === StackView.Active
                 onFullScreenChanged: if (fullScreen) remote.forceActiveFocus(); else previewFocus.forceActiveFocus()
 
                 PlayerControls {

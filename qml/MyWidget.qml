@@ -45,11 +45,15 @@ ApplicationWindow {
         stack.replace(null, component, properties || {}, StackView.Immediate)
         return true
     }
+    // The players cover the window as they start (their video goes full screen at once): a fade would
+    // only make the window draw the screens under them, frame after frame, while the stream opens.
+    readonly property var pagesWithoutFade: ["MoviePlayer", "SeriesPlayerScreen", "CatchupPlayerScreen"]
     function push(page, properties) {
         const component = pageComponent(page)
         if (!component)
             return false
-        stack.push(component, properties || {})
+        stack.push(component, properties || {},
+                   pagesWithoutFade.includes(page) ? StackView.Immediate : StackView.Transition)
         return true
     }
     function goBack() {

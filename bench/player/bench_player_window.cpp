@@ -7,7 +7,8 @@
 //    through its own buffer, the lists around it), against mpv playing the same stream in a window of
 //    the preview's size; and with the preview in full screen, against mpv in a 1280x720 window. The
 //    whole of this process is counted against the whole mpv process, over the same length of time
-//    after the same warm-up.
+//    after the same warm-up. Ours is also printed by kind of thread (the software rasteriser's workers
+//    are the drawing), with the window's frames and the video's pictures per second.
 // Rounds alternate between the two so that load from elsewhere on the machine falls on both.
 #include "demo_server.h"
 #include "player_bench_support.h"
@@ -115,12 +116,27 @@ double theirFirstFrame(const QString &socketPath, const QString &url)
     return spinUntil([&] { return mpv.restarted(); }, 30000) ? double(t.nsecsElapsed()) / 1e6 : -1;
 }
 
-double ourCpu()
+// The whole process's cores over the window; `shares` gets them by kind of thread and the window's
+// frames and video pictures per second (what a scene drawn more often than the video costs shows there).
+double ourCpu(QQuickWindow *window, VideoView *view, QString &shares)
 {
     spin(kWarmUpMs);
+    int swaps = 0, pictures = 0;
+    auto swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [&] { ++swaps; }, Qt::DirectConnection);
+    auto drawn = QObject::connect(view, &VideoView::frameRendered, [&] { ++pictures; });
+    const auto threadsBefore = ownCpuByThread();
     const double before = ownCpuSeconds();
     spin(kCpuWindowMs);
-    return (ownCpuSeconds() - before) / (kCpuWindowMs / 1000.0);
+    const double cores = (ownCpuSeconds() - before) / (kCpuWindowMs / 1000.0);
+    const double seconds = kCpuWindowMs / 1000.0;
+    shares = cpuShares(threadsBefore, ownCpuByThread(), seconds)
+        + QStringLiteral("; window frames/s %1, video pictures/s %2")
+              .arg(swaps / seconds, 0, 'f', 1)
+              .arg(pictures / seconds, 0, 'f', 1);
+    QObject::disconnect(swapped);
+    QObject::disconnect(drawn);
+    return cores;
 }
 
 double theirCpu(const QString &socketPath, const QString &url, QSize size)
@@ -251,15 +267,18 @@ int main(int argc, char **argv)
     std::printf("preview %dx%d playing\n", previewSize.width(), previewSize.height());
 
     QList<double> ourPreview, theirPreview, ourFull, theirFull;
+    QString shares;
     for (int round = 0; round < kCpuRounds; ++round) {
-        ourPreview << ourCpu();
+        ourPreview << ourCpu(ui.window(), preview, shares);
+        std::printf("preview, cores by thread (ours): %s\n", qPrintable(shares));
         const double their = theirCpu(socketPath, liveUrl, previewSize);
         if (their > 0) theirPreview << their;
     }
     preview->enterFullScreen();
     spin(1000);
     for (int round = 0; round < kCpuRounds; ++round) {
-        ourFull << ourCpu();
+        ourFull << ourCpu(ui.window(), preview, shares);
+        std::printf("full screen, cores by thread (ours): %s\n", qPrintable(shares));
         const double their = theirCpu(socketPath, liveUrl, { 1280, 720 });
         if (their > 0) theirFull << their;
     }

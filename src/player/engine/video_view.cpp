@@ -49,8 +49,10 @@ VideoView::VideoView(QQuickItem *parent)
 
 VideoView::~VideoView()
 {
+    sinkIntoView();
     if (m_page) {
         // Take the stage back so it is destroyed with this item, not left on the window.
+        showCovered();
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;
@@ -222,8 +224,11 @@ void VideoView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
 void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && !value.window) releaseFloatLater();
+    if (change == ItemVisibleHasChanged || (change == ItemSceneChange && value.window)) updatePlacement();
     if (change == ItemSceneChange && !value.window && m_page) {
         // Leaving the window while in full screen: the page belongs to the old window.
+        showCovered();
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;
@@ -234,7 +239,9 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 
 void VideoView::layoutStage()
 {
-    if (m_page) {
+    if (m_float) {
+        placeFloat();
+    } else if (m_page) {
         m_page->setSize(m_page->parentItem() ? m_page->parentItem()->size() : m_page->size());
         m_stage->setPosition({ 0, 0 });
         m_stage->setSize(m_page->size());
@@ -248,6 +255,7 @@ void VideoView::enterFullScreen()
 {
     QQuickWindow *w = window();
     if (m_page || !w) return;
+    sinkIntoView();
     QQuickItem *root = w->contentItem();
     m_page = new QQuickItem(root);
     // Above every screen of the window; popups stay above it in the window's overlay layer.
@@ -256,12 +264,122 @@ void VideoView::enterFullScreen()
     connect(root, &QQuickItem::heightChanged, m_page, [this] { layoutStage(); });
     m_stage->setParentItem(m_page);
     layoutStage();
+    hideCovered();
     m_fullScreenWindow = w;
     m_visibilityBefore = w->visibility();
     if (m_visibilityBefore == QWindow::Hidden || m_visibilityBefore == QWindow::AutomaticVisibility)
         m_visibilityBefore = QWindow::Windowed;
     w->showFullScreen();
     Q_EMIT fullScreenChanged();
+}
+
+void VideoView::hideCovered()
+{
+    // The screens under the page are not drawn while it covers them: the scene graph redraws the whole
+    // window for every picture, and on a software renderer drawing them costs as much as the video.
+    // Opacity 0 leaves them out of the rendering without touching their visibility, focus or state.
+    // Popups (the window's overlay layer) stay above the page and are drawn.
+    QQuickItem *root = m_page->parentItem();
+    for (QQuickItem *child : root->childItems()) {
+        if (child == m_page || child->z() > m_page->z() || child->inherits("QQuickOverlay")) continue;
+        m_covered.append({ child, child->opacity() });
+        child->setOpacity(0);
+    }
+}
+
+void VideoView::showCovered()
+{
+    for (const auto &[item, opacity] : std::as_const(m_covered))
+        if (item) item->setOpacity(opacity);
+    m_covered.clear();
+}
+
+void VideoView::setOverWindow(bool on)
+{
+    if (on == m_overWindow) return;
+    m_overWindow = on;
+    updatePlacement();
+    Q_EMIT overWindowChanged();
+}
+
+void VideoView::updatePlacement()
+{
+    const bool wanted = m_overWindow && !m_page && window() && isVisible();
+    if (wanted && !m_float)
+        floatOverWindow();
+    else if (!wanted && m_float)
+        sinkIntoView();
+}
+
+void VideoView::floatOverWindow()
+{
+    QQuickItem *root = window()->contentItem();
+    m_float = new QQuickItem(root);
+    // Above the screens, below a full-screen page and the popups.
+    m_float->setZ(1e5);
+    m_stage->setParentItem(m_float);
+    placeFloat();
+    for (QQuickItem *child : root->childItems()) {
+        if (child == m_float || child->z() > m_float->z() || child->inherits("QQuickOverlay")) continue;
+        auto *layer = child->property("layer").value<QObject *>();
+        if (!layer) continue;
+        m_layered.append({ child, layer->property("enabled").toBool() });
+        layer->setProperty("enabled", true);
+    }
+    // The view moves with the layouts around it: the picture follows before each frame is drawn.
+    m_frameConnection = connect(window(), &QQuickWindow::afterAnimating, this, &VideoView::placeFloat);
+}
+
+void VideoView::sinkIntoView()
+{
+    if (!m_float) return;
+    disconnect(m_frameConnection);
+    for (const auto &[item, enabled] : std::as_const(m_layered)) {
+        if (!item) continue;
+        if (auto *layer = item->property("layer").value<QObject *>()) layer->setProperty("enabled", enabled);
+    }
+    m_layered.clear();
+    m_stage->setParentItem(this);
+    delete m_float;
+    m_float = nullptr;
+    layoutStage();
+}
+
+void VideoView::releaseFloatLater()
+{
+    if (!m_float) return;
+    // The window may be being destroyed, its items walked one by one: none of them may be moved or
+    // deleted now. The holder goes with a destroyed window; otherwise the stage comes back afterwards.
+    disconnect(m_frameConnection);
+    QPointer<QQuickItem> holder = m_float;
+    m_float = nullptr;
+    QPointer<VideoView> self = this;
+    QMetaObject::invokeMethod(
+        holder,
+        [self, holder, layered = std::move(m_layered)] {
+            for (const auto &[item, enabled] : layered) {
+                if (!item) continue;
+                if (auto *layer = item->property("layer").value<QObject *>())
+                    layer->setProperty("enabled", enabled);
+            }
+            if (self && self->m_stage->parentItem() == holder) {
+                self->m_stage->setParentItem(self);
+                self->layoutStage();
+            }
+            delete holder;
+        },
+        Qt::QueuedConnection);
+    m_layered.clear();
+}
+
+void VideoView::placeFloat()
+{
+    if (!m_float) return;
+    const QRectF scene = mapRectToScene(boundingRect());
+    if (m_float->position() != scene.topLeft()) m_float->setPosition(scene.topLeft());
+    if (m_float->size() != scene.size()) m_float->setSize(scene.size());
+    if (m_stage->position() != QPointF()) m_stage->setPosition({ 0, 0 });
+    if (m_stage->size() != scene.size()) m_stage->setSize(scene.size());
 }
 
 void VideoView::exitFullScreen()
@@ -273,11 +391,13 @@ void VideoView::exitFullScreen(std::function<void()> done)
 {
     if (done) m_exitCallbacks.push_back(std::move(done));
     if (m_page) {
+        showCovered();
         m_stage->setParentItem(this);
         delete m_page;
         m_page = nullptr;
         layoutStage();
         if (m_fullScreenWindow) m_fullScreenWindow->setVisibility(m_visibilityBefore);
+        updatePlacement();
         Q_EMIT fullScreenChanged();
     }
     if (m_exitPending) return;

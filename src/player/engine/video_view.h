@@ -22,6 +22,12 @@ class VideoSurface;
 // screen the picture and the overlay move to a page over the whole window and the window itself goes
 // full screen; the window leaving full screen by other means (F11, the window manager) takes the video
 // out of it too.
+//
+// With `overWindow` set, outside full screen, the picture and the overlay are drawn over the window at the
+// view's place, and the rest of the window is kept in a texture that is drawn again only when something
+// in it changes: the scene graph redraws the whole window for every picture, and on a software renderer
+// drawing every screen again costs many times the video. Only for a view that nothing of the window
+// covers while it is set (popups stay above it).
 class VideoView : public QQuickItem
 {
     Q_OBJECT
@@ -32,6 +38,7 @@ class VideoView : public QQuickItem
         bool keepScreenAwake READ keepScreenAwake WRITE setKeepScreenAwake NOTIFY keepScreenAwakeChanged)
     Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY
             pauseInBackgroundChanged)
+    Q_PROPERTY(bool overWindow READ overWindow WRITE setOverWindow NOTIFY overWindowChanged)
     Q_PROPERTY(QQuickItem *stage READ stage CONSTANT)
     Q_PROPERTY(QQmlListProperty<QObject> contentData READ contentData)
     Q_CLASSINFO("DefaultProperty", "contentData")
@@ -52,6 +59,10 @@ public:
     void setKeepScreenAwake(bool on);
     [[nodiscard]] bool pauseInBackground() const { return m_pauseInBackground; }
     void setPauseInBackground(bool on);
+    [[nodiscard]] bool overWindow() const { return m_overWindow; }
+    void setOverWindow(bool on);
+    // Whether the picture is drawn over the window now (for tests).
+    [[nodiscard]] bool drawnOverWindow() const { return m_float != nullptr; }
     [[nodiscard]] QQuickItem *stage() const { return m_stage; }
     [[nodiscard]] VideoSurface *surface() const { return m_surface; }
     QQmlListProperty<QObject> contentData();
@@ -85,6 +96,7 @@ Q_SIGNALS:
     void fullScreenExited();
     void keepScreenAwakeChanged();
     void pauseInBackgroundChanged();
+    void overWindowChanged();
     // A new picture of the video has been drawn.
     void frameRendered();
 
@@ -100,12 +112,27 @@ private:
     void updateInhibition();
     void finishExit();
     void pauseForBackground();
+    void hideCovered();
+    void showCovered();
+    void updatePlacement();
+    void floatOverWindow();
+    void sinkIntoView();
+    void placeFloat();
+    void releaseFloatLater();
 
     QPointer<VideoController> m_controller;
     QQuickItem *m_stage = nullptr;
     VideoSurface *m_surface = nullptr;
     QQuickItem *m_page = nullptr;
     QPointer<QQuickWindow> m_fullScreenWindow;
+    // What the full-screen page covers, with the opacity it had.
+    QList<QPair<QPointer<QQuickItem>, qreal>> m_covered;
+    bool m_overWindow = false;
+    // The item over the window that holds the stage while the picture is drawn over the window, and the
+    // window's other items kept in textures meanwhile (with their layer setting before).
+    QQuickItem *m_float = nullptr;
+    QList<QPair<QPointer<QQuickItem>, bool>> m_layered;
+    QMetaObject::Connection m_frameConnection;
     QWindow::Visibility m_visibilityBefore = QWindow::Windowed;
     Fit m_fit = Contain;
     FitSettings m_appliedFit;

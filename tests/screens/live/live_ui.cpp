@@ -82,6 +82,9 @@ int main(int argc, char **argv)
         waitFor([&] { return (vivid = ScreenCapture::vividShare(ui.grab(), area)) > 0.3; }, 10000);
         check(
             vivid > 0.3, QStringLiteral("the preview shows the picture on the screen (%1 vivid)").arg(vivid));
+        // Drawn over the window, so that its pictures do not redraw the lists around it.
+        auto *view = qobject_cast<VideoView *>(pane);
+        check(view && view->drawnOverWindow(), QStringLiteral("the preview is drawn over the window"));
     }
     save(QStringLiteral("screen"));
 
@@ -176,6 +179,16 @@ int main(int argc, char **argv)
         QStringLiteral("Escape leaves full screen"));
     check(ui.currentPage() == QStringLiteral("liveTVScreen") && db->channelName() == first,
         QStringLiteral("the live screen and its channel stay"));
+    // Out of full screen the picture is back in its pane, over the window again.
+    if (preview) {
+        const QRect area
+            = preview->mapRectToScene(preview->boundingRect()).toRect().adjusted(20, 40, -20, -40);
+        double vivid = 0;
+        waitFor([&] { return (vivid = ScreenCapture::vividShare(ui.grab(), area)) > 0.3; }, 10000);
+        auto *view = qobject_cast<VideoView *>(preview.data());
+        check(vivid > 0.3 && view && view->drawnOverWindow(),
+            QStringLiteral("after full screen the pane shows the picture again (%1 vivid)").arg(vivid));
+    }
     if (walk.size.width() <= 1024) {
         save(QStringLiteral("screen_after"));
     }
@@ -194,6 +207,8 @@ int main(int argc, char **argv)
     check(ui.waitForPage(QStringLiteral("entryScreen")),
         QStringLiteral("another screen covers the live screen"));
     UiHarness::settle(500);
+    check(videoView && !videoView->drawnOverWindow(),
+        QStringLiteral("nothing of the preview is drawn over the screen that covers it"));
     Navigator::instance().pop();
     check(ui.waitForPage(QStringLiteral("liveTVScreen")), QStringLiteral("and goes again"));
     check(waitFor([&] { return previewPlays(first); }, 20000),
