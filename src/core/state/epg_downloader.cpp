@@ -44,7 +44,15 @@ QCoro::Task<int> install(Opener open, QString key)
             // rolls back and the stored guide stays as it was.
             GuideStore::Installer installer(db, key);
             Xmltv::Parsed parsed = Xmltv::read(*device, installer);
-            if (parsed.outcome == Xmltv::Parsed::Installable) parsed.guide = installer.commit();
+            if (parsed.outcome == Xmltv::Parsed::Installable) {
+                parsed.guide = installer.commit();
+                // The write-ahead log now holds the whole guide. Copied back here, on the worker, it is not
+                // left to the close of this connection, which the user-interface thread waits for.
+                // Committed already: a failed copy costs only that wait.
+                try {
+                    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                } catch (const DbError &) { }
+            }
             return parsed;
         });
         Xmltv::Parsed parsed = co_await job;
