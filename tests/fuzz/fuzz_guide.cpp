@@ -1,7 +1,8 @@
 // The guide install, built twice: plain, and with FUZZ_GZIP gzip (an input that is not gzip already is
 // compressed first, so the fuzzer varies the inflated document as well as damaged streams). The
 // parser's chunk size and the sizes of the pieces the source hands over are drawn from the input. An
-// installable guide is stored and read back, and its now-and-next lines are drawn.
+// installable guide is stored and read back, and its now-and-next lines are drawn; the same document
+// installed straight into a database must store the same programmes with the same texts.
 #include "fuzz_support.h"
 #include "guide/guide_store.h"
 #include "guide/xmltv_reader.h"
@@ -75,13 +76,18 @@ QByteArray gzip(const QByteArray &document, qsizetype split)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fuzz::prepare();
-    QByteArray source = Fuzz::bytes(data, size);
-    Fuzz::Choices choices(source);
+    const QByteArray input = Fuzz::bytes(data, size);
+    QByteArray source = input;
+    Fuzz::Choices choices(input);
     const int chunk = 1 << choices.between(0, 11); // 1 byte .. 2 KiB
     const int largest = choices.between(1, 4096); // pieces of 1 byte up to this
 #ifdef FUZZ_GZIP
     if (!source.startsWith("\x1f\x8b")) source = gzip(source, choices.between(0, int(source.size())));
 #endif
+    // The pieces are drawn as the parse goes: a second parse replays them from a second draw.
+    Fuzz::Choices again(input);
+    for (int i = 0; i < (source == input ? 2 : 3); ++i)
+        (void)again.next();
     PieceDevice device(source, choices, largest);
     const Xmltv::Parsed parsed = Xmltv::read(device, kKey, chunk);
     if (parsed.outcome != Xmltv::Parsed::Installable) return 0;
@@ -97,6 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto entries = stored.entriesOf(channel);
         if (entries.empty()) Fuzz::fail("a channel of the guide has no programme");
         (void)GuideStore::nowAndNext(stored, channel, stored.startMs(entries.front()));
+    }
+
+    const auto direct = Fuzz::memoryDatabase();
+    PieceDevice replay(source, again, largest);
+    EpgGuide installed;
+    {
+        GuideStore::Installer installer(*direct, kKey);
+        if (Xmltv::read(replay, installer, chunk).outcome != Xmltv::Parsed::Installable)
+            Fuzz::fail("a document read once as installable is not the next time");
+        installed = installer.commit();
+    }
+    const EpgGuide reread = GuideStore::read(*direct, kKey);
+    if (installed.size() != stored.size() || reread.size() != stored.size())
+        Fuzz::fail("the direct install holds another number of programmes");
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        if (installed.startMs(i) != stored.startMs(i) || installed.title(i) != stored.title(i)
+            || reread.desc(i) != stored.desc(i) || installed.desc(i) != stored.desc(i))
+            Fuzz::fail("the direct install differs from the parse");
     }
     return 0;
 }

@@ -304,6 +304,49 @@ private Q_SLOTS:
         QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), titles.size());
     }
 
+    // A guide written channel by channel is stored ordered by start, every programme with its own
+    // description (short, long, absent); the guide in memory reads them back from the database.
+    void descriptionsFollowTheirProgrammes()
+    {
+        QByteArray doc = "<tv>";
+        QList<QPair<QString, QString>> expected; // (start, desc) in start order
+        for (const QString channel : { "c3", "c1", "c2" }) {
+            for (int hour = 0; hour < 5; ++hour) {
+                const QString start = QStringLiteral("202403010%1000 +0000").arg(hour);
+                const QString stop = QStringLiteral("202403010%1000 +0000").arg(hour + 1);
+                // Longer than any read-back buffer, and one programme without any child element.
+                const QString desc = hour == 3
+                    ? QString(70000 + channel.back().digitValue(), QLatin1Char('x'))
+                    : hour == 4 ? QString()
+                                : channel + QString::number(hour);
+                doc += hour == 4 ? QStringLiteral("<programme start=\"%1\" stop=\"%2\" channel=\"%3\"/>")
+                                       .arg(start, stop, channel)
+                                       .toUtf8()
+                                 : programmeXml({ channel, start, stop, channel, desc });
+                expected.append({ QString::number(hour) + channel, desc });
+            }
+        }
+        doc += "</tv>";
+        QCOMPARE(install(doc), 1);
+        std::stable_sort(expected.begin(), expected.end(),
+            [](const auto &a, const auto &b) { return a.first.left(1) < b.first.left(1); });
+        const auto rows = guideRows(m_key);
+        QCOMPARE(rows.size(), expected.size());
+        const EpgGuide &guide = GlobalMethodsVarialbles::instance().allEpg;
+        DbHelper db;
+        const EpgGuide loaded = wait(db.getAllEpg(m_key));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString channel = expected.at(i).first.mid(1);
+            const QString desc = expected.at(i).second;
+            QCOMPARE(rows.at(i).value("channel").toString(), channel);
+            QCOMPARE(rows.at(i).value("desc").isNull(), desc.isEmpty());
+            QCOMPARE(rows.at(i).value("desc").toString(), desc);
+            QCOMPARE(guide.desc(i).value_or(QString()), desc);
+            QCOMPARE(loaded.at(i).desc.value_or(QString()), desc);
+            QCOMPARE(loaded.at(i).channel, channel);
+        }
+    }
+
     // Title and description are found by name; without them, the first and last child serve.
     void titleAndDescription_data()
     {

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <QTime>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -358,22 +360,65 @@ Epg EpgGuide::at(qsizetype i) const
 {
     const size_t k = size_t(i);
     Epg e;
-    if (!d->rowId.empty()) e.id = d->rowId[k];
+    e.id = rowIdOf(i);
     e.userid = d->userid;
     e.channel = d->channels.text(d->channel[k]);
     e.start = QDateTime::fromMSecsSinceEpoch(d->start[k], Qt::LocalTime);
     e.stop = QDateTime::fromMSecsSinceEpoch(d->stop[k], Qt::LocalTime);
     e.title = textOf(d->title[k]);
-    e.desc = textOf(d->desc[k]);
+    e.desc = desc(i);
     return e;
 }
 
 QList<Epg> EpgGuide::toList() const
 {
+    std::vector<quint32> all(static_cast<size_t>(size()));
+    std::iota(all.begin(), all.end(), 0u);
+    return records(all);
+}
+
+QList<Epg> EpgGuide::records(std::span<const quint32> entries) const
+{
+    const std::vector<OptText> texts = descs(entries);
     QList<Epg> out;
-    out.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        out.append(at(i));
+    out.reserve(qsizetype(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const size_t k = entries[i];
+        Epg e;
+        e.id = rowIdOf(qsizetype(k));
+        e.userid = d->userid;
+        e.channel = d->channels.text(d->channel[k]);
+        e.start = QDateTime::fromMSecsSinceEpoch(d->start[k], Qt::LocalTime);
+        e.stop = QDateTime::fromMSecsSinceEpoch(d->stop[k], Qt::LocalTime);
+        e.title = textOf(d->title[k]);
+        e.desc = texts[i];
+        out.append(std::move(e));
+    }
+    return out;
+}
+
+OptText EpgGuide::desc(qsizetype i) const
+{
+    const quint32 k = quint32(i);
+    return descs(std::span<const quint32>(&k, 1)).front();
+}
+
+std::vector<OptText> EpgGuide::descs(std::span<const quint32> entries) const
+{
+    std::vector<OptText> out;
+    if (!d->desc.empty()) {
+        out.reserve(entries.size());
+        for (const quint32 k : entries)
+            out.push_back(textOf(d->desc[k]));
+        return out;
+    }
+    if (!d->descriptions || (d->rowId.empty() && !d->firstRowId)) return std::vector<OptText>(entries.size());
+    std::vector<qint64> ids;
+    ids.reserve(entries.size());
+    for (const quint32 k : entries)
+        ids.push_back(*rowIdOf(qsizetype(k)));
+    out = d->descriptions->read(ids);
+    out.resize(entries.size());
     return out;
 }
 
@@ -397,13 +442,19 @@ size_t EpgGuide::bytes() const
 void releaseElsewhere(EpgGuide &&guide)
 {
     if (guide.size() < 10000) return;
-    QThreadPool::globalInstance()->start([g = std::move(guide)]() mutable { g = EpgGuide(); });
+    QThreadPool::globalInstance()->start([g = std::move(guide)]() mutable {
+        g = EpgGuide();
+        // The arrays (when this held the last reference) went back to the allocator, which keeps freed
+        // heap for later use: hand those tens of megabytes back to the system.
+        malloc_trim(0);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
 
-EpgGuideBuilder::EpgGuideBuilder(const QString &userid)
+EpgGuideBuilder::EpgGuideBuilder(const QString &userid, bool keepDescriptions)
     : m_d(std::make_shared<EpgGuide::Data>())
+    , m_keepDescriptions(keepDescriptions)
 {
     m_d->userid = userid;
 }
@@ -414,7 +465,7 @@ void EpgGuideBuilder::reserve(size_t n)
     m_d->stop.reserve(n);
     m_d->channel.reserve(n);
     m_d->title.reserve(n);
-    m_d->desc.reserve(n);
+    if (m_keepDescriptions) m_d->desc.reserve(n);
 }
 
 void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopMs,
@@ -429,22 +480,28 @@ void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopM
     m_d->stop.push_back(stopMs);
     m_d->channel.push_back(m_lastChannelId);
     m_d->title.push_back(title ? m_d->texts.intern(*title) : StringPool::kNull);
-    m_d->desc.push_back(desc ? m_d->texts.intern(*desc) : StringPool::kNull);
+    if (m_keepDescriptions) m_d->desc.push_back(desc ? m_d->texts.intern(*desc) : StringPool::kNull);
     if (rowId) {
         m_d->rowId.resize(m_d->start.size() - 1, 0);
         m_d->rowId.push_back(*rowId);
     }
 }
 
-void EpgGuideBuilder::sortByStart()
+std::vector<quint32> EpgGuideBuilder::sortByStart()
 {
     auto &d = *m_d;
     const size_t n = d.start.size();
-    if (std::is_sorted(d.start.begin(), d.start.end())) return;
+    if (std::is_sorted(d.start.begin(), d.start.end())) return {};
+    // Sorting the (start, position) pairs themselves keeps the comparisons on contiguous memory; the
+    // position breaks ties, so the order is stable.
+    std::vector<std::pair<qint64, quint32>> keyed(n);
+    for (size_t i = 0; i < n; ++i)
+        keyed[i] = { d.start[i], quint32(i) };
+    std::sort(keyed.begin(), keyed.end());
     std::vector<quint32> order(n);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(
-        order.begin(), order.end(), [&](quint32 a, quint32 b) { return d.start[a] < d.start[b]; });
+    for (size_t i = 0; i < n; ++i)
+        order[i] = keyed[i].second;
+    std::vector<std::pair<qint64, quint32>>().swap(keyed);
     auto permute = [&](auto &v) {
         if (v.size() != n) return;
         std::remove_reference_t<decltype(v)> sorted(n);
@@ -458,12 +515,27 @@ void EpgGuideBuilder::sortByStart()
     permute(d.title);
     permute(d.desc);
     permute(d.rowId);
+    return order;
 }
 
-EpgGuide EpgGuideBuilder::finish()
+void EpgGuideBuilder::setRowIds(std::vector<qint64> rowIds)
+{
+    m_d->rowId = std::move(rowIds);
+}
+
+EpgGuide EpgGuideBuilder::finish(std::shared_ptr<DescriptionSource> descriptions)
 {
     auto &d = *m_d;
+    d.descriptions = std::move(descriptions);
     if (!d.rowId.empty()) d.rowId.resize(d.start.size(), 0);
+    // Rows written in the guide's order have consecutive ids: the first one says them all.
+    bool consecutive = !d.rowId.empty();
+    for (size_t i = 1; consecutive && i < d.rowId.size(); ++i)
+        consecutive = d.rowId[i] == d.rowId[i - 1] + 1;
+    if (consecutive) {
+        d.firstRowId = d.rowId.front();
+        std::vector<qint64>().swap(d.rowId);
+    }
     const quint32 channels = d.channels.count();
     d.channelFirst.assign(size_t(channels) + 1, 0);
     for (const quint32 c : d.channel)

@@ -105,9 +105,22 @@ private:
     std::vector<quint32> m_slots; // open addressing: id + 1, 0 = empty
 };
 
+// Where the descriptions of a stored guide are read: by row id, a few at a time (the lines on screen, one
+// channel's list), so that a guide's descriptions, most of its bytes, stay on disk.
+class DescriptionSource
+{
+public:
+    virtual ~DescriptionSource() = default;
+    // The description of each row, in the order given; nullopt for a NULL one or a row no longer stored.
+    virtual std::vector<OptText> read(std::span<const qint64> rowIds) = 0;
+};
+
 // The guide of one account, held compactly: one entry per programme in stored order (ascending start)
 // in parallel arrays, texts deduplicated, and per channel the list of its entries. A million programmes
 // take some tens of megabytes instead of the hundreds a list of Epg records would.
+//
+// A guide read from the database (or installed into it) keeps no descriptions: it reads them through its
+// description source by row id when asked. A guide built from records or a parse keeps them.
 //
 // Immutable and implicitly shared: copies are cheap and may be read from any thread.
 class EpgGuide
@@ -116,11 +129,16 @@ public:
     struct Data
     {
         QString userid;
-        StringPool texts; // titles and descriptions
+        StringPool texts; // titles, and the descriptions the guide keeps
         StringPool channels; // guide channel ids
         std::vector<qint64> start, stop; // ms since the epoch
-        std::vector<quint32> channel, title, desc;
-        std::vector<qint64> rowId; // empty for a guide that was never stored
+        std::vector<quint32> channel, title;
+        std::vector<quint32> desc; // empty when the descriptions are read through `descriptions`
+        // Row ids: explicit, or when that vector is empty and firstRowId is set, firstRowId + entry (rows
+        // written in the guide's order). Neither for a guide that was never stored.
+        std::vector<qint64> rowId;
+        std::optional<qint64> firstRowId;
+        std::shared_ptr<DescriptionSource> descriptions;
         // Entries of channel c, in stored order: byChannel[channelFirst[c] .. channelFirst[c + 1]).
         std::vector<quint32> channelFirst, byChannel;
     };
@@ -135,14 +153,24 @@ public:
     [[nodiscard]] qsizetype size() const { return qsizetype(d->start.size()); }
     [[nodiscard]] bool isEmpty() const { return d->start.empty(); }
     [[nodiscard]] Epg at(qsizetype i) const;
+    // The entries as records; `entries` chooses some (in that order), all by default.
     [[nodiscard]] QList<Epg> toList() const;
+    [[nodiscard]] QList<Epg> records(std::span<const quint32> entries) const;
     // Entry indices of a guide channel's programmes in stored order; empty when it has none.
     [[nodiscard]] std::span<const quint32> entriesOf(const QString &channel) const;
     [[nodiscard]] qint64 startMs(qsizetype i) const { return d->start[size_t(i)]; }
     [[nodiscard]] qint64 stopMs(qsizetype i) const { return d->stop[size_t(i)]; }
     [[nodiscard]] OptText title(qsizetype i) const { return textOf(d->title[size_t(i)]); }
-    [[nodiscard]] OptText desc(qsizetype i) const { return textOf(d->desc[size_t(i)]); }
+    [[nodiscard]] OptText desc(qsizetype i) const;
+    // The descriptions of several entries at once (one read of the database for a stored guide).
+    [[nodiscard]] std::vector<OptText> descs(std::span<const quint32> entries) const;
     [[nodiscard]] const Data &data() const { return *d; }
+    [[nodiscard]] std::optional<qint64> rowIdOf(qsizetype i) const
+    {
+        if (!d->rowId.empty()) return d->rowId[size_t(i)];
+        if (d->firstRowId) return *d->firstRowId + i;
+        return std::nullopt;
+    }
     // Memory held by the arrays and texts.
     [[nodiscard]] size_t bytes() const;
 
@@ -162,17 +190,24 @@ void releaseElsewhere(EpgGuide &&guide);
 class EpgGuideBuilder
 {
 public:
-    explicit EpgGuideBuilder(const QString &userid);
+    // Without `keepDescriptions` the descriptions given to add() are dropped: the finished guide reads
+    // them through the source given to finish().
+    explicit EpgGuideBuilder(const QString &userid, bool keepDescriptions = true);
     void reserve(size_t n);
     void add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
         std::optional<std::string_view> desc, std::optional<qint64> rowId = std::nullopt);
     [[nodiscard]] size_t size() const { return m_d->start.size(); }
-    // Orders the entries by start, earliest first; entries with the same start keep their order.
-    void sortByStart();
-    EpgGuide finish();
+    // Orders the entries by start, earliest first; entries with the same start keep their order. Gives
+    // the earlier position of each entry, or nothing when they were in order already.
+    std::vector<quint32> sortByStart();
+    // Row ids of the entries in their present order, replacing those given to add().
+    void setRowIds(std::vector<qint64> rowIds);
+    [[nodiscard]] const EpgGuide::Data &data() const { return *m_d; }
+    EpgGuide finish(std::shared_ptr<DescriptionSource> descriptions = nullptr);
 
 private:
     std::shared_ptr<EpgGuide::Data> m_d;
+    bool m_keepDescriptions;
     std::string m_lastChannel;
     quint32 m_lastChannelId = StringPool::kNull;
 };

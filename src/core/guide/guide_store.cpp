@@ -7,6 +7,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include <numeric>
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcGuideStore, "zentora.guide")
 
 namespace {
@@ -69,19 +76,97 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// A database that lives in the connection only: no other connection can read its descriptions later.
+bool inMemory(const SqliteDb &db)
+{
+    const QString path = db.path();
+    return path.isEmpty() || path == QLatin1String(":memory:")
+        || path.startsWith(QLatin1String("file::memory:"));
+}
+
+// The descriptions of a stored guide, read by row id through a connection of their own: asked for from
+// any thread (the lines on screen, one channel's list), a few at a time.
+class StoredDescriptions final : public DescriptionSource
+{
+public:
+    explicit StoredDescriptions(QString path)
+        : m_path(std::move(path))
+    { }
+    ~StoredDescriptions() override { close(); }
+
+    std::vector<OptText> read(std::span<const qint64> rowIds) override
+    {
+        std::vector<OptText> out(rowIds.size());
+        std::lock_guard lock(m_mutex);
+        if (!open()) return out;
+        // One read transaction for the batch.
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        for (size_t i = 0; i < rowIds.size(); ++i) {
+            sqlite3_bind_int64(m_stmt, 1, rowIds[i]);
+            const int rc = sqlite3_step(m_stmt);
+            if (rc == SQLITE_ROW) {
+                if (const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, 0)))
+                    out[i] = QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, 0));
+            } else if (rc != SQLITE_DONE) {
+                qCDebug(lcGuideStore) << "guide description not read:" << sqlite3_errmsg(m_db);
+            }
+            sqlite3_reset(m_stmt);
+        }
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        return out;
+    }
+
+private:
+    bool open()
+    {
+        if (m_stmt) return true;
+        // Never creates the file: a guide outliving its database reads no descriptions.
+        if (sqlite3_open_v2(
+                m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+                != SQLITE_OK
+            || sqlite3_prepare_v2(m_db, "SELECT desc FROM EPG WHERE id=?", -1, &m_stmt, nullptr)
+                != SQLITE_OK) {
+            qCDebug(lcGuideStore) << "guide descriptions cannot be read:"
+                                  << (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+            close();
+            return false;
+        }
+        // A writer in rollback-journal mode holds readers off while it commits.
+        sqlite3_busy_timeout(m_db, 250);
+        return true;
+    }
+    void close()
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+
+    QString m_path;
+    std::mutex m_mutex;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+std::shared_ptr<DescriptionSource> descriptionsOf(const SqliteDb &db)
+{
+    return inMemory(db) ? nullptr : std::make_shared<StoredDescriptions>(db.path());
+}
+
 EpgGuide readAll(SqliteDb &db, const QString &accountKey)
 {
-    // Enough room from the start saves growing a million-entry guide. The table's row count bounds the
-    // account's (and SQLite counts a table without reading its rows); the span of the row numbers does
-    // not, as it grows with every reinstall.
-    const qint64 estimate = db.scalar(QStringLiteral("SELECT COUNT(*) FROM EPG")).toLongLong();
+    const bool keepDescriptions = inMemory(db);
     // "+userid": read in row order (stored order) by a scan, never row by row through an index that an
-    // earlier version may have left in the file.
-    RawStatement st(db, "SELECT id, channel, start, stop, title, desc FROM EPG WHERE +userid=? ORDER BY id");
+    // earlier version may have left in the file. The descriptions, most of the bytes, are not read.
+    RawStatement st(db,
+        keepDescriptions ? "SELECT id, channel, start, stop, title, desc FROM EPG WHERE +userid=? ORDER BY id"
+                         : "SELECT id, channel, start, stop, title FROM EPG WHERE +userid=? ORDER BY id");
     const QByteArray key = accountKey.toUtf8();
     st.bind(1, std::string_view(key.constData(), size_t(key.size())));
-    EpgGuideBuilder builder(accountKey);
-    builder.reserve(size_t(std::clamp<qint64>(estimate, 0, 50000000)));
+    // No room reserved ahead: counting the rows would read the whole table once more, and the arrays
+    // grow in a few steps.
+    EpgGuideBuilder builder(accountKey, keepDescriptions);
     GuideTime::LocalZone zone;
     qint64 unreadable = 0;
     while (st.step()) {
@@ -92,32 +177,40 @@ EpgGuide readAll(SqliteDb &db, const QString &accountKey)
             ++unreadable;
             continue;
         }
-        builder.add(
-            st.text(1).value_or(std::string_view()), *start, *stop, st.text(4), st.text(5), st.integer(0));
+        builder.add(st.text(1).value_or(std::string_view()), *start, *stop, st.text(4),
+            keepDescriptions ? st.text(5) : std::nullopt, st.integer(0));
     }
     if (unreadable > 0) qCDebug(lcGuideStore) << unreadable << "guide rows with an unreadable time left out";
-    return builder.finish();
+    // Rows are stored in the order the guide's document gave them (mostly channel by channel).
+    builder.sortByStart();
+    return builder.finish(descriptionsOf(db));
 }
+
+// Deletes the account's guide rows, inside the caller's transaction.
+void deleteGuide(SqliteDb &db, std::string_view key)
+{
+    // With no other account's guide in the table, emptying it is far quicker than a delete by condition.
+    RawStatement others(db, "SELECT 1 FROM EPG WHERE userid<>? LIMIT 1");
+    others.bind(1, key);
+    if (others.step()) {
+        RawStatement del(db, "DELETE FROM EPG WHERE userid=?");
+        del.bind(1, key);
+        del.step();
+    } else {
+        db.exec(QStringLiteral("DELETE FROM EPG"));
+    }
+}
+
+constexpr const char *kInsert = "INSERT INTO EPG(userid,channel,start,stop,desc,title) VALUES(?,?,?,?,?,?)";
 
 void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 {
     const QByteArray key = accountKey.toUtf8();
     const std::string_view keyView(key.constData(), size_t(key.size()));
     SqlTransaction tx(db);
-    {
-        // With no other account's guide in the table, emptying it is far quicker than a delete by condition.
-        RawStatement others(db, "SELECT 1 FROM EPG WHERE userid<>? LIMIT 1");
-        others.bind(1, keyView);
-        if (others.step()) {
-            RawStatement del(db, "DELETE FROM EPG WHERE userid=?");
-            del.bind(1, keyView);
-            del.step();
-        } else {
-            db.exec(QStringLiteral("DELETE FROM EPG"));
-        }
-    }
+    deleteGuide(db, keyView);
     const EpgGuide::Data &d = guide.data();
-    RawStatement insert(db, "INSERT INTO EPG(userid,channel,start,stop,desc,title) VALUES(?,?,?,?,?,?)");
+    RawStatement insert(db, kInsert);
     insert.bind(1, keyView);
     GuideTime::LocalZone zone;
     char start[23], stop[23];
@@ -125,13 +218,31 @@ void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
         if (id == StringPool::kNull) return std::nullopt;
         return d.texts.view(id);
     };
+    // A guide that reads its descriptions from a database gets them in batches.
+    constexpr size_t kBatch = 4096;
+    std::vector<OptText> descs;
+    std::vector<quint32> batch;
+    QByteArray descUtf8;
     for (size_t i = 0; i < d.start.size(); ++i) {
         zone.format(d.start[i], start);
         zone.format(d.stop[i], stop);
         insert.bind(2, d.channels.view(d.channel[i]));
         insert.bind(3, std::string_view(start, 23));
         insert.bind(4, std::string_view(stop, 23));
-        insert.bind(5, text(d.desc[i]));
+        if (!d.desc.empty()) {
+            insert.bind(5, text(d.desc[i]));
+        } else {
+            if (i % kBatch == 0) {
+                batch.resize(std::min(kBatch, d.start.size() - i));
+                std::iota(batch.begin(), batch.end(), quint32(i));
+                descs = guide.descs(batch);
+            }
+            const OptText &desc = descs[i % kBatch];
+            descUtf8 = desc ? desc->toUtf8() : QByteArray();
+            insert.bind(5,
+                desc ? std::optional(std::string_view(descUtf8.constData(), size_t(descUtf8.size())))
+                     : std::nullopt);
+        }
         insert.bind(6, text(d.title[i]));
         insert.step();
         insert.reset();
@@ -161,6 +272,159 @@ void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
     writeAll(db, accountKey, guide);
 }
 
+// While the document is read, the programmes are held compactly (times, channel and title references)
+// and their descriptions, most of a guide's bytes, go to a spill file in document order. The rows are
+// written at commit, ordered by start. A document is a few runs of programmes in time order (one per
+// channel, usually): ordered by start, each run's descriptions are still taken in file order, so a small
+// buffer per run reads them back sequentially.
+struct Installer::Private
+{
+    static constexpr quint32 kNoDesc = 0xffffffffu;
+
+    Private(SqliteDb &db, const QString &accountKey)
+        : db(db)
+        , key(accountKey.toUtf8())
+        , tx(db)
+        , builder(accountKey, inMemory(db))
+        , spill(std::tmpfile())
+    {
+        if (!spill) throw DbError("no temporary file for the guide's descriptions");
+        static constexpr size_t kBuffer = 1 << 20;
+        std::setvbuf(spill, nullptr, _IOFBF, kBuffer);
+        deleteGuide(db, std::string_view(key.constData(), size_t(key.size())));
+    }
+    ~Private()
+    {
+        if (spill) std::fclose(spill);
+    }
+
+    // Reads one run's descriptions in order.
+    struct Run
+    {
+        qint64 next = 0; // file offset of the run's next description
+        std::string buffer; // the file's bytes from bufferAt on
+        qint64 bufferAt = 0;
+    };
+    std::string_view take(Run &run, quint32 length, size_t chunk, std::string &large)
+    {
+        const qint64 at = run.next;
+        run.next += length;
+        if (at >= run.bufferAt && run.next <= run.bufferAt + qint64(run.buffer.size()))
+            return std::string_view(run.buffer.data() + (at - run.bufferAt), length);
+        if (length > chunk) {
+            large.resize(length);
+            readAt(large.data(), length, at);
+            return large;
+        }
+        run.buffer.resize(chunk);
+        run.buffer.resize(size_t(readAt(run.buffer.data(), chunk, at, true)));
+        run.bufferAt = at;
+        if (run.buffer.size() < length) throw DbError("the guide's descriptions could not be read back");
+        return std::string_view(run.buffer.data(), length);
+    }
+    qint64 readAt(char *out, size_t size, qint64 offset, bool partial = false)
+    {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pread(fileno(spill), out + done, size - done, off_t(offset + qint64(done)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        if (done < size && !partial) throw DbError("the guide's descriptions could not be read back");
+        return qint64(done);
+    }
+
+    SqliteDb &db;
+    QByteArray key;
+    SqlTransaction tx;
+    EpgGuideBuilder builder;
+    std::FILE *spill = nullptr;
+    qint64 spilled = 0;
+    std::vector<quint32> descLength; // per programme in document order; kNoDesc: none
+    std::vector<quint32> runFirst; // the first programme of each run
+    std::vector<qint64> runOffset; // where each run's descriptions begin in the spill file
+    qint64 lastStart = 0;
+};
+
+Installer::Installer(SqliteDb &db, const QString &accountKey)
+    : d(std::make_unique<Private>(db, accountKey))
+{ }
+
+Installer::~Installer() = default;
+
+void Installer::add(std::string_view channel, qint64 startMs, qint64 stopMs,
+    std::optional<std::string_view> title, std::optional<std::string_view> desc)
+{
+    const size_t n = d->builder.size();
+    if (n == 0 || startMs < d->lastStart) {
+        d->runFirst.push_back(quint32(n));
+        d->runOffset.push_back(d->spilled);
+    }
+    d->lastStart = startMs;
+    if (desc) {
+        if (!desc->empty() && std::fwrite(desc->data(), 1, desc->size(), d->spill) != desc->size())
+            throw DbError("the guide's descriptions could not be written to a temporary file");
+        d->spilled += qint64(desc->size());
+        d->descLength.push_back(quint32(desc->size()));
+    } else {
+        d->descLength.push_back(Private::kNoDesc);
+    }
+    d->builder.add(channel, startMs, stopMs, title, desc);
+}
+
+size_t Installer::size() const
+{
+    return d->builder.size();
+}
+
+EpgGuide Installer::commit()
+{
+    if (std::fflush(d->spill) != 0) throw DbError("the guide's descriptions could not be written");
+    const std::vector<quint32> order = d->builder.sortByStart();
+    const EpgGuide::Data &g = d->builder.data();
+    const size_t n = g.start.size();
+
+    // Some megabytes of buffers in all, split between the runs.
+    const size_t runs = std::max<size_t>(1, d->runFirst.size());
+    const size_t chunk = std::clamp<size_t>((size_t(16) << 20) / runs, 512, 64 << 10);
+    std::vector<Private::Run> readers(runs);
+    for (size_t r = 0; r < d->runFirst.size(); ++r)
+        readers[r].next = d->runOffset[r];
+    std::string large;
+
+    RawStatement insert(d->db, kInsert);
+    insert.bind(1, std::string_view(d->key.constData(), size_t(d->key.size())));
+    GuideTime::LocalZone zone;
+    char start[23], stop[23];
+    std::vector<qint64> rowIds(n);
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 from = order.empty() ? quint32(i) : order[i];
+        const size_t run = size_t(
+            std::upper_bound(d->runFirst.begin(), d->runFirst.end(), from) - d->runFirst.begin() - 1);
+        const quint32 length = d->descLength[from];
+        std::optional<std::string_view> desc;
+        if (length != Private::kNoDesc) desc = d->take(readers[run], length, chunk, large);
+        zone.format(g.start[i], start);
+        zone.format(g.stop[i], stop);
+        insert.bind(2, g.channels.view(g.channel[i]));
+        insert.bind(3, std::string_view(start, 23));
+        insert.bind(4, std::string_view(stop, 23));
+        insert.bind(5, desc);
+        insert.bind(
+            6, g.title[i] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[i])));
+        insert.step();
+        insert.reset();
+        rowIds[i] = sqlite3_last_insert_rowid(d->db.handle());
+    }
+    d->tx.commit();
+    std::fclose(d->spill);
+    d->spill = nullptr;
+    std::vector<quint32>().swap(d->descLength);
+    d->builder.setRowIds(std::move(rowIds));
+    return d->builder.finish(descriptionsOf(d->db));
+}
+
 NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 nowMs, QStringView hourPattern)
 {
     const auto entries = guide.entriesOf(channelId);
@@ -182,7 +446,6 @@ NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 no
     for (int line = 0; line < 4; ++line) {
         const qsizetype k = shown.at(line);
         out.titles[line] = programmeLine(guide, k, hourPattern);
-        out.descs[line] = guide.desc(k).value_or(QString());
         if (line == 3) break;
         // The next line: the first programme of the channel starting when this one ends or later. One
         // already shown (a zero-length programme at that moment) is not shown twice.
@@ -197,17 +460,21 @@ NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 no
         if (!next) break;
         shown.append(*next);
     }
+    std::vector<quint32> entriesShown(shown.begin(), shown.end());
+    const std::vector<OptText> descs = guide.descs(entriesShown);
+    for (size_t line = 0; line < descs.size(); ++line)
+        out.descs[qsizetype(line)] = descs[line].value_or(QString());
     return out;
 }
 
 QList<Epg> upcoming(const EpgGuide &guide, const QString &channelId, qint64 nowMs)
 {
     const qint64 now = wholeSeconds(nowMs);
-    QList<Epg> out;
+    std::vector<quint32> coming;
     for (const quint32 k : guide.entriesOf(channelId)) {
-        if (wholeSeconds(guide.stopMs(k)) >= now) out.append(guide.at(k));
+        if (wholeSeconds(guide.stopMs(k)) >= now) coming.push_back(k);
     }
-    return out;
+    return guide.records(coming);
 }
 
 QCoro::Task<QList<Epg>> startingFrom(QList<Epg> list, qint64 timeMs)

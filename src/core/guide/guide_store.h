@@ -4,6 +4,7 @@
 // the screens ask of it (now and next, the coming programmes of a channel).
 
 #include "guide/epg_guide.h"
+#include "guide/xmltv_reader.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -13,11 +14,36 @@ class SqliteDb;
 
 namespace GuideStore {
 
-// The account's EPG rows in stored order (ascending start). A row whose start or stop cannot be read is
-// left out.
+// The account's EPG rows ordered by start (rows with the same start in stored order). A row whose start
+// or stop cannot be read is left out. The guide reads its descriptions from the database file when asked
+// (a database in memory has no file: there the guide keeps them).
 EpgGuide read(SqliteDb &db, const QString &accountKey);
 // In one transaction: the account's EPG rows are replaced by the guide's programmes, in the guide's order.
 void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide);
+
+// Replaces the account's guide with the programmes handed to it, each written as it comes (a guide of a
+// million programmes is never held whole), all in one transaction: nothing of it is visible before
+// commit(), and a failure, or an installer dropped without commit(), leaves the previous guide whole.
+// The rows keep the order they came in; the guide in memory, and every later read, is ordered by start.
+// Lives on the connection's thread.
+class Installer final : public Xmltv::Sink
+{
+public:
+    Installer(SqliteDb &db, const QString &accountKey);
+    ~Installer() override;
+    Installer(const Installer &) = delete;
+    Installer &operator=(const Installer &) = delete;
+
+    void add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
+        std::optional<std::string_view> desc) override;
+    [[nodiscard]] size_t size() const;
+    // Commits the rows and gives the guide in memory.
+    EpgGuide commit();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 // The four lines of a guide channel at a time: the current programme and the next three, each
 // "HH:mm/HH:mm - title" with its description, and the elapsed share of the current one. The times follow

@@ -2,6 +2,7 @@
 #include "util/work_progress.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryFile>
 
 #include <expat.h>
@@ -114,12 +115,14 @@ enum class ChildKind { Title, Desc, Other };
 
 struct ParseState
 {
-    explicit ParseState(const QString &userid)
-        : builder(userid)
+    explicit ParseState(Xmltv::Sink &sink)
+        : sink(sink)
     { }
 
     XML_Parser parser = nullptr;
-    EpgGuideBuilder builder;
+    Xmltv::Sink &sink;
+    qint64 added = 0;
+    std::exception_ptr failure; // thrown by the sink: never let it cross the parser's C frames
     int depth = 0;
     bool notTv = false;
 
@@ -218,7 +221,13 @@ void XMLCALL onEnd(void *user, const XML_Char *)
                     desc = s.desc;
                 else if (s.children > 0)
                     desc = s.last;
-                s.builder.add(s.channel, s.start, s.stop, title, desc);
+                try {
+                    s.sink.add(s.channel, s.start, s.stop, title, desc);
+                    ++s.added;
+                } catch (...) {
+                    s.failure = std::current_exception();
+                    XML_StopParser(s.parser, XML_FALSE);
+                }
             } else if (++s.skipped <= 5) {
                 qCDebug(lcEpg) << "programme skipped: start, stop or channel missing or unreadable";
             }
@@ -228,17 +237,45 @@ void XMLCALL onEnd(void *user, const XML_Char *)
     --s.depth;
 }
 
+// Builds the guide in memory, descriptions included.
+class BuilderSink final : public Xmltv::Sink
+{
+public:
+    explicit BuilderSink(const QString &userid)
+        : builder(userid)
+    { }
+    void add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
+        std::optional<std::string_view> desc) override
+    {
+        builder.add(channel, startMs, stopMs, title, desc);
+    }
+    EpgGuideBuilder builder;
+};
+
 } // namespace
 
 namespace Xmltv {
 
 Parsed read(QIODevice &device, const QString &userid, int chunkBytes)
 {
+    BuilderSink sink(userid);
+    Parsed out = read(device, sink, chunkBytes);
+    if (out.outcome == Parsed::Installable) {
+        sink.builder.sortByStart();
+        out.guide = sink.builder.finish();
+    }
+    return out;
+}
+
+Parsed read(QIODevice &device, Sink &sink, int chunkBytes)
+{
     chunkBytes = std::max(chunkBytes, 1);
     Parsed out;
-    ParseState s(userid);
+    ParseState s(sink);
     XML_Parser p = XML_ParserCreate(nullptr);
     if (!p) return out;
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> owner(
+        p, &XML_ParserFree);
     s.parser = p;
     XML_SetUserData(p, &s);
     XML_SetElementHandler(p, onStart, onEnd);
@@ -256,6 +293,7 @@ Parsed read(QIODevice &device, const QString &userid, int chunkBytes)
         const bool final = n <= 0;
         const XML_Status status = XML_ParseBuffer(p, int(std::max<qint64>(0, n)), final);
         WorkProgress::programmesRead(s.completed);
+        if (s.failure) std::rethrow_exception(s.failure);
         if (status == XML_STATUS_ERROR) {
             if (s.notTv) {
                 broken = true;
@@ -285,24 +323,17 @@ Parsed read(QIODevice &device, const QString &userid, int chunkBytes)
         }
         if (final) break;
     }
-    XML_ParserFree(p);
 
     out.skipped = s.skipped;
     if (broken) {
         out.outcome = Parsed::Unreadable;
         return out;
     }
-    if (s.builder.size() == 0) {
-        out.outcome = Parsed::NoProgramme;
-        return out;
-    }
-    s.builder.sortByStart();
-    out.guide = s.builder.finish();
-    out.outcome = Parsed::Installable;
+    out.outcome = s.added == 0 ? Parsed::NoProgramme : Parsed::Installable;
     return out;
 }
 
-Fetched fetch(const QUrl &url, const QString &userid)
+Fetched fetch(const QUrl &url)
 {
     Fetched out;
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
@@ -313,7 +344,14 @@ Fetched fetch(const QUrl &url, const QString &userid)
     out.reply = QCoro::waitFor(Http::download(url, &file));
     file.flush();
     out.size = file.size();
-    if (out.reply.ok() && out.size > 0 && file.seek(0)) out.parsed = read(file, userid);
+    if (out.reply.ok() && out.size > 0) {
+        // The install reads it later on another thread: the path outlives this object.
+        file.setAutoRemove(false);
+        out.file = std::shared_ptr<const QString>(new QString(file.fileName()), [](const QString *path) {
+            QFile::remove(*path);
+            delete path;
+        });
+    }
     return out;
 }
 

@@ -7,13 +7,29 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+#include <optional>
+#include <string_view>
+
 class QIODevice;
 
 Q_DECLARE_LOGGING_CATEGORY(lcEpg)
 
 // Reading XMLTV guide documents. Guides reach a gigabyte, so a document is never held whole: a download
-// goes to a temporary file, and the parse streams it (inflating gzip on the way) into a compact EpgGuide.
+// goes to a temporary file, and the parse streams it (inflating gzip on the way) into a compact EpgGuide
+// or straight into the database.
 namespace Xmltv {
+
+// Receives the readable programmes of a parse, in document order. A sink may throw: the parse stops and
+// read() rethrows.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void add(std::string_view channel, qint64 startMs, qint64 stopMs,
+        std::optional<std::string_view> title, std::optional<std::string_view> desc)
+        = 0;
+};
 
 struct Parsed
 {
@@ -23,7 +39,7 @@ struct Parsed
         Unreadable, // not XML, no "tv" root, or broken before its last "</programme>"
     };
     Outcome outcome = NoProgramme;
-    EpgGuide guide; // the programmes read, ordered by start
+    EpgGuide guide; // the programmes read, ordered by start (empty when they went to a sink)
     qint64 skipped = 0; // programmes left out for an unreadable or unstorable start, stop or channel
 };
 
@@ -36,18 +52,21 @@ struct Parsed
 // "</programme>" is not needed, while a fault before it makes the whole document unreadable.
 // `chunkBytes` is how much is read and handed to the parser at a time (tests and fuzzing make it small).
 Parsed read(QIODevice &device, const QString &userid, int chunkBytes = 1 << 20);
+// The same, handing each programme to the sink instead of building a guide.
+Parsed read(QIODevice &device, Sink &sink, int chunkBytes = 1 << 20);
 
-// What a download gives back: the transfer's outcome and, when a body arrived, its parse.
+// What a download gives back: the transfer's outcome and, when a body arrived, the path of the file
+// holding it (removed when the last holder lets it go).
 struct Fetched
 {
     HttpResponse reply;
     qint64 size = 0;
-    Parsed parsed;
+    std::shared_ptr<const QString> file;
 };
 
-// Downloads the guide into a temporary file and parses it, all on the calling worker thread (never the
-// user-interface thread): the network layer's reads of hundreds of megabytes, and the file system's
-// release of them, are no work for it.
-Fetched fetch(const QUrl &url, const QString &userid);
+// Downloads the guide into a temporary file, on the calling worker thread (never the user-interface
+// thread): the network layer's reads of hundreds of megabytes, and the file system's release of them,
+// are no work for it.
+Fetched fetch(const QUrl &url);
 
 } // namespace Xmltv

@@ -1,5 +1,6 @@
 #include "state/epg_downloader.h"
 
+#include "guide/guide_store.h"
 #include "guide/xmltv_reader.h"
 #include "net/player_api.h"
 #include "session/global_methods_variables.h"
@@ -24,20 +25,44 @@ QString accountKeyNow()
     return GlobalMethodsVarialbles::instance().userInfo.recordid.value_or(QString());
 }
 
-// Stores a parsed guide for the account and publishes it in allEpg; the writes run on an own DbHelper.
-QCoro::Task<int> store(Xmltv::Parsed parsed, QString key)
+// Opens the document to install; null when it cannot be opened.
+using Opener = std::function<std::unique_ptr<QIODevice>()>;
+
+// Parses the document straight into the account's stored guide, on a DbHelper of its own (the parse runs
+// on that connection's worker, off the user-interface thread), then stamps the source and publishes the
+// guide in allEpg.
+QCoro::Task<int> install(Opener open, QString key)
 {
     auto &g = GlobalMethodsVarialbles::instance();
-    if (parsed.skipped > 0) qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
-    if (parsed.outcome != Xmltv::Parsed::Installable) {
-        qCDebug(lcEpg) << "guide not installed:"
-                       << (parsed.outcome == Xmltv::Parsed::NoProgramme ? "no programme"
-                                                                        : "unreadable document");
-        co_return 0;
-    }
+    releaseElsewhere(std::exchange(g.allEpg, EpgGuide()));
     try {
         DbHelper own;
-        co_await own.replaceGuide(key, parsed.guide);
+        auto job = own.db().run([open = std::move(open), key](SqliteDb &db) {
+            const std::unique_ptr<QIODevice> device = open();
+            if (!device) return Xmltv::Parsed { Xmltv::Parsed::Unreadable, {}, 0 };
+            // Dropped without commit (a document that turns out unreadable, a failed write), the installer
+            // rolls back and the stored guide stays as it was.
+            GuideStore::Installer installer(db, key);
+            Xmltv::Parsed parsed = Xmltv::read(*device, installer);
+            if (parsed.outcome == Xmltv::Parsed::Installable) {
+                parsed.guide = installer.commit();
+                // The write-ahead log now holds the whole guide. Copied back here, on the worker, it is not
+                // left to the close of this connection, which the user-interface thread waits for.
+                // Committed already: a failed copy costs only that wait.
+                try {
+                    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                } catch (const DbError &) { }
+            }
+            return parsed;
+        });
+        Xmltv::Parsed parsed = co_await job;
+        if (parsed.skipped > 0) qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
+        if (parsed.outcome != Xmltv::Parsed::Installable) {
+            qCDebug(lcEpg) << "guide not installed:"
+                           << (parsed.outcome == Xmltv::Parsed::NoProgramme ? "no programme"
+                                                                            : "unreadable document");
+            co_return 0;
+        }
         co_await own.updateEpgSource(
             QStringLiteral("lastUpdate"), Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         releaseElsewhere(std::exchange(g.allEpg, parsed.guide));
@@ -48,22 +73,6 @@ QCoro::Task<int> store(Xmltv::Parsed parsed, QString key)
         qCDebug(lcEpg).noquote() << "guide install failed:" << Redact::text(QString::fromUtf8(e.what()));
         co_return 0;
     }
-}
-
-// Parse on a background worker, then store.
-QCoro::Task<int> install(std::function<Xmltv::Parsed(const QString &)> parse)
-{
-    releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
-    const QString key = accountKeyNow();
-    Xmltv::Parsed parsed;
-    try {
-        auto work = [parse = std::move(parse), key] { return parse(key); };
-        parsed = co_await offThread(std::move(work));
-    } catch (const std::exception &e) {
-        qCDebug(lcEpg).noquote() << "guide parse failed:" << Redact::text(QString::fromUtf8(e.what()));
-        co_return 0;
-    }
-    co_return co_await store(std::move(parsed), key);
 }
 
 // A guide download of the same address started while one runs joins it.
@@ -82,23 +91,23 @@ namespace EpgDownloader {
 
 QCoro::Task<int> installEpg(QByteArray document)
 {
-    std::function<Xmltv::Parsed(const QString &)> parse
-        = [document = std::move(document)](const QString &key) mutable {
-              QBuffer buffer(&document);
-              buffer.open(QIODevice::ReadOnly);
-              return Xmltv::read(buffer, key);
-          };
-    co_return co_await install(std::move(parse));
+    Opener open = [document = std::move(document)]() -> std::unique_ptr<QIODevice> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(document);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    };
+    co_return co_await install(std::move(open), accountKeyNow());
 }
 
 QCoro::Task<int> installEpgFile(QString path)
 {
-    std::function<Xmltv::Parsed(const QString &)> parse = [path](const QString &key) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return Xmltv::Parsed { Xmltv::Parsed::Unreadable, {}, 0 };
-        return Xmltv::read(file, key);
+    Opener open = [path]() -> std::unique_ptr<QIODevice> {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::ReadOnly)) return nullptr;
+        return file;
     };
-    co_return co_await install(std::move(parse));
+    co_return co_await install(std::move(open), accountKeyNow());
 }
 
 QCoro::Task<int> downloadEpg()
@@ -116,7 +125,7 @@ QCoro::Task<int> downloadEpg()
     g_running = RunningDownload { urlText, promise->future(), serial };
     int result = 0;
     const QString key = accountKeyNow();
-    auto work = [url = PlayerApi::toUrl(urlText), key] { return Xmltv::fetch(url, key); };
+    auto work = [url = PlayerApi::toUrl(urlText)] { return Xmltv::fetch(url); };
     Xmltv::Fetched fetched;
     try {
         fetched = co_await offThread(std::move(work));
@@ -130,8 +139,14 @@ QCoro::Task<int> downloadEpg()
     } else if (fetched.size == 0) {
         qCDebug(lcEpg) << "guide reply is empty";
     } else {
-        releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
-        result = co_await store(std::move(fetched.parsed), key);
+        // The file stays open (and on disk) while the installer reads it, and goes with the last holder.
+        Opener open = [file = fetched.file]() -> std::unique_ptr<QIODevice> {
+            auto reader = std::make_unique<QFile>(*file);
+            if (!reader->open(QIODevice::ReadOnly)) return nullptr;
+            return reader;
+        };
+        fetched.file.reset();
+        result = co_await install(std::move(open), key);
     }
     if (g_running && g_running->serial == serial) g_running.reset();
     promise->addResult(result);
