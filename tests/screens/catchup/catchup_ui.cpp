@@ -11,6 +11,7 @@
 #include "state/database_helper.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QRegularExpression>
 
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Return);
     check(
         ui.waitForPage(QStringLiteral("catchupPlayerScreen"), 10000), QStringLiteral("Enter plays the show"));
-    auto *video = qobject_cast<VideoView *>(ui.item(QStringLiteral("catchupVideo")));
+    // Guarded: the player page goes when the show is left, and a later wait may still ask it.
+    QPointer<VideoView> video = qobject_cast<VideoView *>(ui.item(QStringLiteral("catchupVideo")));
     const auto engine = [&]() -> MpvPlayer * {
         return video && video->controller() ? video->controller()->player() : nullptr;
     };

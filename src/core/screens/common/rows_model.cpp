@@ -51,7 +51,10 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
     // Most refreshes follow a change elsewhere (the player, the other list): the same rows of the same
     // list, nothing to tell. With 200,000 rows that answer must not cost a pass over them all.
     const quint64 generation = identity.generation();
-    if (generation != 0 && generation == m_generation && rows == m_rows) return;
+    // std::equal rather than ==: Qt 6.4 compares two empty lists with memcmp on a null pointer.
+    if (generation != 0 && generation == m_generation && rows.size() == m_rows.size()
+        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin()))
+        return;
     m_generation = generation;
     const auto n = std::size_t(rows.size());
     // The new keys go to buffers kept between calls: with 200,000 rows a fresh allocation each time
