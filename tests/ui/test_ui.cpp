@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 const QSize kNormal(1280, 720);
@@ -366,7 +369,12 @@ int main(int argc, char **argv)
     UiHarness::prepareGraphics();
     QGuiApplication app(argc, argv);
     TestUi test;
-    return QTest::qExec(&test, argc, argv);
+    const int failed = QTest::qExec(&test, argc, argv);
+    // Tearing the engine down can wait forever on Qt's picture-loading thread after network pictures were
+    // loaded (seen with Qt 6.4 under Xvfb); the tests are done, so the process ends here.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(failed == 0 ? 0 : 1);
 }
 
 #include "test_ui.moc"
