@@ -4,6 +4,7 @@
 // is this benchmark run again as a child that takes main's steps (startup, engine, shared state, the
 // root window), watching for the first frame swapped after the dashboard became the current page.
 // Rounds alternate between the two so that load from elsewhere on the machine falls on both.
+#include "../bench_report.h"
 #include "demo_server.h"
 #include "engine/player_engine.h"
 #include "engine/session_bus.h"
@@ -103,12 +104,6 @@ double timeProcess(const QString &program, const QStringList &arguments, bool as
     p.waitForFinished(5000);
     if (ms < 0) std::fprintf(stderr, "%s: %s\n", qPrintable(program), p.readAllStandardError().constData());
     return ms;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
 QString joined(const QList<double> &v)

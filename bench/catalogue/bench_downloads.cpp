@@ -4,6 +4,7 @@
 // prepared statement in one transaction. Both the first download into an empty file and the update over
 // the stored rows (the common case; the reference then deletes the account's rows first, in the same
 // transaction). Also the longest stall of the user-interface thread during each download.
+#include "../bench_report.h"
 #include "bench_support.h"
 #include "db/sqlite_db.h"
 #include "net/http_client.h"
@@ -186,14 +187,6 @@ double reference(Kind k, const QString &server, const QString &dbPath, bool upda
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
     return msSince(t);
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0
-        : v.size() % 2 ? v.at(v.size() / 2)
-                       : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
 }
 
 struct Run

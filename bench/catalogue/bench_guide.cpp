@@ -10,6 +10,7 @@
 //    memory the loaded guide holds;
 //  - a guide of about 1 GB installs every programme, and the peak of resident memory it adds;
 //  - the longest stall of the user-interface thread during each of these.
+#include "../bench_report.h"
 #include "bench_support.h"
 #include "net/http_client.h"
 #include "session/global_methods_variables.h"
@@ -256,14 +257,6 @@ double processCpuMs()
     timespec ts {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0
-        : v.size() % 2 ? v.at(v.size() / 2)
-                       : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // user-interface stall meter, memory figures and GOAL lines.
 #pragma once
 
+#include "../bench_report.h"
 #include "demo_server.h"
 #include "wait.h"
 
@@ -134,13 +135,6 @@ inline void resetPeak()
     malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
-
-inline void goal(const QString &name, double measured, double limit)
-{
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
-        measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
 }
 
 inline double msSince(const QElapsedTimer &t)

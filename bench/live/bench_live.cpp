@@ -3,6 +3,7 @@
 // programme guide read from the database) until the first channel is handed to the player, with 30,000
 // and 200,000 channels, the process's first opening apart from the later ones. Windowless: the screen's
 // logic without its view.
+#include "../bench_report.h"
 #include "../catalogue/bench_support.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
@@ -57,19 +58,6 @@ void fill(DbHelper &db, int channels, int categories)
         c.oldCategoryId = *c.categoryId;
         db.allLiveChannels << c;
     }
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-void goal(const QString &name, double measured, double limit)
-{
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
-        measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
 }
 
 void lists(int channels)

@@ -10,6 +10,7 @@
 //    percentile;
 //  - the heart of a channel row clicked on and off: the worst case.
 // No stream plays (the server address leads nowhere): the figures are the lists' and the window's own.
+#include "../bench_report.h"
 #include "../frame_probe.h"
 #include "live_bench_support.h"
 #include "screens/common/navigator.h"
@@ -51,13 +52,6 @@ void store()
     wait(
         writer.replaceItems(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("u"), source.allLiveChannels, {}));
     wait(writer.replaceGuide(QStringLiteral("u"), livebench::guide(kChannels, kProgrammes)));
-}
-
-void goal(const char *name, double measured, double limit)
-{
-    std::printf(
-        "GOAL %s measured=%.2f limit=%.2f %s\n", name, measured, limit, measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
 }
 
 void report(const char *what, const QList<double> &ms)

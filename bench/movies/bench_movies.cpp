@@ -1,6 +1,7 @@
 // The movies screen's list work on a big catalogue: one search keystroke and one category change with
 // 100,000 movies, and the opening of the screen (categories and movies read from the database) until the
 // grid has its rows.
+#include "../bench_report.h"
 #include "movies_bench_support.h"
 #include "screens/movies/movies_screen.h"
 #include "session/global_methods_variables.h"
@@ -17,19 +18,6 @@
 namespace {
 
 using moviesbench::fill;
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-void goal(const QString &name, double measured, double limit)
-{
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
-        measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
-}
 
 void lists(int movies)
 {

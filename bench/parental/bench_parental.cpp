@@ -1,6 +1,7 @@
 // Locking and freeing a category of about 33,000 of 100,000 movies. What the user-interface thread does
 // (the lists changed in memory, and a movies screen below bringing its rows up to date) is timed apart
 // from the database write, which runs on the connection's worker.
+#include "../bench_report.h"
 #include "../movies/movies_bench_support.h"
 #include "screens/movies/movies_screen.h"
 #include "session/global_methods_variables.h"
@@ -13,23 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-namespace {
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-void goal(const QString &name, double measured, double limit)
-{
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
-        measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -2,6 +2,7 @@
 // What the player benchmarks share: waiting on the event loop, medians and GOAL lines, CPU readings,
 // a 1280x720 window with our video view, one player of ours in it, and the mpv program driven through
 // its IPC socket.
+#include "../bench_report.h"
 #include "demo_server.h"
 #include "engine/mpv_player.h"
 #include "engine/player_engine.h"
@@ -59,19 +60,6 @@ inline bool spinUntil(const std::function<bool()> &done, int timeoutMs)
         spin(5);
     }
     return true;
-}
-
-inline double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-inline void goal(const char *name, double measured, double limit)
-{
-    std::printf(
-        "GOAL %s measured=%.2f limit=%.2f %s\n", name, measured, limit, measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
 }
 
 inline double ownCpuSeconds()

@@ -2,6 +2,7 @@
 // the opening of the series screen (categories and series read from the database) until the grid has its
 // rows, and the information screen of a show with 40 seasons of 50 episodes taking the reply, with a
 // watching record for every tenth episode matched.
+#include "../bench_report.h"
 #include "screens/series/series_information_screen.h"
 #include "screens/series/series_screen.h"
 #include "session/global_methods_variables.h"
@@ -60,19 +61,6 @@ void fill(DbHelper &db, int series, int categories)
         db.allSeries << s;
     }
     db.touchSeries();
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
-
-void goal(const QString &name, double measured, double limit)
-{
-    std::printf("GOAL %s measured=%.2f limit=%.2f %s\n", qPrintable(name), measured, limit,
-        measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
 }
 
 void lists(int count)

@@ -10,6 +10,7 @@
 //
 // The demo catalogue has 40 channels: the zaps go down the list to its end and back up again, every key
 // a change of channel. --quick runs fewer rounds, for trying it.
+#include "../bench_report.h"
 #include "demo_server.h"
 #include "engine/mpv_player.h"
 #include "engine/player_engine.h"
@@ -103,13 +104,6 @@ QStringList addedThreads(const Reading &before, const Reading &after)
     for (const QString &name : after.threadNames)
         if (!left.removeOne(name)) added << name;
     return added;
-}
-
-void goal(const char *name, double measured, double limit)
-{
-    std::printf(
-        "GOAL %s measured=%.2f limit=%.2f %s\n", name, measured, limit, measured <= limit ? "ok" : "over");
-    std::fflush(stdout);
 }
 
 QElapsedTimer g_clock;
