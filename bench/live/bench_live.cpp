@@ -5,6 +5,7 @@
 // logic without its view.
 #include "../bench_report.h"
 #include "../catalogue/bench_support.h"
+#include "live_bench_support.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -22,48 +23,10 @@
 
 namespace {
 
-const char *kWords[] = { "news", "sport", "movie", "kids", "music", "docu", "world", "prime", "one", "plus",
-    "HD", "life", "star", "gold", "cinema", "live", "east", "west", "arena", "max" };
-
-void fill(DbHelper &db, int channels, int categories)
-{
-    QRandomGenerator rng(7);
-    db.liveCategories.clear();
-    db.allLiveChannels.clear();
-    for (const QString &pseudo : { QStringLiteral("ALL"), QStringLiteral("RECENT"), QStringLiteral("FAV") }) {
-        LiveCategory c;
-        c.categoryId = pseudo;
-        c.categoryName = pseudo;
-        db.liveCategories << c;
-    }
-    for (int i = 1; i <= categories; ++i) {
-        LiveCategory c;
-        c.categoryId = QString::number(i);
-        c.categoryName = QStringLiteral("Category %1").arg(i);
-        c.userid = QStringLiteral("u");
-        db.liveCategories << c;
-    }
-    db.allLiveChannels.reserve(channels);
-    for (int i = 0; i < channels; ++i) {
-        LiveChannel c;
-        c.id = i + 1;
-        c.userid = QStringLiteral("u");
-        c.num = i + 1;
-        c.name = QStringLiteral("%1 %2 %3")
-                     .arg(QLatin1String(kWords[rng.bounded(20)]), QLatin1String(kWords[rng.bounded(20)]))
-                     .arg(i);
-        c.streamId = rng.bounded(1000000);
-        c.epgChannelId = QStringLiteral("ch%1").arg(i);
-        c.categoryId = QString::number(1 + rng.bounded(categories));
-        c.oldCategoryId = *c.categoryId;
-        db.allLiveChannels << c;
-    }
-}
-
 void lists(int channels)
 {
     DbHelper db;
-    fill(db, channels, 200);
+    livebench::fill(db, channels, 200);
     db.selectChannelCatWise(QStringLiteral("ALL"));
     db.sort(2);
     LiveTVScreen screen;
@@ -136,7 +99,7 @@ void opening(int channels)
     {
         DbHelper writer;
         DbHelper source;
-        fill(source, channels, 200);
+        livebench::fill(source, channels, 200);
         for (LiveCategory &c : source.liveCategories)
             c.userid = QStringLiteral("u");
         wait(writer.replaceCategories(
