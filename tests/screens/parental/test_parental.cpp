@@ -316,6 +316,9 @@ private Q_SLOTS:
             QTRY_COMPARE(db.movieCatoriesForParental().at(1).isLocked, qint64(1));
             screen.toggleMovie(1);
             QVERIFY(!lockedAt(1));
+            // Both writes are queued and the stored value passes through 1 on its way back to 0: a
+            // second connection reads it once they have run.
+            db.db().drain();
             DbHelper probe;
             QTRY_COMPARE(wait(probe.getAllCategoriesMovie()).at(4).isLocked, qint64(0));
         }
