@@ -2,6 +2,7 @@
 // 100,000 movies, and the opening of the screen (categories and movies read from the database) until the
 // grid has its rows.
 #include "../bench_report.h"
+#include "../grid_bench.h"
 #include "movies_bench_support.h"
 #include "screens/movies/movies_screen.h"
 #include "session/global_methods_variables.h"
@@ -27,31 +28,7 @@ void lists(int movies)
     db.sort(2);
     MoviesScreen screen;
     screen.setDb(&db);
-    screen.refresh(); // the first evaluation after a load builds the index once
-    QElapsedTimer t;
-    QList<double> keystrokes;
-    const QStringList typedTexts = { QStringLiteral("night city 1"), QStringLiteral("lost road 7"),
-        QStringLiteral("king of fire"), QStringLiteral("blue storm 3"), QStringLiteral("dark river 45") };
-    for (const QString &typed : typedTexts) {
-        for (int n = 0; n <= typed.size(); ++n) {
-            db.searchMovie(typed.left(n));
-            t.start();
-            screen.refresh();
-            keystrokes << t.nsecsElapsed() / 1e6;
-        }
-    }
-    db.searchMovie(QString());
-    QList<double> categories;
-    for (int round = 0; round < 40; ++round) {
-        t.start();
-        screen.chooseCategory(round % 10 == 0 ? 0 : 4 + round % 300);
-        categories << t.nsecsElapsed() / 1e6;
-    }
-    std::printf("%d movies: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f)\n",
-        movies, median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()),
-        median(categories), *std::max_element(categories.begin(), categories.end()));
-    goal(QStringLiteral("movies_search_keystroke_%1_ms").arg(movies), median(keystrokes), 8);
-    goal(QStringLiteral("movies_category_change_%1_ms").arg(movies), median(categories), 8);
+    timeGridLists("movies", movies, 300, screen, [&db](const QString &text) { db.searchMovie(text); });
 }
 
 void opening()

@@ -3,6 +3,7 @@
 // rows, and the information screen of a show with 40 seasons of 50 episodes taking the reply, with a
 // watching record for every tenth episode matched.
 #include "../bench_report.h"
+#include "../grid_bench.h"
 #include "screens/series/series_information_screen.h"
 #include "screens/series/series_screen.h"
 #include "session/global_methods_variables.h"
@@ -71,31 +72,7 @@ void lists(int count)
     db.sort(2);
     SeriesScreen screen;
     screen.setDb(&db);
-    screen.refresh(); // the first evaluation after a load builds the index once
-    QElapsedTimer t;
-    QList<double> keystrokes;
-    const QStringList typedTexts = { QStringLiteral("night city 1"), QStringLiteral("lost road 7"),
-        QStringLiteral("king of fire"), QStringLiteral("blue storm 3"), QStringLiteral("dark river 45") };
-    for (const QString &typed : typedTexts) {
-        for (int n = 0; n <= typed.size(); ++n) {
-            db.searchSeries(typed.left(n));
-            t.start();
-            screen.refresh();
-            keystrokes << t.nsecsElapsed() / 1e6;
-        }
-    }
-    db.searchSeries(QString());
-    QList<double> categories;
-    for (int round = 0; round < 40; ++round) {
-        t.start();
-        screen.chooseCategory(round % 10 == 0 ? 0 : 4 + round % 100);
-        categories << t.nsecsElapsed() / 1e6;
-    }
-    std::printf("%d series: keystroke median %.2f ms (max %.2f), category change median %.2f ms (max %.2f)\n",
-        count, median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()),
-        median(categories), *std::max_element(categories.begin(), categories.end()));
-    goal(QStringLiteral("series_search_keystroke_%1_ms").arg(count), median(keystrokes), 8);
-    goal(QStringLiteral("series_category_change_%1_ms").arg(count), median(categories), 8);
+    timeGridLists("series", count, 100, screen, [&db](const QString &text) { db.searchSeries(text); });
 }
 
 void opening(int count)
