@@ -6,17 +6,45 @@
 
 #include <memory>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZENTORA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZENTORA_TEST_ASAN 1
+#endif
+#ifdef ZENTORA_TEST_ASAN
+#include <dlfcn.h>
+#include <glob.h>
+#endif
+
 namespace TestEnvironment {
 
 namespace {
 std::unique_ptr<QTemporaryDir> g_home; // destroyed, with its contents, when the test exits
+
+// Mesa unloads its software driver before the leak check runs, so the driver's own leaks show as
+// "<unknown module>" and their suppression cannot name them: sanitized runs keep it loaded.
+void keepGraphicsDriverLoaded()
+{
+#ifdef ZENTORA_TEST_ASAN
+    glob_t found {};
+    if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc; ++i)
+            (void)dlopen(found.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
+    }
+    globfree(&found);
+#endif
 }
+} // namespace
 
 QString isolate()
 {
     if (g_home) {
         return g_home->path();
     }
+    keepGraphicsDriverLoaded();
     g_home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zentora-test-XXXXXX"));
     if (!g_home->isValid()) {
         qFatal("cannot create a temporary home: %s", qPrintable(g_home->errorString()));

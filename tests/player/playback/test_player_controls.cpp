@@ -17,6 +17,8 @@
 #include <QQuickView>
 #include <QSignalSpy>
 
+#include <memory>
+
 using namespace PlayerFixture;
 
 namespace {
@@ -42,10 +44,17 @@ struct Screen
     std::unique_ptr<QQuickView> view;
 
     // The QML singletons of the shared state belong to one engine: every screen of the suite uses it.
+    // Deleted at the end of the suite: what the engine's script heap holds is out of the leak check's
+    // sight and would read as leaked.
+    static std::unique_ptr<QQmlEngine> &sharedEngine()
+    {
+        static std::unique_ptr<QQmlEngine> e;
+        return e;
+    }
     static QQmlEngine *engine()
     {
-        static QQmlEngine *e = new QQmlEngine;
-        return e;
+        if (!sharedEngine()) sharedEngine() = std::make_unique<QQmlEngine>();
+        return sharedEngine().get();
     }
 
     Screen(PlayerCore::Kind kind, DbHelper *db, QSize size = { 1280, 720 })
@@ -138,6 +147,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        Screen::sharedEngine().reset();
         m_db.reset();
         QVERIFY(PlayerEngine::waitForTeardowns());
     }
