@@ -31,7 +31,10 @@ std::optional<qint64> jsonInt(const QJsonValue &v)
 {
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::isfinite(d) && std::floor(d) == d) return qint64(d);
+        // A whole number beyond 64 bits is no id or count a server means: not read (and not converted,
+        // which would be undefined).
+        constexpr double kLimit = 9223372036854775808.0; // 2^63
+        if (std::isfinite(d) && std::floor(d) == d && d >= -kLimit && d < kLimit) return qint64(d);
         return std::nullopt;
     }
     if (v.isString()) {
