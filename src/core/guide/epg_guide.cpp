@@ -299,7 +299,10 @@ quint32 StringPool::find(std::string_view s) const
 
 void StringPool::grow()
 {
-    const size_t size = std::max<size_t>(1024, m_slots.size() * 2);
+    size_t size = std::max<size_t>(1024, m_slots.size() * 2);
+    // At most half full (an adopted pool comes with all its strings at once).
+    while (size < (size_t(count()) + 1) * 2)
+        size *= 2;
     std::vector<quint32> table(size, 0);
     const size_t mask = size - 1;
     for (quint32 id = 0; id < count(); ++id) {
@@ -320,6 +323,18 @@ void StringPool::shrink()
 {
     m_bytes.shrink_to_fit();
     m_offsets.shrink_to_fit();
+}
+
+std::optional<StringPool> StringPool::adopt(std::string bytes, std::vector<quint64> offsets, bool lookup)
+{
+    if (offsets.empty() || offsets.front() != 0 || offsets.back() != bytes.size()
+        || !std::is_sorted(offsets.begin(), offsets.end()) || offsets.size() - 1 >= kNull)
+        return std::nullopt;
+    StringPool pool;
+    pool.m_bytes = std::move(bytes);
+    pool.m_offsets = std::move(offsets);
+    if (lookup) pool.grow();
+    return pool;
 }
 
 size_t StringPool::bytes() const
@@ -458,6 +473,11 @@ EpgGuideBuilder::EpgGuideBuilder(const QString &userid, bool keepDescriptions)
 {
     m_d->userid = userid;
 }
+
+EpgGuideBuilder::EpgGuideBuilder(std::shared_ptr<EpgGuide::Data> entries, bool keepDescriptions)
+    : m_d(std::move(entries))
+    , m_keepDescriptions(keepDescriptions)
+{ }
 
 void EpgGuideBuilder::reserve(size_t n)
 {
