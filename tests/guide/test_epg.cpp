@@ -509,6 +509,44 @@ private Q_SLOTS:
             grown < 100 * 1024, qPrintable(QStringLiteral("address space grew by %1 MB").arg(grown / 1024)));
     }
 
+    // Entries come out ordered by start, those with the same start in the order they were added, whether
+    // they came as a few runs in time order (merged) or as many short ones (sorted).
+    void orderByStart_data()
+    {
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::newRow("in order") << QList<qint64> { 1, 2, 2, 3 };
+        QTest::newRow("runs with ties across them") << QList<qint64> { 5, 6, 9, 1, 5, 9, 0, 6, 6, 10 };
+        QList<qint64> descending, sawtooth;
+        for (int i = 0; i < 400; ++i) {
+            descending << 400 - i / 2;
+            sawtooth << (i * 7) % 101;
+        }
+        QTest::newRow("many short runs") << descending;
+        QTest::newRow("sawtooth") << sawtooth;
+    }
+
+    void orderByStart()
+    {
+        QFETCH(QList<qint64>, starts);
+        EpgGuideBuilder builder(QStringLiteral("k"), true);
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const std::string title = std::to_string(i);
+            builder.add("c", starts.at(i), starts.at(i) + 1, title, std::nullopt);
+        }
+        builder.sortByStart();
+        QList<qsizetype> expected(starts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](qsizetype a, qsizetype b) { return starts.at(a) < starts.at(b); });
+        const EpgGuide guide = builder.finish();
+        QList<qsizetype> got;
+        for (qsizetype i = 0; i < guide.size(); ++i) {
+            QCOMPARE(guide.stopMs(i), guide.startMs(i) + 1);
+            got << guide.title(i)->toLongLong();
+        }
+        QCOMPARE(got, expected);
+    }
+
     // A guide loads from the snapshot written with its rows exactly as from the rows themselves (local
     // times that name two instants when the clocks go back, programmes out of order, one without title),
     // and so does the guide the install leaves in memory. A change of the rows the snapshot was not

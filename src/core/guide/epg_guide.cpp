@@ -507,21 +507,67 @@ void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopM
     }
 }
 
+namespace {
+
+// A guide's document is mostly a few runs of programmes in time order, one per channel: their merge gives
+// the order by start (ties in position order) with no memory beyond the order itself. Empty when the runs
+// are too many and short for a merge to pay.
+std::vector<quint32> mergedOrder(const std::vector<qint64> &start)
+{
+    const size_t n = start.size();
+    struct Run
+    {
+        qint64 start;
+        quint32 at, end;
+    };
+    std::vector<Run> heap;
+    for (size_t i = 0; i < n;) {
+        size_t end = i + 1;
+        while (end < n && start[end] >= start[end - 1])
+            ++end;
+        heap.push_back({ start[i], quint32(i), quint32(end) });
+        if (heap.size() > n / 8 + 64) return {};
+        i = end;
+    }
+    // A min-heap on (start, position).
+    auto later
+        = [](const Run &a, const Run &b) { return a.start != b.start ? a.start > b.start : a.at > b.at; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<quint32> order;
+    order.reserve(n);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Run &r = heap.back();
+        order.push_back(r.at);
+        if (++r.at < r.end) {
+            r.start = start[r.at];
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            heap.pop_back();
+        }
+    }
+    return order;
+}
+
+} // namespace
+
 std::vector<quint32> EpgGuideBuilder::sortByStart()
 {
     auto &d = *m_d;
     const size_t n = d.start.size();
     if (std::is_sorted(d.start.begin(), d.start.end())) return {};
-    // Sorting the (start, position) pairs themselves keeps the comparisons on contiguous memory; the
-    // position breaks ties, so the order is stable.
-    std::vector<std::pair<qint64, quint32>> keyed(n);
-    for (size_t i = 0; i < n; ++i)
-        keyed[i] = { d.start[i], quint32(i) };
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<quint32> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = keyed[i].second;
-    std::vector<std::pair<qint64, quint32>>().swap(keyed);
+    std::vector<quint32> order = mergedOrder(d.start);
+    if (order.empty()) {
+        // Sorting the (start, position) pairs themselves keeps the comparisons on contiguous memory; the
+        // position breaks ties, so the order is stable.
+        std::vector<std::pair<qint64, quint32>> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[i] = { d.start[i], quint32(i) };
+        std::sort(keyed.begin(), keyed.end());
+        order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = keyed[i].second;
+    }
     auto permute = [&](auto &v) {
         if (v.size() != n) return;
         std::remove_reference_t<decltype(v)> sorted(n);

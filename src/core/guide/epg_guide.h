@@ -211,6 +211,12 @@ public:
     std::vector<quint32> sortByStart();
     // Row ids of the entries in their present order, replacing those given to add().
     void setRowIds(std::vector<qint64> rowIds);
+    // Row ids that are consecutive in the entries' present order, from this one on.
+    void setFirstRowId(qint64 first)
+    {
+        std::vector<qint64>().swap(m_d->rowId);
+        m_d->firstRowId = first;
+    }
     // Changes an entry's times (the order by start may be lost: sortByStart() again).
     void retime(size_t entry, qint64 startMs, qint64 stopMs)
     {

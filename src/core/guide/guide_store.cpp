@@ -382,7 +382,9 @@ EpgGuide Installer::commit()
     insert.bind(1, std::string_view(d->key.constData(), size_t(d->key.size())));
     GuideTime::LocalZone zone;
     char start[23], stop[23];
-    std::vector<qint64> rowIds(n);
+    // Row ids grow by one per insert here (no other writer inside the transaction): the first one says
+    // them all, checked against the last.
+    qint64 firstRowId = 0;
     bool readable = true, retimed = false;
     for (size_t i = 0; i < n; ++i) {
         const quint32 from = order.empty() ? quint32(i) : order[i];
@@ -401,7 +403,7 @@ EpgGuide Installer::commit()
             6, g.title[i] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[i])));
         insert.step();
         insert.reset();
-        rowIds[i] = sqlite3_last_insert_rowid(d->db.handle());
+        if (i == 0) firstRowId = sqlite3_last_insert_rowid(d->db.handle());
         // The guide holds the times as a load reads them back from their stored form: they differ only for
         // a local time that names two instants (when clocks go back).
         const auto readStart = zone.parse(std::string_view(start, 23));
@@ -416,8 +418,16 @@ EpgGuide Installer::commit()
     std::fclose(d->spill);
     d->spill = nullptr;
     std::vector<quint32>().swap(d->descLength);
-    d->builder.setRowIds(std::move(rowIds));
-    if (retimed) d->builder.sortByStart();
+    if (n > 0 && sqlite3_last_insert_rowid(d->db.handle()) != firstRowId + qint64(n) - 1)
+        throw DbError("the guide's rows were not numbered in order");
+    if (retimed) {
+        std::vector<qint64> rowIds(n);
+        std::iota(rowIds.begin(), rowIds.end(), firstRowId);
+        d->builder.setRowIds(std::move(rowIds));
+        d->builder.sortByStart();
+    } else if (n > 0) {
+        d->builder.setFirstRowId(firstRowId);
+    }
     EpgGuide guide = d->builder.finish(descriptionsOf(d->db));
     GuideSnapshot::store(d->db, std::string_view(d->key.constData(), size_t(d->key.size())), d->sequence,
         readable ? &guide : nullptr);
