@@ -259,6 +259,72 @@ double processCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+struct Load
+{
+    QList<double> ms, heldMb, cpuMs;
+    double stallMs = 0, busyMs = 0, setEpgUs = 0, epgListMs = 0, bytesMb = 0;
+    int coming = 0;
+    QString line;
+    qint64 programmes = 0;
+};
+
+// The live screen opening with the guide of the database file set before: a fresh connection each time,
+// `rounds` times. The resident memory the loaded guide holds is taken with the guide alive, after the
+// load's passing allocations went back to the system.
+Load measureLoad(int rounds)
+{
+    auto &g = GlobalMethodsVarialbles::instance();
+    Load out;
+    for (int round = 0; round < rounds; ++round) {
+        g.allEpg = EpgGuide();
+        QThreadPool::globalInstance()->waitForDone();
+        DbHelper db;
+        // What earlier guides left to the allocator would hide what this one takes.
+        malloc_trim(0);
+        resetPeak();
+        const double base = rssMb();
+        StallMeter meter;
+        QElapsedTimer t;
+        meter.start();
+        t.start();
+        const double cpuBefore = processCpuMs();
+        const EpgGuide guide = wait(db.getAllEpg(kAccount));
+        const QString channel = guide.at(guide.size() / 2).channel;
+        db.setEpg(channel);
+        out.ms << msSince(t);
+        out.cpuMs << processCpuMs() - cpuBefore;
+        out.stallMs = std::max(out.stallMs, meter.stop());
+        out.busyMs = std::max(out.busyMs, meter.longestBusyMs());
+        malloc_trim(0);
+        out.heldMb << rssMb() - base;
+        out.bytesMb = guide.bytes() / 1048576.0;
+        out.programmes = guide.size();
+        QElapsedTimer one;
+        one.start();
+        for (int i = 0; i < 100; ++i)
+            db.setEpg(guide.at((i * 7919) % guide.size()).channel);
+        out.setEpgUs = one.nsecsElapsed() / 1e3 / 100;
+        db.epgId(channel);
+        one.start();
+        out.coming = int(db.epgList().size());
+        out.epgListMs = msSince(one);
+        db.setEpg(channel);
+        out.line = db.epgTitle1();
+    }
+    return out;
+}
+
+void printLoad(const char *what, const Load &l)
+{
+    std::printf("%s with %lld programmes stored: %.0f ms (the process's CPU time in it %.0f ms); guide held: "
+                "resident set +%.0f MB (its arrays and texts %.0f MB); setEpg alone %.0f us; epgList %.2f ms "
+                "(%d entries); longest UI stall %.1f ms; longest UI work between two ticks %.1f ms; line 1: "
+                "%s\n",
+        what, l.programmes, median(l.ms), median(l.cpuMs), median(l.heldMb), l.bytesMb, l.setEpgUs,
+        l.epgListMs, l.coming, l.stallMs, l.busyMs, qPrintable(l.line));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -269,8 +335,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
-    // --no-1gb leaves the 1 GB guide out; --load-only measures only the guide load, on a guide stored by the
-    // reference (for profiling it).
+    // --no-1gb leaves the 1 GB guide out; --load-only measures only the guide loads (for profiling them).
     const bool loadOnly = app.arguments().contains(QStringLiteral("--load-only"));
     const bool skipBig = loadOnly || app.arguments().contains(QStringLiteral("--no-1gb"));
     std::printf(
@@ -288,9 +353,11 @@ int main(int argc, char **argv)
         QString lastFile, lastRefFile;
         if (loadOnly) {
             qint64 rows = 0;
-            const QString path = fresh();
-            reference(plainUrl, path, rows);
-            DbHelper::setDatabasePath(path);
+            lastRefFile = fresh();
+            reference(plainUrl, lastRefFile, rows);
+            g.epgSourceUrl = plainUrl;
+            DbHelper::setDatabasePath(fresh());
+            if (install().rows != rows) qFatal("the install stored another number of programmes");
         }
         for (const bool gzip : { false, true }) {
             if (loadOnly) break;
@@ -340,59 +407,15 @@ int main(int argc, char **argv)
             goal(QStringLiteral("%1_download_ui_stall_ms").arg(QLatin1String(name)), worst.stallMs, 50);
         }
 
-        // The live screen opening with that guide stored: a fresh connection each time, median of three.
-        // The resident memory the loaded guide holds is taken with the guide alive, after the load's
-        // passing allocations went back to the system.
-        QList<double> loads, held, cpu;
-        double loadStall = 0, loadBusy = 0, setEpgUs = 0, epgListMs = 0, bytesMb = 0;
-        int coming = 0;
-        QString line;
-        qint64 programmes = 0;
-        for (int round = 0; round < 3; ++round) {
-            g.allEpg = EpgGuide();
-            QThreadPool::globalInstance()->waitForDone();
-            DbHelper db;
-            resetPeak();
-            const double base = rssMb();
-            StallMeter meter;
-            QElapsedTimer t;
-            meter.start();
-            t.start();
-            const double cpuBefore = processCpuMs();
-            const EpgGuide guide = wait(db.getAllEpg(kAccount));
-            const QString channel = guide.at(guide.size() / 2).channel;
-            db.setEpg(channel);
-            loads << msSince(t);
-            cpu << processCpuMs() - cpuBefore;
-            loadStall = std::max(loadStall, meter.stop());
-            loadBusy = std::max(loadBusy, meter.longestBusyMs());
-            malloc_trim(0);
-            held << rssMb() - base;
-            bytesMb = guide.bytes() / 1048576.0;
-            programmes = guide.size();
-            QElapsedTimer one;
-            one.start();
-            for (int i = 0; i < 100; ++i)
-                db.setEpg(guide.at((i * 7919) % guide.size()).channel);
-            setEpgUs = one.nsecsElapsed() / 1e3 / 100;
-            db.epgId(channel);
-            one.start();
-            coming = int(db.epgList().size());
-            epgListMs = msSince(one);
-            db.setEpg(channel);
-            line = db.epgTitle1();
-        }
-        std::printf(
-            "getAllEpg + setEpg with %lld programmes stored: %.0f ms (the process's CPU time in it %.0f "
-            "ms); guide held: resident set +%.0f "
-            "MB (its arrays and texts %.0f MB); setEpg alone %.0f us; epgList %.2f ms (%d entries); "
-            "longest UI stall %.1f ms; longest UI work between two ticks %.1f ms; line 1: %s\n",
-            programmes, median(loads), median(cpu), median(held), bytesMb, setEpgUs, epgListMs, coming,
-            loadStall, loadBusy, qPrintable(line));
-        std::fflush(stdout);
-        goal(QStringLiteral("guide_load_and_set_ms"), median(loads), 500);
-        goal(QStringLiteral("guide_held_mb"), median(held), 150);
-        goal(QStringLiteral("guide_load_ui_stall_ms"), loadStall, 50);
+        // The live screen opening with that guide stored by the install; then with the same guide stored by
+        // the reference, another program's writing, which loads from the rows themselves (printed only).
+        const Load load = measureLoad(3);
+        printLoad("getAllEpg + setEpg", load);
+        goal(QStringLiteral("guide_load_and_set_ms"), median(load.ms), 500);
+        goal(QStringLiteral("guide_held_mb"), median(load.heldMb), 150);
+        goal(QStringLiteral("guide_load_ui_stall_ms"), load.stallMs, 50);
+        DbHelper::setDatabasePath(lastRefFile);
+        printLoad("getAllEpg + setEpg of a guide written by another program", measureLoad(1));
     }
 
     if (!skipBig) {

@@ -1,5 +1,6 @@
 // The local database: schema, statement order, batches, the generic operations, EPG sources, credentials
 // at rest and the shared state's notify rule.
+#include "db/schema.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "session/global_methods_variables.h"
@@ -69,6 +70,12 @@ private Q_SLOTS:
         for (QString s : DbHelper::schemaStatements())
             expected << s.replace(
                 QStringLiteral("CREATE TABLE IF NOT EXISTS"), QStringLiteral("CREATE TABLE"));
+        // Besides them only this program's own additions, which readers of the eleven ignore.
+        for (QString s : Schema::ownStatements()) {
+            if (s.startsWith(QLatin1String("CREATE TABLE")))
+                expected << s.replace(
+                    QStringLiteral("CREATE TABLE IF NOT EXISTS"), QStringLiteral("CREATE TABLE"));
+        }
         QCOMPARE(sql, expected);
 
         // A second connection on the existing file keeps what is there.

@@ -2,8 +2,11 @@
 // compressed first, so the fuzzer varies the inflated document as well as damaged streams). The
 // parser's chunk size and the sizes of the pieces the source hands over are drawn from the input. An
 // installable guide is stored and read back, and its now-and-next lines are drawn; the same document
-// installed straight into a database must store the same programmes with the same texts.
+// installed straight into a database must store the same programmes with the same texts. Each load must
+// give what the stored rows alone give (the load snapshot written with them stands for them).
+#include "db/sqlite_db.h"
 #include "fuzz_support.h"
+#include "guide/guide_snapshot.h"
 #include "guide/guide_store.h"
 #include "guide/xmltv_reader.h"
 
@@ -47,6 +50,22 @@ private:
     Fuzz::Choices &m_choices;
     int m_largest;
 };
+
+// The guide loaded from the database equals the one its rows alone give.
+void sameAsRows(SqliteDb &db, const EpgGuide &loaded)
+{
+    const QByteArray key = kKey.toUtf8();
+    SqlTransaction tx(db); // rolled back: the snapshot stays
+    GuideSnapshot::forget(db, std::string_view(key.constData(), size_t(key.size())));
+    const EpgGuide rows = GuideStore::read(db, kKey);
+    if (rows.size() != loaded.size()) Fuzz::fail("the loaded guide holds another number of programmes");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.startMs(i) != loaded.startMs(i) || rows.stopMs(i) != loaded.stopMs(i)
+            || rows.title(i) != loaded.title(i) || rows.desc(i) != loaded.desc(i)
+            || rows.rowIdOf(i) != loaded.rowIdOf(i) || rows.at(i).channel != loaded.at(i).channel)
+            Fuzz::fail("the loaded guide differs from its rows");
+    }
+}
 
 #ifdef FUZZ_GZIP
 // The document as gzip, in one or two members (a source may concatenate them).
@@ -95,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto db = Fuzz::memoryDatabase();
     GuideStore::write(*db, kKey, parsed.guide);
     const EpgGuide stored = GuideStore::read(*db, kKey);
+    sameAsRows(*db, stored);
     // The stored form must hold every programme the install counted.
     if (stored.size() != parsed.guide.size()) Fuzz::fail("programmes lost between install and read-back");
     const EpgGuide::Data &d = stored.data();
@@ -115,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         installed = installer.commit();
     }
     const EpgGuide reread = GuideStore::read(*direct, kKey);
+    sameAsRows(*direct, reread);
     if (installed.size() != stored.size() || reread.size() != stored.size())
         Fuzz::fail("the direct install holds another number of programmes");
     for (qsizetype i = 0; i < stored.size(); ++i) {

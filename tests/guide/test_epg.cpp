@@ -2,6 +2,9 @@
 // samples), downloading and storing it, and the now-and-next lines. Runs in the Europe/Paris zone
 // (UTC+1, +2 in summer).
 #include "catalogue_fixture.h"
+#include "db/sqlite_db.h"
+#include "guide/guide_snapshot.h"
+#include "guide/guide_store.h"
 #include "net/http_client.h"
 #include "state/epg_downloader.h"
 #include "util/clock.h"
@@ -97,6 +100,45 @@ qint64 peakAddressSpaceKb()
 int install(const QByteArray &doc)
 {
     return wait(EpgDownloader::installEpg(doc));
+}
+
+// Every entry of a guide with everything it holds, descriptions included.
+QStringList entries(const EpgGuide &guide)
+{
+    QStringList out;
+    for (const Epg &e : guide.toList()) {
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(e.id.value_or(-1))
+                   .arg(e.channel)
+                   .arg(e.start.toMSecsSinceEpoch())
+                   .arg(e.stop.toMSecsSinceEpoch())
+                   .arg(
+                       e.title.value_or(QStringLiteral("<null>")), e.desc.value_or(QStringLiteral("<null>")));
+    }
+    return out;
+}
+
+// The account's guide as a load gives it, as its rows alone give it, and whether its load snapshot served.
+struct Loads
+{
+    QStringList loaded, fromRows;
+    bool fromSnapshot = false;
+};
+
+Loads loads(const QString &key)
+{
+    DbHelper probe;
+    return wait(probe.db().run([key](SqliteDb &db) {
+        Loads out;
+        out.fromSnapshot = GuideSnapshot::load(db, key, false, nullptr).has_value();
+        out.loaded = entries(GuideStore::read(db, key));
+        // Without the snapshot for a moment: rolled back, it stays for the next load.
+        SqlTransaction tx(db);
+        const QByteArray utf8 = key.toUtf8();
+        GuideSnapshot::forget(db, std::string_view(utf8.constData(), size_t(utf8.size())));
+        out.fromRows = entries(GuideStore::read(db, key));
+        return out;
+    }));
 }
 
 } // namespace
@@ -465,6 +507,110 @@ private Q_SLOTS:
         const qint64 grown = peakAddressSpaceKb() - before;
         QVERIFY2(
             grown < 100 * 1024, qPrintable(QStringLiteral("address space grew by %1 MB").arg(grown / 1024)));
+    }
+
+    // Entries come out ordered by start, those with the same start in the order they were added, whether
+    // they came as a few runs in time order (merged) or as many short ones (sorted).
+    void orderByStart_data()
+    {
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::newRow("in order") << QList<qint64> { 1, 2, 2, 3 };
+        QTest::newRow("runs with ties across them") << QList<qint64> { 5, 6, 9, 1, 5, 9, 0, 6, 6, 10 };
+        QList<qint64> descending, sawtooth;
+        for (int i = 0; i < 400; ++i) {
+            descending << 400 - i / 2;
+            sawtooth << (i * 7) % 101;
+        }
+        QTest::newRow("many short runs") << descending;
+        QTest::newRow("sawtooth") << sawtooth;
+    }
+
+    void orderByStart()
+    {
+        QFETCH(QList<qint64>, starts);
+        EpgGuideBuilder builder(QStringLiteral("k"), true);
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const std::string title = std::to_string(i);
+            builder.add("c", starts.at(i), starts.at(i) + 1, title, std::nullopt);
+        }
+        builder.sortByStart();
+        QList<qsizetype> expected(starts.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](qsizetype a, qsizetype b) { return starts.at(a) < starts.at(b); });
+        const EpgGuide guide = builder.finish();
+        QList<qsizetype> got;
+        for (qsizetype i = 0; i < guide.size(); ++i) {
+            QCOMPARE(guide.stopMs(i), guide.startMs(i) + 1);
+            got << guide.title(i)->toLongLong();
+        }
+        QCOMPARE(got, expected);
+    }
+
+    // A guide loads from the snapshot written with its rows exactly as from the rows themselves (local
+    // times that name two instants when the clocks go back, programmes out of order, one without title),
+    // and so does the guide the install leaves in memory. A change of the rows the snapshot was not
+    // written with sets it aside; a failed install, another account's install and a rewrite keep it.
+    void loadSnapshot_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("snapshotServes");
+        QTest::addColumn<int>("programmes");
+
+        QTest::newRow("none") << QString() << true << 5;
+        QTest::newRow("failed install") << "failed install" << true << 5;
+        QTest::newRow("another account's install") << "other account" << true << 5;
+        QTest::newRow("rewritten") << "rewrite" << true << 5;
+        QTest::newRow("row updated") << "UPDATE EPG SET title='Changed' WHERE title='Before'" << false << 5;
+        QTest::newRow("row added") << "INSERT INTO EPG(userid,channel,start,stop,title) VALUES(?,'c1',"
+                                      "'2024-10-27 05:00:00.000','2024-10-27 06:00:00.000','Added')"
+                                   << false << 6;
+        QTest::newRow("rows deleted") << "DELETE FROM EPG WHERE userid=?" << false << 0;
+        QTest::newRow("zone changed") << "zone" << false << 5;
+    }
+
+    void loadSnapshot()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, snapshotServes);
+        QFETCH(int, programmes);
+        // Paris goes back from 03:00 to 02:00 on 2024-10-27: 00:30 and 01:30 UTC are both 02:30 there.
+        const QByteArray doc = "<tv>"
+            + programmeXml({ "c2", "20241027013000 +0000", "20241027023000 +0000", "Second 02:30", "late" })
+            + programmeXml({ "c1", "20241027000000 +0000", "20241027003000 +0000", "Before", "b" })
+            + programmeXml({ "c1", "20241027003000 +0000", "20241027013000 +0000", "First 02:30", "" })
+            + "<programme start=\"20241027013000 +0000\" stop=\"20241027020000 +0000\" channel=\"c1\"/>"
+            + programmeXml({ "c3", "20240301200000 +0000", "20240301210000 +0000", "March", "m" }) + "</tv>";
+        QCOMPARE(install(doc), 1);
+        const QStringList installed = entries(GlobalMethodsVarialbles::instance().allEpg);
+
+        if (change == QLatin1String("failed install")) {
+            QCOMPARE(install("<tv>"
+                         + programmeXml({ "c", "20240301200000 +0000", "20240301210000 +0000", "A", "a" })
+                         + "<programme start=\"20240301210000\" stop=\"20240301220000\" "
+                           "channel=\"c\"><title>B</titel></programme></tv>"),
+                0);
+        } else if (change == QLatin1String("other account")) {
+            activate(m_server.baseUrl(), QStringLiteral("demo2"));
+            QCOMPARE(install(document({ { "c", "20240301200000", "20240301210000", "Other", "o" } })), 1);
+        } else if (change == QLatin1String("rewrite")) {
+            DbHelper db;
+            wait(db.replaceGuide(m_key, wait(db.getAllEpg(m_key))));
+        } else if (change == QLatin1String("zone")) {
+            qputenv("TZ", "America/New_York");
+            tzset();
+        } else if (!change.isEmpty()) {
+            exec(change, change.contains(QLatin1Char('?')) ? QVariantList { m_key } : QVariantList {});
+        }
+        const Loads l = loads(m_key);
+        if (change == QLatin1String("zone")) {
+            qputenv("TZ", "Europe/Paris");
+            tzset();
+        }
+        QCOMPARE(l.fromSnapshot, snapshotServes);
+        QCOMPARE(l.loaded, l.fromRows);
+        if (snapshotServes && change != QLatin1String("rewrite")) QCOMPARE(l.loaded, installed);
+        QCOMPARE(l.loaded.size(), programmes);
     }
 
     // The demo server's guide end to end: stored, read back, stamped on the default source.

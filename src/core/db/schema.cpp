@@ -68,6 +68,26 @@ void create(SqliteDb &db)
         db.exec(statement);
     // No index on EPG: the guide is read and replaced whole, where a scan in row order beats an index,
     // and every index would make each of a million inserts dearer.
+    for (const QString &statement : ownStatements())
+        db.exec(statement);
+}
+
+const QStringList &ownStatements()
+{
+    // What loading a guide needs of the EPG rows (the compact guide without its descriptions), written
+    // with them by this program: reading it instead of the rows spares reading the descriptions, most of
+    // the table's pages. Other programs know nothing of it: any change of EPG rows they make must make it
+    // stale. Inserts move EPG's sequence, which the row records; deletes remove the rows whose ids it
+    // records; updates set off this trigger.
+    static const QStringList statements = {
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1(userid TEXT PRIMARY KEY, stamp INTEGER, firstId INTEGER, "
+            "lastId INTEGER, zone TEXT, data BLOB)")
+            .arg(QLatin1String(kGuideLoadTable)),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_stale AFTER UPDATE ON EPG BEGIN DELETE FROM %1; END")
+            .arg(QLatin1String(kGuideLoadTable)),
+    };
+    return statements;
 }
 
 QString databasePath()

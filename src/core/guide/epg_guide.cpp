@@ -299,7 +299,10 @@ quint32 StringPool::find(std::string_view s) const
 
 void StringPool::grow()
 {
-    const size_t size = std::max<size_t>(1024, m_slots.size() * 2);
+    size_t size = std::max<size_t>(1024, m_slots.size() * 2);
+    // At most half full (an adopted pool comes with all its strings at once).
+    while (size < (size_t(count()) + 1) * 2)
+        size *= 2;
     std::vector<quint32> table(size, 0);
     const size_t mask = size - 1;
     for (quint32 id = 0; id < count(); ++id) {
@@ -320,6 +323,18 @@ void StringPool::shrink()
 {
     m_bytes.shrink_to_fit();
     m_offsets.shrink_to_fit();
+}
+
+std::optional<StringPool> StringPool::adopt(std::string bytes, std::vector<quint64> offsets, bool lookup)
+{
+    if (offsets.empty() || offsets.front() != 0 || offsets.back() != bytes.size()
+        || !std::is_sorted(offsets.begin(), offsets.end()) || offsets.size() - 1 >= kNull)
+        return std::nullopt;
+    StringPool pool;
+    pool.m_bytes = std::move(bytes);
+    pool.m_offsets = std::move(offsets);
+    if (lookup) pool.grow();
+    return pool;
 }
 
 size_t StringPool::bytes() const
@@ -459,6 +474,11 @@ EpgGuideBuilder::EpgGuideBuilder(const QString &userid, bool keepDescriptions)
     m_d->userid = userid;
 }
 
+EpgGuideBuilder::EpgGuideBuilder(std::shared_ptr<EpgGuide::Data> entries, bool keepDescriptions)
+    : m_d(std::move(entries))
+    , m_keepDescriptions(keepDescriptions)
+{ }
+
 void EpgGuideBuilder::reserve(size_t n)
 {
     m_d->start.reserve(n);
@@ -487,21 +507,67 @@ void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopM
     }
 }
 
+namespace {
+
+// A guide's document is mostly a few runs of programmes in time order, one per channel: their merge gives
+// the order by start (ties in position order) with no memory beyond the order itself. Empty when the runs
+// are too many and short for a merge to pay.
+std::vector<quint32> mergedOrder(const std::vector<qint64> &start)
+{
+    const size_t n = start.size();
+    struct Run
+    {
+        qint64 start;
+        quint32 at, end;
+    };
+    std::vector<Run> heap;
+    for (size_t i = 0; i < n;) {
+        size_t end = i + 1;
+        while (end < n && start[end] >= start[end - 1])
+            ++end;
+        heap.push_back({ start[i], quint32(i), quint32(end) });
+        if (heap.size() > n / 8 + 64) return {};
+        i = end;
+    }
+    // A min-heap on (start, position).
+    auto later
+        = [](const Run &a, const Run &b) { return a.start != b.start ? a.start > b.start : a.at > b.at; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    std::vector<quint32> order;
+    order.reserve(n);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Run &r = heap.back();
+        order.push_back(r.at);
+        if (++r.at < r.end) {
+            r.start = start[r.at];
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            heap.pop_back();
+        }
+    }
+    return order;
+}
+
+} // namespace
+
 std::vector<quint32> EpgGuideBuilder::sortByStart()
 {
     auto &d = *m_d;
     const size_t n = d.start.size();
     if (std::is_sorted(d.start.begin(), d.start.end())) return {};
-    // Sorting the (start, position) pairs themselves keeps the comparisons on contiguous memory; the
-    // position breaks ties, so the order is stable.
-    std::vector<std::pair<qint64, quint32>> keyed(n);
-    for (size_t i = 0; i < n; ++i)
-        keyed[i] = { d.start[i], quint32(i) };
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<quint32> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = keyed[i].second;
-    std::vector<std::pair<qint64, quint32>>().swap(keyed);
+    std::vector<quint32> order = mergedOrder(d.start);
+    if (order.empty()) {
+        // Sorting the (start, position) pairs themselves keeps the comparisons on contiguous memory; the
+        // position breaks ties, so the order is stable.
+        std::vector<std::pair<qint64, quint32>> keyed(n);
+        for (size_t i = 0; i < n; ++i)
+            keyed[i] = { d.start[i], quint32(i) };
+        std::sort(keyed.begin(), keyed.end());
+        order.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = keyed[i].second;
+    }
     auto permute = [&](auto &v) {
         if (v.size() != n) return;
         std::remove_reference_t<decltype(v)> sorted(n);

@@ -97,6 +97,13 @@ public:
     void dropLookup();
     void shrink();
     [[nodiscard]] size_t bytes() const;
+    // The pool's storage as it is: its bytes, and where each string begins (count() + 1 offsets, the last
+    // one the end of the bytes).
+    [[nodiscard]] std::string_view storedBytes() const { return m_bytes; }
+    [[nodiscard]] std::span<const quint64> storedOffsets() const { return m_offsets; }
+    // A pool of such storage, with its lookup table when asked; nullopt when the offsets do not describe
+    // the bytes.
+    static std::optional<StringPool> adopt(std::string bytes, std::vector<quint64> offsets, bool lookup);
 
 private:
     void grow();
@@ -193,6 +200,8 @@ public:
     // Without `keepDescriptions` the descriptions given to add() are dropped: the finished guide reads
     // them through the source given to finish().
     explicit EpgGuideBuilder(const QString &userid, bool keepDescriptions = true);
+    // Goes on from entries already made (the stored snapshot of a guide).
+    EpgGuideBuilder(std::shared_ptr<EpgGuide::Data> entries, bool keepDescriptions);
     void reserve(size_t n);
     void add(std::string_view channel, qint64 startMs, qint64 stopMs, std::optional<std::string_view> title,
         std::optional<std::string_view> desc, std::optional<qint64> rowId = std::nullopt);
@@ -202,6 +211,18 @@ public:
     std::vector<quint32> sortByStart();
     // Row ids of the entries in their present order, replacing those given to add().
     void setRowIds(std::vector<qint64> rowIds);
+    // Row ids that are consecutive in the entries' present order, from this one on.
+    void setFirstRowId(qint64 first)
+    {
+        std::vector<qint64>().swap(m_d->rowId);
+        m_d->firstRowId = first;
+    }
+    // Changes an entry's times (the order by start may be lost: sortByStart() again).
+    void retime(size_t entry, qint64 startMs, qint64 stopMs)
+    {
+        m_d->start[entry] = startMs;
+        m_d->stop[entry] = stopMs;
+    }
     [[nodiscard]] const EpgGuide::Data &data() const { return *m_d; }
     EpgGuide finish(std::shared_ptr<DescriptionSource> descriptions = nullptr);
 

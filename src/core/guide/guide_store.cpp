@@ -1,6 +1,8 @@
 #include "guide/guide_store.h"
 
+#include "db/raw_statement.h"
 #include "db/sqlite_db.h"
+#include "guide/guide_snapshot.h"
 #include "util/off_thread.h"
 
 #include <QLoggingCategory>
@@ -24,57 +26,6 @@ qint64 wholeSeconds(qint64 ms)
 {
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
-
-// A prepared statement of the raw API: the guide moves a million rows, without a QVariant per value.
-class RawStatement
-{
-public:
-    RawStatement(SqliteDb &db, const char *sql)
-        : m_db(db.handle())
-    {
-        check(sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr));
-    }
-    ~RawStatement() { sqlite3_finalize(m_stmt); }
-    RawStatement(const RawStatement &) = delete;
-    RawStatement &operator=(const RawStatement &) = delete;
-
-    void check(int rc) const
-    {
-        if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw DbError(std::string("guide statement failed: ") + sqlite3_errmsg(m_db));
-    }
-    // Texts are bound without a copy: they must stay valid until the next step.
-    void bind(int i, std::string_view text)
-    {
-        check(sqlite3_bind_text(m_stmt, i, text.data(), int(text.size()), SQLITE_STATIC));
-    }
-    void bind(int i, std::optional<std::string_view> text)
-    {
-        if (text)
-            bind(i, *text);
-        else
-            check(sqlite3_bind_null(m_stmt, i));
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        check(rc);
-        return rc == SQLITE_ROW;
-    }
-    void reset() { sqlite3_reset(m_stmt); }
-    [[nodiscard]] std::optional<std::string_view> text(int i) const
-    {
-        // NULL reads as a null pointer (an empty text is never one).
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-        if (!p) return std::nullopt;
-        return std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i)));
-    }
-    [[nodiscard]] qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
-
-private:
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-};
 
 // A database that lives in the connection only: no other connection can read its descriptions later.
 bool inMemory(const SqliteDb &db)
@@ -186,7 +137,7 @@ EpgGuide readAll(SqliteDb &db, const QString &accountKey)
     return builder.finish(descriptionsOf(db));
 }
 
-// Deletes the account's guide rows, inside the caller's transaction.
+// Deletes the account's guide rows with their snapshot, inside the caller's transaction.
 void deleteGuide(SqliteDb &db, std::string_view key)
 {
     // With no other account's guide in the table, emptying it is far quicker than a delete by condition.
@@ -196,8 +147,10 @@ void deleteGuide(SqliteDb &db, std::string_view key)
         RawStatement del(db, "DELETE FROM EPG WHERE userid=?");
         del.bind(1, key);
         del.step();
+        GuideSnapshot::forget(db, key);
     } else {
         db.exec(QStringLiteral("DELETE FROM EPG"));
+        GuideSnapshot::forget(db, std::nullopt);
     }
 }
 
@@ -208,8 +161,12 @@ void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
     const QByteArray key = accountKey.toUtf8();
     const std::string_view keyView(key.constData(), size_t(key.size()));
     SqlTransaction tx(db);
+    const qint64 sequence = GuideSnapshot::sequence(db);
     deleteGuide(db, keyView);
     const EpgGuide::Data &d = guide.data();
+    // The rows as a load reads them back: times through their stored form, ordered by start.
+    EpgGuideBuilder stored(accountKey, inMemory(db));
+    stored.reserve(d.start.size());
     RawStatement insert(db, kInsert);
     insert.bind(1, keyView);
     GuideTime::LocalZone zone;
@@ -229,8 +186,9 @@ void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
         insert.bind(2, d.channels.view(d.channel[i]));
         insert.bind(3, std::string_view(start, 23));
         insert.bind(4, std::string_view(stop, 23));
+        std::optional<std::string_view> descView;
         if (!d.desc.empty()) {
-            insert.bind(5, text(d.desc[i]));
+            descView = text(d.desc[i]);
         } else {
             if (i % kBatch == 0) {
                 batch.resize(std::min(kBatch, d.start.size() - i));
@@ -239,14 +197,22 @@ void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
             }
             const OptText &desc = descs[i % kBatch];
             descUtf8 = desc ? desc->toUtf8() : QByteArray();
-            insert.bind(5,
-                desc ? std::optional(std::string_view(descUtf8.constData(), size_t(descUtf8.size())))
-                     : std::nullopt);
+            if (desc) descView = std::string_view(descUtf8.constData(), size_t(descUtf8.size()));
         }
+        insert.bind(5, descView);
         insert.bind(6, text(d.title[i]));
         insert.step();
         insert.reset();
+        const auto readStart = zone.parse(std::string_view(start, 23));
+        const auto readStop = zone.parse(std::string_view(stop, 23));
+        if (readStart && readStop) {
+            stored.add(d.channels.view(d.channel[i]), *readStart, *readStop, text(d.title[i]), descView,
+                sqlite3_last_insert_rowid(db.handle()));
+        }
     }
+    stored.sortByStart();
+    const EpgGuide snapshot = stored.finish();
+    GuideSnapshot::store(db, keyView, sequence, &snapshot);
     tx.commit();
 }
 
@@ -264,7 +230,24 @@ namespace GuideStore {
 
 EpgGuide read(SqliteDb &db, const QString &accountKey)
 {
-    return readAll(db, accountKey);
+    // One read transaction: the snapshot's checks, and the read of whichever source they chose, see the
+    // same file.
+    const bool own = sqlite3_get_autocommit(db.handle()) != 0;
+    if (own) db.exec(QStringLiteral("BEGIN"));
+    try {
+        std::optional<EpgGuide> guide;
+        try {
+            guide = GuideSnapshot::load(db, accountKey, inMemory(db), descriptionsOf(db));
+        } catch (const DbError &e) {
+            qCDebug(lcGuideStore) << "guide snapshot not read:" << e.what();
+        }
+        if (!guide) guide = readAll(db, accountKey);
+        if (own) db.exec(QStringLiteral("COMMIT"));
+        return std::move(*guide);
+    } catch (...) {
+        if (own) sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
@@ -291,6 +274,7 @@ struct Installer::Private
         if (!spill) throw DbError("no temporary file for the guide's descriptions");
         static constexpr size_t kBuffer = 1 << 20;
         std::setvbuf(spill, nullptr, _IOFBF, kBuffer);
+        sequence = GuideSnapshot::sequence(db);
         deleteGuide(db, std::string_view(key.constData(), size_t(key.size())));
     }
     ~Private()
@@ -340,6 +324,7 @@ struct Installer::Private
     SqlTransaction tx;
     EpgGuideBuilder builder;
     std::FILE *spill = nullptr;
+    qint64 sequence = 0; // EPG's before the install
     qint64 spilled = 0;
     std::vector<quint32> descLength; // per programme in document order; kNoDesc: none
     std::vector<quint32> runFirst; // the first programme of each run
@@ -397,7 +382,10 @@ EpgGuide Installer::commit()
     insert.bind(1, std::string_view(d->key.constData(), size_t(d->key.size())));
     GuideTime::LocalZone zone;
     char start[23], stop[23];
-    std::vector<qint64> rowIds(n);
+    // Row ids grow by one per insert here (no other writer inside the transaction): the first one says
+    // them all, checked against the last.
+    qint64 firstRowId = 0;
+    bool readable = true, retimed = false;
     for (size_t i = 0; i < n; ++i) {
         const quint32 from = order.empty() ? quint32(i) : order[i];
         const size_t run = size_t(
@@ -415,14 +403,36 @@ EpgGuide Installer::commit()
             6, g.title[i] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[i])));
         insert.step();
         insert.reset();
-        rowIds[i] = sqlite3_last_insert_rowid(d->db.handle());
+        if (i == 0) firstRowId = sqlite3_last_insert_rowid(d->db.handle());
+        // The guide holds the times as a load reads them back from their stored form: they differ only for
+        // a local time that names two instants (when clocks go back).
+        const auto readStart = zone.parse(std::string_view(start, 23));
+        const auto readStop = zone.parse(std::string_view(stop, 23));
+        if (!readStart || !readStop) {
+            readable = false;
+        } else if (*readStart != g.start[i] || *readStop != g.stop[i]) {
+            d->builder.retime(i, *readStart, *readStop);
+            retimed = true;
+        }
     }
-    d->tx.commit();
     std::fclose(d->spill);
     d->spill = nullptr;
     std::vector<quint32>().swap(d->descLength);
-    d->builder.setRowIds(std::move(rowIds));
-    return d->builder.finish(descriptionsOf(d->db));
+    if (n > 0 && sqlite3_last_insert_rowid(d->db.handle()) != firstRowId + qint64(n) - 1)
+        throw DbError("the guide's rows were not numbered in order");
+    if (retimed) {
+        std::vector<qint64> rowIds(n);
+        std::iota(rowIds.begin(), rowIds.end(), firstRowId);
+        d->builder.setRowIds(std::move(rowIds));
+        d->builder.sortByStart();
+    } else if (n > 0) {
+        d->builder.setFirstRowId(firstRowId);
+    }
+    EpgGuide guide = d->builder.finish(descriptionsOf(d->db));
+    GuideSnapshot::store(d->db, std::string_view(d->key.constData(), size_t(d->key.size())), d->sequence,
+        readable ? &guide : nullptr);
+    d->tx.commit();
+    return guide;
 }
 
 NowAndNext nowAndNext(const EpgGuide &guide, const QString &channelId, qint64 nowMs, QStringView hourPattern)

@@ -16,15 +16,17 @@ namespace GuideStore {
 
 // The account's EPG rows ordered by start (rows with the same start in stored order). A row whose start
 // or stop cannot be read is left out. The guide reads its descriptions from the database file when asked
-// (a database in memory has no file: there the guide keeps them).
+// (a database in memory has no file: there the guide keeps them). Read from the guide's load snapshot
+// when that matches the rows (see guide/guide_snapshot.h), else from the rows.
 EpgGuide read(SqliteDb &db, const QString &accountKey);
-// In one transaction: the account's EPG rows are replaced by the guide's programmes, in the guide's order.
+// In one transaction: the account's EPG rows are replaced by the guide's programmes, in the guide's order,
+// with their load snapshot.
 void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide);
 
-// Replaces the account's guide with the programmes handed to it, each written as it comes (a guide of a
-// million programmes is never held whole), all in one transaction: nothing of it is visible before
-// commit(), and a failure, or an installer dropped without commit(), leaves the previous guide whole.
-// The rows keep the order they came in; the guide in memory, and every later read, is ordered by start.
+// Replaces the account's guide with the programmes handed to it (a guide of a million programmes is never
+// held whole: the descriptions wait in a temporary file), all in one transaction with its load snapshot:
+// nothing of it is visible before commit(), and a failure, or an installer dropped without commit(),
+// leaves the previous guide and its snapshot whole. The rows are written ordered by start.
 // Lives on the connection's thread.
 class Installer final : public Xmltv::Sink
 {
