@@ -44,7 +44,11 @@ struct Screen
     // The QML singletons of the shared state belong to one engine: every screen of the suite uses it.
     static QQmlEngine *engine()
     {
-        static QQmlEngine *e = new QQmlEngine;
+        static QQmlEngine *e = [] {
+            auto *engine = new QQmlEngine;
+            ZentoraQml::prepareEngine(engine);
+            return engine;
+        }();
         return e;
     }
 
