@@ -47,7 +47,7 @@ ApplicationWindow {
     }
     // The players cover the window as they start (their video goes full screen at once): a fade would
     // only make the window draw the screens under them, frame after frame, while the stream opens.
-    readonly property var pagesWithoutFade: ["MoviePlayer", "SeriesPlayerScreen", "CatchupPlayerScreen"]
+    readonly property var pagesWithoutFade: ["MoviePlayer", "SeriesPlayerScreen", "CatchupPlayerScreen", "LiveTVScreen"]
     function push(page, properties) {
         const component = pageComponent(page)
         if (!component)

@@ -3,7 +3,7 @@
 // effect (bench/frame_probe.h):
 //  - the first opening of the screen in the run, until the first channel is handed to the player and
 //    its row is drawn; and the longest the UI thread stopped turning its event loop from the opening
-//    until the guide is in;
+//    until the guide is in; the same for a later opening (back, then the screen again);
 //  - a search typed key by key into the channel search and taken back with Backspace: median and 95th
 //    percentile over the keystrokes;
 //  - a walk through every category with the keyboard (Down, then Enter measured): median and 95th
@@ -12,6 +12,7 @@
 // No stream plays (the server address leads nowhere): the figures are the lists' and the window's own.
 #include "../bench_report.h"
 #include "../frame_probe.h"
+#include "../thread_cpu.h"
 #include "live_bench_support.h"
 #include "screens/common/navigator.h"
 #include "screens/live/live_tv_screen.h"
@@ -82,6 +83,8 @@ int main(int argc, char **argv)
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     UiHarness::prepareGraphics();
     QGuiApplication app(argc, argv);
+    // --openings: only the two openings (a quicker run while working on them).
+    const bool openingsOnly = app.arguments().contains(QStringLiteral("--openings"));
     UiHarness::registerOnce();
     store();
 
@@ -94,52 +97,97 @@ int main(int argc, char **argv)
     QQuickWindow *window = ui.window();
     FrameProbe probe(window);
 
-    // ---- The first opening ---------------------------------------------------------------------------
-    StallWatch stalls;
+    // ---- The openings ----------------------------------------------------------------------------------
+    // One opening: from the push until the first channel is handed to the player and its row is drawn,
+    // and the longest UI stall until the guide is in. Returns false when the screen did not get there.
+    struct Opening
+    {
+        double drawnMs = -1, handedMs = -1, stallMs = -1, stallStartMs = -1;
+        double categoriesMs = -1, channelsMs = -1, guideMs = -1;
+        QString cpu; // CPU time by kind of thread until the guide was in
+    };
     LiveTVScreen *logic = nullptr;
-    QQuickItem *channels = nullptr;
-    bool handed = false;
-    double categoriesMs = -1, channelsMs = -1, guideMs = -1;
-    double handedMs = -1;
-    qint64 openStart = 0;
-    stalls.start();
-    const double opened = probe.time(
-        [&] {
-            openStart = probe.now();
-            Navigator::instance().push(QStringLiteral("LiveTVScreen"));
-            logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
-            if (logic) {
-                QObject::connect(logic, &LiveTVScreen::loadsChanged, [&] {
-                    const double at = stalls.elapsedMs();
-                    if (logic->categoriesLoaded() && categoriesMs < 0) categoriesMs = at;
-                    if (logic->channelsLoaded() && channelsMs < 0) channelsMs = at;
-                    if (logic->epgLoaded() && guideMs < 0) guideMs = at;
-                });
-                QObject::connect(logic, &PlaybackSource::openStream, [&] {
-                    if (!handed) handedMs = double(probe.now() - openStart) / 1e6;
-                    handed = true;
-                });
-            }
-        },
-        [&] {
-            if (!channels) channels = ui.item(QStringLiteral("channelList"));
-            return handed && channels && channels->property("count").toInt() > 0;
-        },
-        60000);
-    const bool guideIn = QTest::qWaitFor([&] { return logic && logic->epgLoaded(); }, 60000);
-    UiHarness::settle(300);
-    stalls.stop();
-    if (opened < 0 || !guideIn) {
+    const auto open = [&](Opening &o) {
+        StallWatch stalls;
+        QQuickItem *channels = nullptr;
+        bool handed = false;
+        qint64 openStart = 0;
+        QList<QMetaObject::Connection> watching;
+        logic = nullptr;
+        const auto cpuBefore = ownCpuByThread();
+        stalls.start();
+        o.drawnMs = probe.time(
+            [&] {
+                openStart = probe.now();
+                Navigator::instance().push(QStringLiteral("LiveTVScreen"));
+                logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
+                if (logic) {
+                    watching << QObject::connect(logic, &LiveTVScreen::loadsChanged, logic, [&] {
+                        const double at = stalls.elapsedMs();
+                        if (logic->categoriesLoaded() && o.categoriesMs < 0) o.categoriesMs = at;
+                        if (logic->channelsLoaded() && o.channelsMs < 0) o.channelsMs = at;
+                        if (logic->epgLoaded() && o.guideMs < 0) o.guideMs = at;
+                    });
+                    watching << QObject::connect(logic, &PlaybackSource::openStream, logic, [&] {
+                        if (!handed) o.handedMs = double(probe.now() - openStart) / 1e6;
+                        handed = true;
+                    });
+                }
+            },
+            [&] {
+                if (!channels) channels = ui.item(QStringLiteral("channelList"));
+                return handed && channels && channels->property("count").toInt() > 0;
+            },
+            60000);
+        const bool guideIn = QTest::qWaitFor([&] { return logic && logic->epgLoaded(); }, 60000);
+        UiHarness::settle(300);
+        stalls.stop();
+        for (const auto &c : std::as_const(watching))
+            QObject::disconnect(c);
+        QStringList cpu;
+        const auto cpuAfter = ownCpuByThread();
+        for (auto it = cpuAfter.cbegin(); it != cpuAfter.cend(); ++it)
+            cpu << QStringLiteral("%1 %2").arg(it.key()).arg(
+                1000 * (it.value() - cpuBefore.value(it.key())), 0, 'f', 0);
+        o.cpu = cpu.join(QStringLiteral(", "));
+        o.stallMs = stalls.longestMs();
+        o.stallStartMs = stalls.longestStartMs();
+        return o.drawnMs >= 0 && guideIn;
+    };
+    const auto print = [](const char *which, const Opening &o) {
+        std::printf("%s: first channel handed to the player after %.0f ms, its row drawn after %.0f ms; "
+                    "longest UI stall until the guide was in: %.0f ms\n",
+            which, o.handedMs, o.drawnMs, o.stallMs);
+        std::printf("  loads ended after: categories %.0f ms, channels %.0f ms, guide %.0f ms; the longest "
+                    "stall began %.0f ms after the push\n",
+            o.categoriesMs, o.channelsMs, o.guideMs, o.stallStartMs);
+        std::printf("  CPU until the guide was in, ms by thread: %s\n", qPrintable(o.cpu));
+        std::fflush(stdout);
+    };
+    Opening first, later;
+    if (!open(first)) {
         std::fprintf(stderr, "the live screen did not show its channels and guide\n");
         return 1;
     }
-    std::printf(
-        "first opening: first channel handed to the player after %.0f ms, its row drawn after %.0f ms; "
-        "longest UI stall until the guide was in: %.0f ms\n",
-        handedMs, opened, stalls.longestMs());
-    std::printf("  loads ended after: categories %.0f ms, channels %.0f ms, guide %.0f ms; the longest stall "
-                "began %.0f ms after the push\n",
-        categoriesMs, channelsMs, guideMs, stalls.longestStartMs());
+    print("first opening", first);
+    UiHarness::settle(1000);
+    // A later opening in the same run: back to the screen before, then the live screen again.
+    Navigator::instance().pop();
+    (void)QTest::qWaitFor([&] { return !ui.find(QStringLiteral("liveLogic")); }, 10000);
+    UiHarness::settle(1000);
+    if (!open(later)) {
+        std::fprintf(stderr, "the live screen did not show its channels and guide when opened again\n");
+        return 1;
+    }
+    print("later opening", later);
+    if (openingsOnly) {
+        goal("live_window_open_first_channel_ms", first.drawnMs, 800);
+        goal("live_window_open_longest_stall_ms", first.stallMs, 50);
+        goal("live_window_open_again_first_channel_ms", later.drawnMs, 800);
+        goal("live_window_open_again_longest_stall_ms", later.stallMs, 50);
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     UiHarness::settle(1000);
 
     // What one frame of this screen costs to draw here: swaps while frames are asked for back to back.
@@ -257,8 +305,10 @@ int main(int argc, char **argv)
     const bool complete = keystrokes.size() == 2 * (words.join(QString()).size()) && hearts.size() == 10
         && walk.size() == categoryRows && categoryRows == kCategories + 3;
     if (!complete) std::printf("some steps did not complete (%d category rows)\n", categoryRows);
-    goal("live_window_open_first_channel_ms", opened, 800);
-    goal("live_window_open_longest_stall_ms", stalls.longestMs(), 50);
+    goal("live_window_open_first_channel_ms", first.drawnMs, 800);
+    goal("live_window_open_longest_stall_ms", first.stallMs, 50);
+    goal("live_window_open_again_first_channel_ms", later.drawnMs, 800);
+    goal("live_window_open_again_longest_stall_ms", later.stallMs, 50);
     goal("live_search_keystroke_to_frame_median_ms", percentile(keystrokes, 0.5), 16);
     goal("live_search_keystroke_to_frame_p95_ms", percentile(keystrokes, 0.95), 33);
     goal("live_category_change_to_frame_median_ms", percentile(walk, 0.5), 16);

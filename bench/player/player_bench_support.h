@@ -3,6 +3,7 @@
 // a 1280x720 window with our video view, one player of ours in it, and the mpv program driven through
 // its IPC socket.
 #include "../bench_report.h"
+#include "../thread_cpu.h"
 #include "demo_server.h"
 #include "engine/mpv_player.h"
 #include "engine/player_engine.h"
@@ -79,48 +80,6 @@ inline double processCpuSeconds(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13) return -1;
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-// CPU seconds of this process's threads, summed by kind of thread: the scene graph's render thread, the
-// software rasteriser's workers (where the drawing itself is done), mpv's threads, the GUI thread and
-// the rest.
-inline QMap<QString, double> ownCpuByThread()
-{
-    QMap<QString, double> byKind;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(tasks.filePath(tid) + QStringLiteral("/stat"));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray line = f.readAll();
-        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
-        if (open < 0 || close < open) continue;
-        const QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() < 13) continue;
-        const double seconds
-            = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
-        QString kind = QStringLiteral("other");
-        if (name.startsWith(QLatin1String("QSGRender")))
-            kind = QStringLiteral("scene render");
-        else if (name.startsWith(QLatin1String("llvmpipe")))
-            kind = QStringLiteral("llvmpipe");
-        else if (name.startsWith(QLatin1String("mpv")) || name.startsWith(QLatin1String("av:")))
-            kind = QStringLiteral("mpv (demux, decode, audio)");
-        else if (tid.toLongLong() == getpid())
-            kind = QStringLiteral("gui");
-        byKind[kind] += seconds;
-    }
-    return byKind;
-}
-
-inline QString cpuShares(
-    const QMap<QString, double> &before, const QMap<QString, double> &after, double seconds)
-{
-    QStringList parts;
-    for (auto it = after.cbegin(); it != after.cend(); ++it)
-        parts << QStringLiteral("%1 %2").arg(it.key()).arg(
-            (it.value() - before.value(it.key())) / seconds, 0, 'f', 3);
-    return parts.join(QStringLiteral(", "));
 }
 
 // The video view filling a 1280x720 window.

@@ -1,32 +1,31 @@
 import QtQuick
-import QtQuick.Shapes
 
-// A white progress ring that keeps turning while visible.
+// A white progress ring that keeps turning while visible. The ring is painted once into a picture and
+// the picture turns: a shape drawn through a multisampled layer cost the software renderer new shader
+// variants (and a resolve pass) on the first screen that showed a ring.
 Item {
     id: ring
     property color color: "white"
     property real lineWidth: 4
     width: 40
     height: 40
+    onColorChanged: arc.requestPaint()
+    onLineWidthChanged: arc.requestPaint()
 
-    Shape {
+    Canvas {
         id: arc
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-        ShapePath {
-            strokeColor: ring.color
-            strokeWidth: ring.lineWidth
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: ring.width / 2
-                centerY: ring.height / 2
-                radiusX: ring.width / 2 - ring.lineWidth
-                radiusY: ring.height / 2 - ring.lineWidth
-                startAngle: -90
-                sweepAngle: 270
-            }
+        renderTarget: Canvas.Image
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.strokeStyle = ring.color
+            ctx.lineWidth = ring.lineWidth
+            ctx.lineCap = "round"
+            ctx.beginPath()
+            // Three quarters of a circle, clockwise from the top.
+            ctx.arc(width / 2, height / 2, Math.min(width, height) / 2 - ring.lineWidth, -Math.PI / 2, Math.PI, false)
+            ctx.stroke()
         }
         RotationAnimator on rotation {
             from: 0

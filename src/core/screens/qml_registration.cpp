@@ -1,6 +1,7 @@
 #include "screens/qml_registration.h"
 
 #include "net/picture_network.h"
+#include "screens/common/tinted_images.h"
 #include "screens/screens_registration.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
@@ -19,5 +20,6 @@ void prepareEngine(QQmlEngine *engine)
 {
     static PictureNetworkFactory factory; // outlives every engine: it is never unset
     engine->setNetworkAccessManagerFactory(&factory);
+    engine->addImageProvider(QLatin1String(TintedImageProvider::kName), new TintedImageProvider);
 }
 } // namespace ZentoraQml

@@ -53,7 +53,10 @@ struct Screen
     }
     static QQmlEngine *engine()
     {
-        if (!sharedEngine()) sharedEngine() = std::make_unique<QQmlEngine>();
+        if (!sharedEngine()) {
+            sharedEngine() = std::make_unique<QQmlEngine>();
+            ZentoraQml::prepareEngine(sharedEngine().get());
+        }
         return sharedEngine().get();
     }
 

@@ -748,6 +748,32 @@ private Q_SLOTS:
         QCOMPARE(early, all.mid(0, early.size()));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(screen.selectedChannelIndex(), 0);
+
+        // Opened again by a view, the whole list still in memory: the view asks for the rows while it is
+        // being built, before the opening starts. They wait for the opening, which again shows the first
+        // rows first and then the whole list, indexed off the UI thread.
+        LiveTVScreen again;
+        again.classBegin();
+        again.setDb(&db);
+        RowsModel *againRows = again.liveChannels();
+        again.componentComplete();
+        QVERIFY(againRows->rows().isEmpty());
+        QVERIFY(againRows->loading());
+        QList<qint64> earlyAgain;
+        bool loadedEarlyAgain = true;
+        connect(&again, &LiveTVScreen::openStream, this, [&] {
+            loadedEarlyAgain = again.channelsLoaded();
+            for (const LiveChannel &c : again.shownChannels())
+                earlyAgain << c.id.value_or(-1);
+        });
+        wait(again.open());
+        QList<qint64> allAgain;
+        for (const LiveChannel &c : again.shownChannels())
+            allAgain << c.id.value_or(-1);
+        QVERIFY(!loadedEarlyAgain);
+        QCOMPARE(earlyAgain, early);
+        QCOMPARE(allAgain, all);
+        QVERIFY(!againRows->loading());
     }
 
     // The guide lines and the programme list at a pinned time; a channel without a guide.

@@ -113,8 +113,9 @@ private Q_SLOTS:
         QVERIFY(openFromDashboard());
         QQuickItem *list = channels();
         QCOMPARE(ui.focusedName(), QStringLiteral("channelList"));
-        auto *frame = list->property("highlightItem").value<QQuickItem *>();
-        QVERIFY(frame && frame->isVisible());
+        // The list makes its frame when it lays its rows out, at its next frame.
+        const auto frame = [&] { return list->property("highlightItem").value<QQuickItem *>(); };
+        QTRY_VERIFY(frame() && frame()->isVisible());
         // Rows are made as they come into sight: about a screenful of the 40.
         QVERIFY2(list->property("contentItem").value<QQuickItem *>()->childItems().size() < 25,
             "more row delegates than shown");

@@ -52,6 +52,13 @@ LiveTVScreen::LiveTVScreen(QObject *parent)
 
 LiveTVScreen::~LiveTVScreen() = default;
 
+void LiveTVScreen::classBegin()
+{
+    if (m_started) return;
+    m_indexPending = true;
+    showLoads();
+}
+
 QVariant LiveTVScreen::channelData(int at, int role) const
 {
     if (m_pageShown)

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -21,9 +22,10 @@
 //
 // The screen never touches the video engine: it is the playback source of the view's ScreenPlayer, which
 // it asks for a stream with openStream() and for the player's release with releasePlayer().
-class LiveTVScreen : public PlaybackSource
+class LiveTVScreen : public PlaybackSource, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(DbHelper *db READ db WRITE setDb NOTIFY dbChanged)
     Q_PROPERTY(int startIndex READ startIndex WRITE setStartIndex NOTIFY startChanged)
     Q_PROPERTY(int startMode READ startMode WRITE setStartMode NOTIFY startChanged)
@@ -46,6 +48,12 @@ public:
     explicit LiveTVScreen(QObject *parent = nullptr);
     ~LiveTVScreen() override;
     QCoro::Task<void> reloadGuide();
+
+    // Made by a view: the view asks for its lists while it is being built, before it starts the opening.
+    // The channel lists then wait for the opening's index, built off the UI thread, also when the list
+    // is already in memory from an earlier opening.
+    void classBegin() override;
+    void componentComplete() override { }
 
     [[nodiscard]] DbHelper *db() const { return m_db; }
     void setDb(DbHelper *db);
