@@ -23,6 +23,7 @@
 #include <malloc.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -39,11 +40,14 @@ double statusMb(const char *field)
     return 0;
 }
 
-int fail(const char *what)
+// Every way out ends the process as the program does, without tearing the window down: Qt 6.4's scene
+// teardown can wait for its render thread for ever, which left `make bench` hanging here.
+[[noreturn]] int fail(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);
     std::printf("GOAL app_resident_mb measured=-1 limit=450.00 over\n");
-    return 1;
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void step(const QElapsedTimer &t, const char *what)
@@ -142,6 +146,6 @@ int main(int argc, char **argv)
     std::printf("resident once the allocator gave its free memory back: %.0f MB\n", statusMb("VmRSS:"));
     std::printf(
         "GOAL app_resident_mb measured=%.2f limit=450.00 %s\n", resident, resident <= 450 ? "ok" : "over");
-    std::fflush(stdout);
-    return 0;
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

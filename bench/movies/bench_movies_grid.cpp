@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -61,12 +62,14 @@ int main(int argc, char **argv)
     UiHarness ui;
     if (!ui.load({ 1280, 720 })) {
         std::fprintf(stderr, "the window did not open\n");
-        return 1;
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     // Over the login screen, once the start has put it in place.
     if (!ui.waitForPage(QStringLiteral("loginScreen"))) {
         std::fprintf(stderr, "the login screen did not show\n");
-        return 1;
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     Navigator::instance().push(QStringLiteral("MoviesScreen"));
     QQuickItem *grid = nullptr;
@@ -80,7 +83,8 @@ int main(int argc, char **argv)
     if (!shown) {
         std::fprintf(stderr, "the grid did not show %d movies (%lld loaded)\n", kMovies,
             static_cast<long long>(db->allMovies.size()));
-        return 1;
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     UiHarness::settle(500);
 
@@ -136,6 +140,7 @@ int main(int argc, char **argv)
         pages, kMovies, t.elapsed() / 1000.0, columns, visible, peak, static_cast<long long>(created));
     std::printf("GOAL movies_grid_peak_tiles measured=%d limit=%d %s\n", peak, visible + margin,
         peak <= visible + margin ? "ok" : "over");
-    std::fflush(stdout);
-    return 0;
+    // As the program leaves, without tearing the window down (Qt 6.4's teardown can wait for ever).
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
