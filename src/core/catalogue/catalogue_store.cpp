@@ -96,7 +96,8 @@ std::pair<QString, QVariantList> firstRowsQuery(const QString &columns, const QS
 }
 
 void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
-    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds)
+    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds,
+    const std::function<void()> &beforeInsert)
 {
     SqlTransaction tx(db);
     if (keepCopies) {
@@ -108,6 +109,15 @@ void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool
     } else {
         TableOps::deleteAccountRows(db, table, accountKey);
     }
+    // Ids are never reused (AUTOINCREMENT): deleting before the insert numbers the new rows as after it.
+    if (!deleteIds.isEmpty()) {
+        SqlStatement del(db.handle(), QStringLiteral("DELETE FROM %1 WHERE id=? AND userid=?").arg(table));
+        for (const qint64 id : deleteIds) {
+            del.bindAll({ qlonglong(id), accountKey });
+            del.execute();
+        }
+    }
+    if (beforeInsert) beforeInsert();
     std::unique_ptr<TableOps::BulkInsert> insert;
     QStringList keys;
     rows([&](const ColumnMap &row) {
@@ -118,13 +128,6 @@ void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool
         insert->insert(row.values());
     });
     insert.reset();
-    if (!deleteIds.isEmpty()) {
-        SqlStatement del(db.handle(), QStringLiteral("DELETE FROM %1 WHERE id=? AND userid=?").arg(table));
-        for (const qint64 id : deleteIds) {
-            del.bindAll({ qlonglong(id), accountKey });
-            del.execute();
-        }
-    }
     tx.commit();
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,7 +46,8 @@ QList<Record> readRecords(SqliteDb &db, const QString &table, const QString &acc
 {
     QList<Record> out;
     if constexpr (StatementRecord<Record>) {
-        out.reserve(count(db, table, accountKey, copiesOnly));
+        // Counting costs a scan of the whole table; worth it for a catalogue, not for its few copies.
+        if (!copiesOnly) out.reserve(count(db, table, accountKey, copiesOnly));
         const auto st = select(db, Record::columns(), table, accountKey, copiesOnly);
         SqlTexts texts;
         while (st->next())
@@ -121,10 +123,13 @@ TableOps::RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> ord
 }
 
 // In one transaction: the account's rows of a table are replaced by `rows` (keepCopies: its "FAV" and
-// "RECENT" copies stay), then the rows with the given ids go. A failure leaves the previous rows in place,
-// so a broken download never leaves an empty catalogue.
+// "RECENT" copies stay) and the rows with the given ids go. A failure leaves the previous rows in place,
+// so a broken download never leaves an empty catalogue. `beforeInsert` runs in the transaction once the
+// old rows are gone and before the new ones are written: what it reads there is a scan of the few rows
+// left, not of the whole catalogue.
 void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
-    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds);
+    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds,
+    const std::function<void()> &beforeInsert = {});
 QCoro::Task<void> replace(DbConnection &connection, QString table, QString accountKey, bool keepCopies,
     TableOps::RowEmitter rows, QList<qint64> deleteIds);
 

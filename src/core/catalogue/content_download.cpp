@@ -240,9 +240,19 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
         counts.perCategory = std::move(built.perCategory);
         counts.all = built.all;
         counts.added = built.added;
-        co_await CatalogueStore::replace(connection, K::itemTable, key, true,
-            CatalogueStore::emitterOf(std::move(built.rows), std::move(built.order)),
-            std::move(built.staleCopyIds));
+        // The copies left once the clean-up is done are counted in its transaction, before the fresh rows
+        // (never "RECENT" or "FAV" rows) are written.
+        auto replaceItems = connection.run(
+            [key, rows = CatalogueStore::emitterOf(std::move(built.rows), std::move(built.order)),
+                stale = std::move(built.staleCopyIds)](SqliteDb &db) {
+                std::pair<int, int> copyCounts;
+                CatalogueStore::replace(db, K::itemTable, key, true, rows, stale, [&] {
+                    copyCounts = { TableOps::countInCategory(db, K::itemTable, key, kRecent),
+                        TableOps::countInCategory(db, K::itemTable, key, kFav) };
+                });
+                return copyCounts;
+            });
+        std::tie(counts.recent, counts.fav) = co_await replaceItems;
 
         // 4. and 5. The categories, counted after the clean-up of the copies.
         const QUrl categoriesUrl = PlayerApi::actionUrl(
@@ -253,11 +263,6 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
         };
         const std::optional<QByteArray> categories = co_await offThread(std::move(fetchCategories));
         if (!categories) co_return 0;
-        auto countCopies = connection.run([key](SqliteDb &db) {
-            return std::pair(TableOps::countInCategory(db, K::itemTable, key, kRecent),
-                TableOps::countInCategory(db, K::itemTable, key, kFav));
-        });
-        std::tie(counts.recent, counts.fav) = co_await countCopies;
         auto buildCategoryRows = [body = *categories, key, counts, locked]() mutable {
             return buildCategories<Item>(std::move(body), key, counts, locked);
         };
