@@ -243,7 +243,7 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
         // The copies left once the clean-up is done are counted in its transaction, before the fresh rows
         // (never "RECENT" or "FAV" rows) are written.
         auto replaceItems = connection.run(
-            [key, rows = CatalogueStore::emitterOf(std::move(built.rows), std::move(built.order)),
+            [key, rows = CatalogueStore::writerOf(std::move(built.rows), std::move(built.order)),
                 stale = std::move(built.staleCopyIds)](SqliteDb &db) {
                 std::pair<int, int> copyCounts;
                 CatalogueStore::replace(db, K::itemTable, key, true, rows, stale, [&] {
