@@ -1,7 +1,9 @@
 // The catalogue records: reading server objects (through both JSON readers), the stored form, and the
 // guide's time conversions. Runs in the Europe/Paris zone (UTC+1, +2 in summer).
 #include "catalogue/catalogue_json.h"
+#include "catalogue/catalogue_store.h"
 #include "catalogue_fixture.h"
+#include "db/schema.h"
 #include "guide/epg_guide.h"
 
 #include <QJsonArray>
@@ -32,6 +34,35 @@ QByteArray list(const QByteArray &item)
 }
 
 const QString kUser = QStringLiteral("demohttp://127.0.0.1:1");
+
+// Records written straight into the insert must store what their column maps store, null for null and
+// empty text for an empty text.
+template<typename Record> void compareWrites(const QString &table, const QList<Record> &records)
+{
+    std::vector<QVariantMap> stored[2];
+    for (int way = 0; way < 2; ++way) {
+        SqliteDb db(QStringLiteral(":memory:"));
+        Schema::create(db);
+        if (way == 0) {
+            TableOps::insertAll(db, table, [&](const TableOps::RowSink &sink) {
+                for (const Record &r : records)
+                    sink(r.toMap());
+            });
+        } else {
+            CatalogueStore::replace(db, table, kUser, false, CatalogueStore::writerOf(records), {});
+        }
+        for (const SqlRow &row : db.query(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table)))
+            stored[way].push_back(row.toVariantMap());
+    }
+    QCOMPARE(stored[1].size(), size_t(records.size()));
+    for (size_t i = 0; i < stored[0].size(); ++i) {
+        for (auto it = stored[0][i].cbegin(); it != stored[0][i].cend(); ++it) {
+            const QVariant other = stored[1][i].value(it.key());
+            QCOMPARE(other.typeId(), it.value().typeId());
+            QCOMPARE(other, it.value());
+        }
+    }
+}
 
 } // namespace
 
@@ -484,6 +515,29 @@ private Q_SLOTS:
         } else {
             QVERIFY(fails(db.readCatalogue<MovieCategory>(table, kUser)));
         }
+    }
+
+    void recordsWriteAsTheirColumnMaps()
+    {
+        LiveChannel channel = *LiveChannel::fromJson(
+            object(
+                R"({"num":3,"name":"A","stream_id":7,"stream_icon":"i","tv_archive":1,"category_id":"2"})"),
+            kUser);
+        channel.isFav = 1;
+        LiveChannel sparse;
+        sparse.userid = kUser;
+        compareWrites(QStringLiteral("LIVE_CHANNEL"), QList<LiveChannel> { channel, sparse });
+        MovieModel movie = *MovieModel::fromJson(
+            object(R"({"num":1,"name":"B","stream_id":9,"rating":7.5,"added":"1","category_id":"4"})"),
+            kUser);
+        movie.recentlyWatched = 12.5;
+        movie.streamIcon = QString();
+        compareWrites(QStringLiteral("MOVIES"), QList<MovieModel> { movie, MovieModel() });
+        SeriesModel series = *SeriesModel::fromJson(
+            object(R"({"num":2,"name":"C","series_id":5,"plot":"p","cast":"","category_id":"1"})"), kUser);
+        series.sesasonId = 3;
+        series.episodelength = 40.0;
+        compareWrites(QStringLiteral("SERIES"), QList<SeriesModel> { series, SeriesModel() });
     }
 
     void catchupReading()

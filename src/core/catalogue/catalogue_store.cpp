@@ -95,8 +95,11 @@ std::pair<QString, QVariantList> firstRowsQuery(const QString &columns, const QS
         binds };
 }
 
-void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
-    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds)
+namespace {
+
+void replaceWith(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
+    const QList<qint64> &deleteIds, const std::function<void()> &beforeInsert,
+    const std::function<void()> &write)
 {
     SqlTransaction tx(db);
     if (keepCopies) {
@@ -108,16 +111,7 @@ void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool
     } else {
         TableOps::deleteAccountRows(db, table, accountKey);
     }
-    std::unique_ptr<TableOps::BulkInsert> insert;
-    QStringList keys;
-    rows([&](const ColumnMap &row) {
-        if (!insert || !TableOps::sameKeys(row.keys(), keys)) {
-            keys = row.keys();
-            insert = std::make_unique<TableOps::BulkInsert>(db, table, keys);
-        }
-        insert->insert(row.values());
-    });
-    insert.reset();
+    // Ids are never reused (AUTOINCREMENT): deleting before the insert numbers the new rows as after it.
     if (!deleteIds.isEmpty()) {
         SqlStatement del(db.handle(), QStringLiteral("DELETE FROM %1 WHERE id=? AND userid=?").arg(table));
         for (const qint64 id : deleteIds) {
@@ -125,7 +119,34 @@ void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool
             del.execute();
         }
     }
+    if (beforeInsert) beforeInsert();
+    write();
     tx.commit();
+}
+
+} // namespace
+
+void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
+    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds,
+    const std::function<void()> &beforeInsert)
+{
+    replaceWith(db, table, accountKey, keepCopies, deleteIds, beforeInsert, [&] {
+        std::unique_ptr<TableOps::BulkInsert> insert;
+        QStringList keys;
+        rows([&](const ColumnMap &row) {
+            if (!insert || !TableOps::sameKeys(row.keys(), keys)) {
+                keys = row.keys();
+                insert = std::make_unique<TableOps::BulkInsert>(db, table, keys);
+            }
+            insert->insert(row.values());
+        });
+    });
+}
+
+void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
+    const RecordWriter &rows, const QList<qint64> &deleteIds, const std::function<void()> &beforeInsert)
+{
+    replaceWith(db, table, accountKey, keepCopies, deleteIds, beforeInsert, [&] { rows(db, table); });
 }
 
 QCoro::Task<void> replace(DbConnection &connection, QString table, QString accountKey, bool keepCopies,

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -45,7 +46,8 @@ QList<Record> readRecords(SqliteDb &db, const QString &table, const QString &acc
 {
     QList<Record> out;
     if constexpr (StatementRecord<Record>) {
-        out.reserve(count(db, table, accountKey, copiesOnly));
+        // Counting costs a scan of the whole table; worth it for a catalogue, not for its few copies.
+        if (!copiesOnly) out.reserve(count(db, table, accountKey, copiesOnly));
         const auto st = select(db, Record::columns(), table, accountKey, copiesOnly);
         SqlTexts texts;
         while (st->next())
@@ -120,11 +122,39 @@ TableOps::RowEmitter emitterOf(QList<Record> records, std::vector<qsizetype> ord
     };
 }
 
+// Records written straight into the statement, each binding its own values: a catalogue of 100,000 rows
+// makes no column map and no QVariant per value. Released on the connection's worker, as above.
+using RecordWriter = std::function<void(SqliteDb &db, const QString &table)>;
+template<typename Record> RecordWriter writerOf(QList<Record> records, std::vector<qsizetype> order = {})
+{
+    return [records = std::move(records), order = std::move(order)](SqliteDb &db, const QString &table) {
+        if (records.isEmpty()) return;
+        // Every record of a kind names the same columns: those of its column map.
+        TableOps::BulkInsert insert(db, table, records.first().toMap().keys());
+        const auto write = [&insert](const Record &r) {
+            r.bindTo(insert);
+            insert.step();
+        };
+        if (order.empty()) {
+            for (const Record &r : records)
+                write(r);
+        } else {
+            for (const qsizetype i : order)
+                write(records.at(i));
+        }
+    };
+}
+
 // In one transaction: the account's rows of a table are replaced by `rows` (keepCopies: its "FAV" and
-// "RECENT" copies stay), then the rows with the given ids go. A failure leaves the previous rows in place,
-// so a broken download never leaves an empty catalogue.
+// "RECENT" copies stay) and the rows with the given ids go. A failure leaves the previous rows in place,
+// so a broken download never leaves an empty catalogue. `beforeInsert` runs in the transaction once the
+// old rows are gone and before the new ones are written: what it reads there is a scan of the few rows
+// left, not of the whole catalogue.
 void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
-    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds);
+    const TableOps::RowEmitter &rows, const QList<qint64> &deleteIds,
+    const std::function<void()> &beforeInsert = {});
+void replace(SqliteDb &db, const QString &table, const QString &accountKey, bool keepCopies,
+    const RecordWriter &rows, const QList<qint64> &deleteIds, const std::function<void()> &beforeInsert = {});
 QCoro::Task<void> replace(DbConnection &connection, QString table, QString accountKey, bool keepCopies,
     TableOps::RowEmitter rows, QList<qint64> deleteIds);
 

@@ -36,15 +36,14 @@ template<typename Item> struct BuiltItems
     int added = 0;
 };
 
-// Builds the fresh rows of a reply: user state of the stored copy carried over, category locks kept, the
-// newest items copied as "ADDED". Runs on a background worker.
+// Builds the fresh rows of a decoded reply: user state of the stored copy carried over, category locks
+// kept, the newest items copied as "ADDED". Runs on a background worker.
 template<typename Item>
 BuiltItems<Item> buildItems(
-    QByteArray body, const QString &key, const QList<Item> &copies, const QSet<QString> &lockedCategories)
+    CatalogueJson::Decoded<Item> decoded, const QList<Item> &copies, const QSet<QString> &lockedCategories)
 {
     using K = ContentKind<Item>;
     BuiltItems<Item> out;
-    auto decoded = K::decode(std::move(body), key);
     if (!decoded.ok) return out;
     // Items, none of them usable: a server's error in list form (["error"], [{"error": ...}]), no
     // catalogue. Taking it for one would empty the catalogue and take the user's copies with it.
@@ -215,6 +214,18 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
     using Category = typename K::Category;
     const QString key = account.key;
     try {
+        // 2. The items, fetched and decoded on a background worker while the stored rows are read.
+        const QUrl itemsUrl = PlayerApi::actionUrl(
+            account.server, account.user, account.password, QLatin1String(K::itemsAction));
+        auto fetchItems = [itemsUrl, key]() -> std::optional<CatalogueJson::Decoded<Item>> {
+            HttpResponse reply = fetch(itemsUrl);
+            if (!answered(reply, K::itemsAction)) return std::nullopt;
+            QByteArray body = reply.utf8();
+            reply.body.clear(); // the decoder gets the only reference
+            return K::decode(std::move(body), key);
+        };
+        auto decoding = offThread(std::move(fetchItems));
+
         // 1. What the fresh rows take over: the copy rows and the category locks.
         const QList<Item> copies = co_await CatalogueStore::read<Item>(connection, K::itemTable, key, true);
         const QList<Category> storedCategories
@@ -224,25 +235,31 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
             if (c.isLocked == 1 && c.categoryId) locked.insert(*c.categoryId);
         }
 
-        // 2. and 3. The items, fetched, decoded and built on a background worker.
-        const QUrl itemsUrl = PlayerApi::actionUrl(
-            account.server, account.user, account.password, QLatin1String(K::itemsAction));
-        auto fetchItems = [itemsUrl, key, copies, locked] {
-            HttpResponse reply = fetch(itemsUrl);
-            if (!answered(reply, K::itemsAction)) return BuiltItems<Item>();
-            QByteArray body = reply.utf8();
-            reply.body.clear(); // the decoder gets the only reference
-            return buildItems<Item>(std::move(body), key, copies, locked);
+        // 3. The fresh rows, built on a background worker.
+        std::optional<CatalogueJson::Decoded<Item>> decoded = co_await decoding;
+        if (!decoded) co_return 0;
+        auto buildRows = [decoded = std::move(*decoded), copies, locked]() mutable {
+            return buildItems<Item>(std::move(decoded), copies, locked);
         };
-        BuiltItems<Item> built = co_await offThread(std::move(fetchItems));
+        BuiltItems<Item> built = co_await offThread(std::move(buildRows));
         if (!built.ok) co_return 0;
         Counts counts;
         counts.perCategory = std::move(built.perCategory);
         counts.all = built.all;
         counts.added = built.added;
-        co_await CatalogueStore::replace(connection, K::itemTable, key, true,
-            CatalogueStore::emitterOf(std::move(built.rows), std::move(built.order)),
-            std::move(built.staleCopyIds));
+        // The copies left once the clean-up is done are counted in its transaction, before the fresh rows
+        // (never "RECENT" or "FAV" rows) are written.
+        auto replaceItems = connection.run(
+            [key, rows = CatalogueStore::writerOf(std::move(built.rows), std::move(built.order)),
+                stale = std::move(built.staleCopyIds)](SqliteDb &db) {
+                std::pair<int, int> copyCounts;
+                CatalogueStore::replace(db, K::itemTable, key, true, rows, stale, [&] {
+                    copyCounts = { TableOps::countInCategory(db, K::itemTable, key, kRecent),
+                        TableOps::countInCategory(db, K::itemTable, key, kFav) };
+                });
+                return copyCounts;
+            });
+        std::tie(counts.recent, counts.fav) = co_await replaceItems;
 
         // 4. and 5. The categories, counted after the clean-up of the copies.
         const QUrl categoriesUrl = PlayerApi::actionUrl(
@@ -253,11 +270,6 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
         };
         const std::optional<QByteArray> categories = co_await offThread(std::move(fetchCategories));
         if (!categories) co_return 0;
-        auto countCopies = connection.run([key](SqliteDb &db) {
-            return std::pair(TableOps::countInCategory(db, K::itemTable, key, kRecent),
-                TableOps::countInCategory(db, K::itemTable, key, kFav));
-        });
-        std::tie(counts.recent, counts.fav) = co_await countCopies;
         auto buildCategoryRows = [body = *categories, key, counts, locked]() mutable {
             return buildCategories<Item>(std::move(body), key, counts, locked);
         };
@@ -304,7 +316,7 @@ template<typename Item> QCoro::Task<int> download(DbConnection &connection, Acco
 
 template<typename Item> std::optional<QList<Item>> freshRows(QByteArray body, const QString &key)
 {
-    BuiltItems<Item> built = buildItems<Item>(std::move(body), key, {}, {});
+    BuiltItems<Item> built = buildItems<Item>(ContentKind<Item>::decode(std::move(body), key), {}, {});
     if (!built.ok) return std::nullopt;
     if (built.order.empty()) return std::move(built.rows);
     QList<Item> ordered;

@@ -102,8 +102,44 @@ void BulkInsert::insert(const QVariantList &values)
 {
     for (int i = 0; i < values.size(); ++i)
         bind(i, values.at(i));
+    step();
+}
+
+void BulkInsert::step()
+{
     check(sqlite3_step(m_stmt));
     sqlite3_reset(m_stmt);
+}
+
+void BulkInsert::bindNull(int i)
+{
+    check(sqlite3_bind_null(m_stmt, i + 1));
+}
+
+void BulkInsert::bindInt(int i, qint64 v)
+{
+    check(sqlite3_bind_int64(m_stmt, i + 1, v));
+}
+
+void BulkInsert::bindOptInt(int i, const std::optional<qint64> &v)
+{
+    if (v)
+        bindInt(i, *v);
+    else
+        bindNull(i);
+}
+
+void BulkInsert::bindDouble(int i, double v)
+{
+    check(sqlite3_bind_double(m_stmt, i + 1, v));
+}
+
+void BulkInsert::bindOptText(int i, const std::optional<QString> &s)
+{
+    if (s)
+        text(i, *s);
+    else
+        bindNull(i);
 }
 
 void BulkInsert::check(int rc)

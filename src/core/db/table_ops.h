@@ -5,6 +5,7 @@
 #include <QStringEncoder>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Statements every table shares, run on a connection's worker. Table and column names always come from
@@ -42,6 +43,16 @@ public:
     BulkInsert &operator=(const BulkInsert &) = delete;
 
     void insert(const QVariantList &values);
+
+    // The same value by value, as the QVariant of each would bind (a null QString is an empty text),
+    // then step(): records write themselves this way without a QVariant per value.
+    void bindNull(int i);
+    void bindInt(int i, qint64 v);
+    void bindOptInt(int i, const std::optional<qint64> &v);
+    void bindDouble(int i, double v);
+    void bindText(int i, QStringView s) { text(i, s); }
+    void bindOptText(int i, const std::optional<QString> &s);
+    void step();
 
 private:
     void check(int rc);

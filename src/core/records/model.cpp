@@ -1,5 +1,7 @@
 #include "records/model.h"
 
+#include "db/table_ops.h"
+
 #include "util/values.h"
 
 #include <QJsonArray>
@@ -9,6 +11,25 @@
 using namespace Values;
 
 namespace {
+
+// Binds a record's values in column order, each as its QVariant in the record's column map would be.
+class RowBinder
+{
+public:
+    explicit RowBinder(TableOps::BulkInsert &insert)
+        : m_insert(insert)
+    { }
+    RowBinder &operator<<(const QString &v) { return m_insert.bindText(m_i++, QStringView(v)), *this; }
+    RowBinder &operator<<(const OptText &v) { return m_insert.bindOptText(m_i++, v), *this; }
+    RowBinder &operator<<(qint64 v) { return m_insert.bindInt(m_i++, v), *this; }
+    RowBinder &operator<<(const OptInt &v) { return m_insert.bindOptInt(m_i++, v), *this; }
+    RowBinder &operator<<(double v) { return m_insert.bindDouble(m_i++, v), *this; }
+    template<typename T> RowBinder &operator<<(const T &) = delete;
+
+private:
+    TableOps::BulkInsert &m_insert;
+    int m_i = 0;
+};
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -436,6 +457,12 @@ ColumnMap LiveChannel::toMap() const
     return m;
 }
 
+void LiveChannel::bindTo(TableOps::BulkInsert &insert) const
+{
+    RowBinder(insert) << id << userid << num << name << streamId << streamIcon << epgChannelId << tvArchive
+                      << categoryId << oldCategoryId << isFav << isLocked << recentlyWatchedId;
+}
+
 MovieModel MovieModel::fromMap(const SqlRow &row)
 {
     MovieModel mv;
@@ -530,6 +557,13 @@ ColumnMap MovieModel::toMap() const
     m.insert(QStringLiteral("recentlyWatched"), recentlyWatched);
     m.insert(QStringLiteral("movielength"), movielength);
     return m;
+}
+
+void MovieModel::bindTo(TableOps::BulkInsert &insert) const
+{
+    RowBinder(insert) << id << userid << num << name << streamId << streamIcon << rating << added
+                      << categoryId << oldCategoryId << containerExtension << isFav << isLocked
+                      << recentlyWatchedId << recentlyWatched << movielength;
 }
 
 SeriesModel SeriesModel::fromMap(const SqlRow &row)
@@ -654,6 +688,14 @@ ColumnMap SeriesModel::toMap() const
     m.insert(QStringLiteral("episodelength"), episodelength);
     m.insert(QStringLiteral("recentlyWatchedId"), recentlyWatchedId);
     return m;
+}
+
+void SeriesModel::bindTo(TableOps::BulkInsert &insert) const
+{
+    RowBinder(insert) << id << userid << num << name << seriesId << cover << plot << cast << director << genre
+                      << releaseDate << rating << youtubeTrailer << categoryId << oldCategoryId << isFav
+                      << isLocked << episodeId << sesasonId << episodeName << recentwatched << episodelength
+                      << recentlyWatchedId;
 }
 
 Episode Episode::fromMap(const SqlRow &row)

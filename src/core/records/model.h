@@ -17,6 +17,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+namespace TableOps {
+class BulkInsert;
+}
+
 using OptText = std::optional<QString>;
 using OptInt = std::optional<qint64>;
 
@@ -190,6 +194,8 @@ struct LiveChannel
     static std::optional<LiveChannel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<LiveChannel> fromJson(const JsonFields &o, const QString &userid);
     [[nodiscard]] ColumnMap toMap() const;
+    // The values of toMap() in its order, bound for the next step of an insert of its columns.
+    void bindTo(TableOps::BulkInsert &insert) const;
 };
 
 struct MovieModel
@@ -220,6 +226,8 @@ struct MovieModel
     static std::optional<MovieModel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<MovieModel> fromJson(const JsonFields &o, const QString &userid);
     [[nodiscard]] ColumnMap toMap() const;
+    // The values of toMap() in its order, bound for the next step of an insert of its columns.
+    void bindTo(TableOps::BulkInsert &insert) const;
 };
 
 struct SeriesModel
@@ -256,6 +264,8 @@ struct SeriesModel
     static std::optional<SeriesModel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<SeriesModel> fromJson(const JsonFields &o, const QString &userid);
     [[nodiscard]] ColumnMap toMap() const;
+    // The values of toMap() in its order, bound for the next step of an insert of its columns.
+    void bindTo(TableOps::BulkInsert &insert) const;
 };
 
 struct Episode
