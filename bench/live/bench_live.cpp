@@ -150,6 +150,25 @@ void opening(int channels)
     std::printf("%d channels: longest UI stall while opening %.1f ms; longest UI work between two ticks %.1f "
                 "ms\n",
         channels, stall, busy);
+    // What a heart and a play cost the database worker with this many channels stored: the item's copy
+    // found, written and counted (the list work on the UI thread is timed above and in the window).
+    {
+        DbHelper db;
+        wait(db.getAllChannels(QStringLiteral("u")));
+        QList<double> hearts, plays;
+        QElapsedTimer t;
+        for (int round = 0; round < 10; ++round) {
+            const LiveChannel channel = db.allLiveChannels.at(round / 2 * 101);
+            t.start();
+            wait(db.addRemoveFavLive(channel));
+            hearts << t.nsecsElapsed() / 1e6;
+            t.start();
+            wait(db.addRecentWatchLive(db.allLiveChannels.at(round * 37)));
+            plays << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("%d channels: a heart stored in %.1f ms (median of %lld), a play recorded in %.1f ms\n",
+            channels, median(hearts), static_cast<long long>(hearts.size()), median(plays));
+    }
     goal(QStringLiteral("live_open_%1_first_to_first_channel_ms").arg(channels), first, 800);
     goal(QStringLiteral("live_open_%1_later_to_first_channel_ms").arg(channels), median(later), 800);
     goal(QStringLiteral("live_open_%1_ui_stall_ms").arg(channels), stall, 50);

@@ -85,6 +85,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     // --openings: only the two openings (a quicker run while working on them).
     const bool openingsOnly = app.arguments().contains(QStringLiteral("--openings"));
+    // --hearts: the first opening, then the hearts only, each printed (a quicker run while working on them).
+    const bool heartsOnly = app.arguments().contains(QStringLiteral("--hearts"));
     UiHarness::registerOnce();
     store();
 
@@ -171,79 +173,80 @@ int main(int argc, char **argv)
     }
     print("first opening", first);
     UiHarness::settle(1000);
-    // A later opening in the same run: back to the screen before, then the live screen again.
-    Navigator::instance().pop();
-    (void)QTest::qWaitFor([&] { return !ui.find(QStringLiteral("liveLogic")); }, 10000);
-    UiHarness::settle(1000);
-    if (!open(later)) {
-        std::fprintf(stderr, "the live screen did not show its channels and guide when opened again\n");
-        return 1;
-    }
-    print("later opening", later);
-    if (openingsOnly) {
-        goal("live_window_open_first_channel_ms", first.drawnMs, 800);
-        goal("live_window_open_longest_stall_ms", first.stallMs, 50);
-        goal("live_window_open_again_first_channel_ms", later.drawnMs, 800);
-        goal("live_window_open_again_longest_stall_ms", later.stallMs, 50);
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
-    UiHarness::settle(1000);
-
-    // What one frame of this screen costs to draw here: swaps while frames are asked for back to back.
     QList<double> frames;
-    {
-        // Written on the render side, read once it has stopped counting.
-        std::array<qint64, 61> swaps {};
-        std::atomic<int> counted { 0 };
-        auto c = QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [&] {
-                const int at = counted.load();
-                if (at < int(swaps.size())) {
-                    swaps[std::size_t(at)] = probe.now();
-                    counted.store(at + 1);
-                }
-            },
-            Qt::DirectConnection);
-        auto more
-            = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { window->update(); });
-        window->update();
-        const bool drawn = QTest::qWaitFor([&] { return counted.load() >= int(swaps.size()); }, 30000);
-        QObject::disconnect(more);
-        QObject::disconnect(c);
-        UiHarness::settle(200);
-        for (int i = 1; drawn && i < int(swaps.size()); ++i)
-            frames << double(swaps[std::size_t(i)] - swaps[std::size_t(i - 1)]) / 1e6;
-    }
-    report("frame to frame while drawing back to back", frames);
-
-    // ---- Search keystrokes ---------------------------------------------------------------------------
     QueuedMark mark;
     QList<double> keystrokes;
-    ui.click(QStringLiteral("channelSearch"));
-    UiHarness::settle(200);
     const QStringList words
         = { QStringLiteral("sport arena"), QStringLiteral("kids gold 7"), QStringLiteral("world news") };
-    const auto keystroke = [&](const std::function<void()> &key) {
-        const double ms = probe.time(
-            [&] {
-                key();
-                mark.post(window);
-            },
-            [&] { return mark.reached; });
-        if (ms >= 0) keystrokes << ms;
-        UiHarness::settle(30);
-    };
-    for (const QString &word : words) {
-        for (const QChar c : word)
-            keystroke([&] { QTest::keyClick(window, c.toLatin1()); });
-        for (int i = 0; i < word.size(); ++i)
-            keystroke([&] { QTest::keyClick(window, Qt::Key_Backspace); });
-    }
-    report("search keystroke to frame", keystrokes);
-    UiHarness::settle(300);
+    if (!heartsOnly) {
+        // A later opening in the same run: back to the screen before, then the live screen again.
+        Navigator::instance().pop();
+        (void)QTest::qWaitFor([&] { return !ui.find(QStringLiteral("liveLogic")); }, 10000);
+        UiHarness::settle(1000);
+        if (!open(later)) {
+            std::fprintf(stderr, "the live screen did not show its channels and guide when opened again\n");
+            return 1;
+        }
+        print("later opening", later);
+        if (openingsOnly) {
+            goal("live_window_open_first_channel_ms", first.drawnMs, 800);
+            goal("live_window_open_longest_stall_ms", first.stallMs, 50);
+            goal("live_window_open_again_first_channel_ms", later.drawnMs, 800);
+            goal("live_window_open_again_longest_stall_ms", later.stallMs, 50);
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        UiHarness::settle(1000);
 
+        // What one frame of this screen costs to draw here: swaps while frames are asked for back to back.
+        {
+            // Written on the render side, read once it has stopped counting.
+            std::array<qint64, 61> swaps {};
+            std::atomic<int> counted { 0 };
+            auto c = QObject::connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [&] {
+                    const int at = counted.load();
+                    if (at < int(swaps.size())) {
+                        swaps[std::size_t(at)] = probe.now();
+                        counted.store(at + 1);
+                    }
+                },
+                Qt::DirectConnection);
+            auto more
+                = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { window->update(); });
+            window->update();
+            const bool drawn = QTest::qWaitFor([&] { return counted.load() >= int(swaps.size()); }, 30000);
+            QObject::disconnect(more);
+            QObject::disconnect(c);
+            UiHarness::settle(200);
+            for (int i = 1; drawn && i < int(swaps.size()); ++i)
+                frames << double(swaps[std::size_t(i)] - swaps[std::size_t(i - 1)]) / 1e6;
+        }
+        report("frame to frame while drawing back to back", frames);
+
+        // ---- Search keystrokes ---------------------------------------------------------------------------
+        ui.click(QStringLiteral("channelSearch"));
+        UiHarness::settle(200);
+        const auto keystroke = [&](const std::function<void()> &key) {
+            const double ms = probe.time(
+                [&] {
+                    key();
+                    mark.post(window);
+                },
+                [&] { return mark.reached; });
+            if (ms >= 0) keystrokes << ms;
+            UiHarness::settle(30);
+        };
+        for (const QString &word : words) {
+            for (const QChar c : word)
+                keystroke([&] { QTest::keyClick(window, c.toLatin1()); });
+            for (int i = 0; i < word.size(); ++i)
+                keystroke([&] { QTest::keyClick(window, Qt::Key_Backspace); });
+        }
+        report("search keystroke to frame", keystrokes);
+        UiHarness::settle(300);
+    }
     // ---- Hearts --------------------------------------------------------------------------------------
     QQuickItem *list = ui.item(QStringLiteral("channelList"));
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
@@ -270,6 +273,7 @@ int main(int argc, char **argv)
                 return now && now->property("fav").toBool() == wanted;
             },
             20000);
+        if (heartsOnly) std::printf("heart %d: %.1f ms\n", round, ms);
         if (ms >= 0)
             hearts << ms;
         else
@@ -277,6 +281,10 @@ int main(int argc, char **argv)
         UiHarness::settle(200);
     }
     report("heart to frame", hearts);
+    if (heartsOnly) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 
     // ---- A walk through the categories ---------------------------------------------------------------
     ui.click(QStringLiteral("categorySearch"));

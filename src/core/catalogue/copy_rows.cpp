@@ -4,6 +4,21 @@ Q_LOGGING_CATEGORY(lcLibrary, "zentora.library")
 
 namespace CopyRows {
 
+namespace {
+
+// The term that picks a category's rows. The copy categories are written into the statement as they
+// are (fixed names, never outside input): only a term written out selects the partial index over that
+// category's copies, where a bound value leaves SQLite to read the whole table.
+QString categoryIs(const QString &categoryId, QVariantList &binds)
+{
+    if (categoryId == Catalogue::kFav || categoryId == Catalogue::kRecent || categoryId == Catalogue::kAdded)
+        return QStringLiteral("categoryId='%1'").arg(categoryId);
+    binds << categoryId;
+    return QStringLiteral("categoryId=?");
+}
+
+} // namespace
+
 qint64 categoryRowId(
     SqliteDb &db, const QString &categoryTable, const QString &account, const QString &categoryId)
 {
@@ -18,9 +33,11 @@ qint64 categoryRowId(
 int recount(SqliteDb &db, const QString &itemTable, const QString &categoryTable, const QString &account,
     const QString &categoryId)
 {
+    QVariantList binds;
+    const QString term = categoryIs(categoryId, binds);
+    binds << account;
     const int count = int(
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE userid=? AND categoryId=?").arg(itemTable),
-              { account, categoryId })
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND userid=?").arg(itemTable, term), binds)
             .toLongLong());
     db.execute(
         QStringLiteral("UPDATE %1 SET totalChannel=? WHERE userid=? AND categoryId=?").arg(categoryTable),
@@ -31,34 +48,43 @@ int recount(SqliteDb &db, const QString &itemTable, const QString &categoryTable
 bool hasCopy(SqliteDb &db, const QString &itemTable, const QString &idColumn, const QString &account,
     const QVariant &serverId, const QString &categoryId)
 {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE userid=? AND categoryId=? AND %2=?")
-                         .arg(itemTable, idColumn),
-                 { account, categoryId, serverId })
+    QVariantList binds;
+    const QString term = categoryIs(categoryId, binds);
+    binds << account << serverId;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND userid=? AND %3=?")
+                         .arg(itemTable, term, idColumn),
+                 binds)
                .toLongLong()
         > 0;
 }
 
 qint64 maxRecentlyWatchedId(SqliteDb &db, const QString &itemTable, const QString &account)
 {
-    const auto rows = db.query(
-        QStringLiteral("SELECT MAX(recentlyWatchedId) AS MAXRECID FROM %1 WHERE categoryId=? AND userid=?")
-            .arg(itemTable),
-        { Catalogue::kRecent, account });
+    QVariantList binds;
+    const QString term = categoryIs(Catalogue::kRecent, binds);
+    binds << account;
+    const auto rows
+        = db.query(QStringLiteral("SELECT MAX(recentlyWatchedId) AS MAXRECID FROM %1 WHERE %2 AND userid=?")
+                       .arg(itemTable, term),
+            binds);
     return rows.empty() ? 0 : rows.front().value(QStringLiteral("MAXRECID")).toLongLong();
 }
 
 QList<qint64> dropOldestRecent(SqliteDb &db, const QString &itemTable, const QString &account)
 {
+    QVariantList binds;
+    const QString term = categoryIs(Catalogue::kRecent, binds);
+    binds << account;
     const qint64 count
-        = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE userid=? AND categoryId=?").arg(itemTable),
-                { account, Catalogue::kRecent })
+        = db.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND userid=?").arg(itemTable, term), binds)
               .toLongLong();
     QList<qint64> dropped;
     if (count < Catalogue::kRecentLimit) return dropped;
-    const auto rows = db.query(QStringLiteral("SELECT id FROM %1 WHERE userid=? AND categoryId=? ORDER BY "
+    const auto rows = db.query(QStringLiteral("SELECT id FROM %1 WHERE %2 AND userid=? ORDER BY "
                                               "recentlyWatchedId ASC, id ASC LIMIT ?")
-                                   .arg(itemTable),
-        { account, Catalogue::kRecent, count - Catalogue::kRecentLimit + 1 });
+                                   .arg(itemTable, term),
+        binds + QVariantList { count - Catalogue::kRecentLimit + 1 });
     for (const SqlRow &r : rows) {
         const qint64 id = r.value(QStringLiteral("id")).toLongLong();
         db.execute(QStringLiteral("DELETE FROM %1 WHERE id=?").arg(itemTable), { qlonglong(id) });

@@ -36,9 +36,10 @@ template<typename Item> QCoro::Task<Toggled> toggle(DbConnection &connection, It
         } else {
             // Every favourite row of the item goes, so that no stray duplicate (left by an older
             // installation) keeps the item a favourite while its flags say otherwise.
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE userid=? AND categoryId=? AND %2=?")
-                           .arg(K::itemTable, K::idColumn),
-                { account, kFav, serverId });
+            // The category written out: it selects the index over the favourite copies.
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE categoryId='%3' AND userid=? AND %2=?")
+                           .arg(K::itemTable, K::idColumn, kFav),
+                { account, serverId });
             db.execute(QStringLiteral("UPDATE %1 SET isFav=0 WHERE userid=? AND %2=?")
                            .arg(K::itemTable, K::idColumn),
                 { account, serverId });

@@ -72,6 +72,16 @@ void create(SqliteDb &db)
         db.exec(statement);
 }
 
+namespace {
+
+QString copyIndex(const QString &table, const QString &idColumn, const QString &category)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS zentora_%1_%3 ON %1(userid, %2) WHERE categoryId='%3'")
+        .arg(table, idColumn, category);
+}
+
+} // namespace
+
 const QStringList &ownStatements()
 {
     // What loading a guide needs of the EPG rows (the compact guide without its descriptions), written
@@ -86,6 +96,16 @@ const QStringList &ownStatements()
             .arg(QLatin1String(kGuideLoadTable)),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_stale AFTER UPDATE ON EPG BEGIN DELETE FROM %1; END")
             .arg(QLatin1String(kGuideLoadTable)),
+        // The favourite and recently watched copies of an item are found, counted and trimmed at every
+        // heart and every play; without these, each of those statements reads the whole table (200,000
+        // channels). Partial indexes hold only the copies: a download, which writes the other rows,
+        // pays nothing for them.
+        copyIndex(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("streamId"), QStringLiteral("FAV")),
+        copyIndex(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("streamId"), QStringLiteral("RECENT")),
+        copyIndex(QStringLiteral("MOVIES"), QStringLiteral("streamId"), QStringLiteral("FAV")),
+        copyIndex(QStringLiteral("MOVIES"), QStringLiteral("streamId"), QStringLiteral("RECENT")),
+        copyIndex(QStringLiteral("SERIES"), QStringLiteral("seriesId"), QStringLiteral("FAV")),
+        copyIndex(QStringLiteral("SERIES"), QStringLiteral("seriesId"), QStringLiteral("RECENT")),
     };
     return statements;
 }
