@@ -1,6 +1,7 @@
 #pragma once
 // What the live benchmarks share: a big made-up catalogue of channels in categories, held the way a
 // download leaves it, and a guide over its channels with a text of its own for every programme.
+#include "catalogue/catalogue_store.h"
 #include "guide/epg_guide.h"
 #include "state/database_helper.h"
 
@@ -33,7 +34,8 @@ inline void fill(DbHelper &db, int channels, int categories)
         c.userid = QStringLiteral("u");
         db.liveCategories << c;
     }
-    db.allLiveChannels.reserve(channels);
+    // As the program reads it: with room for the copies a heart or a play appends.
+    db.allLiveChannels.reserve(CatalogueStore::withRoomForCopies(channels));
     for (int i = 0; i < channels; ++i) {
         LiveChannel c;
         c.id = i + 1;

@@ -41,13 +41,21 @@ concept StatementRecord = requires(const SqlStatement &st, SqlTexts &texts)
         } -> std::same_as<Record>;
 };
 
+// Room for the copies a session appends to a loaded list (a heart, a play): a list read with no room
+// left moves every record to a bigger block at the first of them, on the user-interface thread (200,000
+// channels: ~190 ms). Room that is never used is never touched, so it costs no resident memory.
+inline qsizetype withRoomForCopies(qsizetype rows)
+{
+    return rows + rows / 64 + 64;
+}
+
 template<typename Record>
 QList<Record> readRecords(SqliteDb &db, const QString &table, const QString &accountKey, bool copiesOnly)
 {
     QList<Record> out;
     if constexpr (StatementRecord<Record>) {
         // Counting costs a scan of the whole table; worth it for a catalogue, not for its few copies.
-        if (!copiesOnly) out.reserve(count(db, table, accountKey, copiesOnly));
+        if (!copiesOnly) out.reserve(withRoomForCopies(count(db, table, accountKey, copiesOnly)));
         const auto st = select(db, Record::columns(), table, accountKey, copiesOnly);
         SqlTexts texts;
         while (st->next())

@@ -52,6 +52,11 @@ void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Sca
 void ListIndexCore::rebuild(const ListRowReader &rows)
 {
     const auto n = std::size_t(rows.size());
+    // Room for the rows a heart or a play appends (see update()): without it the first of them moves
+    // every per-row array of 200,000 rows to a bigger block.
+    const std::size_t room = n + n / 64 + 64;
+    const auto reserve = [room](auto &...values) { (values.reserve(room), ...); };
+    reserve(m_names, m_lower, m_flags, m_marks, m_latest, m_recent, m_cat, m_realCat, m_shown, m_serial);
     m_names.assign(n, QString());
     m_lower.assign(n, QString());
     m_flags.assign(n, 0);
