@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <malloc.h>
@@ -104,6 +105,17 @@ QStringList addedThreads(const Reading &before, const Reading &after)
     for (const QString &name : after.threadNames)
         if (!left.removeOne(name)) added << name;
     return added;
+}
+
+// Threads of the program and its libraries, less the software renderer's shader-cache writers
+// ("name:disk$N"): the driver starts those on demand when a burst of shaders is written to its disk cache, up
+// to a fixed few, and they stay for the process; one started after the baseline is no growth of the
+// program's.
+int ownThreads(const QStringList &names)
+{
+    static const QRegularExpression cacheWriter(QStringLiteral(":disk\\$\\d+$"));
+    return int(std::count_if(
+        names.cbegin(), names.cend(), [](const QString &n) { return !cacheWriter.match(n).hasMatch(); }));
 }
 
 QElapsedTimer g_clock;
@@ -382,7 +394,7 @@ int main(int argc, char **argv)
         soak.m_fullScreens, soak.m_movies);
     goal("soak_memory_growth_mb", end.residentMb - baseline.residentMb, 30);
     goal("soak_fd_growth", end.fds - baseline.fds, 0);
-    goal("soak_thread_growth", end.threads - baseline.threads, 0);
+    goal("soak_thread_growth", ownThreads(end.threadNames) - ownThreads(baseline.threadNames), 0);
     // As the program leaves: without tearing the scene and its player down.
     std::fflush(nullptr);
     std::_Exit(0);
