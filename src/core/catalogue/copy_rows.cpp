@@ -1,23 +1,10 @@
 #include "catalogue/copy_rows.h"
 
+#include "db/table_ops.h"
+
 Q_LOGGING_CATEGORY(lcLibrary, "zentora.library")
 
 namespace CopyRows {
-
-namespace {
-
-// The term that picks a category's rows. The copy categories are written into the statement as they
-// are (fixed names, never outside input): only a term written out selects the partial index over that
-// category's copies, where a bound value leaves SQLite to read the whole table.
-QString categoryIs(const QString &categoryId, QVariantList &binds)
-{
-    if (categoryId == Catalogue::kFav || categoryId == Catalogue::kRecent || categoryId == Catalogue::kAdded)
-        return QStringLiteral("categoryId='%1'").arg(categoryId);
-    binds << categoryId;
-    return QStringLiteral("categoryId=?");
-}
-
-} // namespace
 
 qint64 categoryRowId(
     SqliteDb &db, const QString &categoryTable, const QString &account, const QString &categoryId)
@@ -33,12 +20,7 @@ qint64 categoryRowId(
 int recount(SqliteDb &db, const QString &itemTable, const QString &categoryTable, const QString &account,
     const QString &categoryId)
 {
-    QVariantList binds;
-    const QString term = categoryIs(categoryId, binds);
-    binds << account;
-    const int count = int(
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND userid=?").arg(itemTable, term), binds)
-            .toLongLong());
+    const int count = TableOps::countInCategory(db, itemTable, account, categoryId);
     db.execute(
         QStringLiteral("UPDATE %1 SET totalChannel=? WHERE userid=? AND categoryId=?").arg(categoryTable),
         { count, account, categoryId });
@@ -49,7 +31,7 @@ bool hasCopy(SqliteDb &db, const QString &itemTable, const QString &idColumn, co
     const QVariant &serverId, const QString &categoryId)
 {
     QVariantList binds;
-    const QString term = categoryIs(categoryId, binds);
+    const QString term = TableOps::categoryTerm(categoryId, binds);
     binds << account << serverId;
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND userid=? AND %3=?")
                          .arg(itemTable, term, idColumn),
@@ -61,7 +43,7 @@ bool hasCopy(SqliteDb &db, const QString &itemTable, const QString &idColumn, co
 qint64 maxRecentlyWatchedId(SqliteDb &db, const QString &itemTable, const QString &account)
 {
     QVariantList binds;
-    const QString term = categoryIs(Catalogue::kRecent, binds);
+    const QString term = TableOps::categoryTerm(Catalogue::kRecent, binds);
     binds << account;
     const auto rows
         = db.query(QStringLiteral("SELECT MAX(recentlyWatchedId) AS MAXRECID FROM %1 WHERE %2 AND userid=?")
@@ -72,15 +54,12 @@ qint64 maxRecentlyWatchedId(SqliteDb &db, const QString &itemTable, const QStrin
 
 QList<qint64> dropOldestRecent(SqliteDb &db, const QString &itemTable, const QString &account)
 {
-    QVariantList binds;
-    const QString term = categoryIs(Catalogue::kRecent, binds);
-    binds << account;
-    const qint64 count
-        = db.scalar(
-                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND userid=?").arg(itemTable, term), binds)
-              .toLongLong();
+    const qint64 count = TableOps::countInCategory(db, itemTable, account, Catalogue::kRecent);
     QList<qint64> dropped;
     if (count < Catalogue::kRecentLimit) return dropped;
+    QVariantList binds;
+    const QString term = TableOps::categoryTerm(Catalogue::kRecent, binds);
+    binds << account;
     const auto rows = db.query(QStringLiteral("SELECT id FROM %1 WHERE %2 AND userid=? ORDER BY "
                                               "recentlyWatchedId ASC, id ASC LIMIT ?")
                                    .arg(itemTable, term),

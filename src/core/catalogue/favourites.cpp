@@ -36,10 +36,12 @@ template<typename Item> QCoro::Task<Toggled> toggle(DbConnection &connection, It
         } else {
             // Every favourite row of the item goes, so that no stray duplicate (left by an older
             // installation) keeps the item a favourite while its flags say otherwise.
-            // The category written out: it selects the index over the favourite copies.
-            db.execute(QStringLiteral("DELETE FROM %1 WHERE categoryId='%3' AND userid=? AND %2=?")
-                           .arg(K::itemTable, K::idColumn, kFav),
-                { account, serverId });
+            QVariantList binds;
+            const QString term = TableOps::categoryTerm(kFav, binds);
+            binds << account << serverId;
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE %3 AND userid=? AND %2=?")
+                           .arg(K::itemTable, K::idColumn, term),
+                binds);
             db.execute(QStringLiteral("UPDATE %1 SET isFav=0 WHERE userid=? AND %2=?")
                            .arg(K::itemTable, K::idColumn),
                 { account, serverId });

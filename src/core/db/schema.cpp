@@ -100,6 +100,7 @@ const QStringList &ownStatements()
         // heart and every play; without these, each of those statements reads the whole table (200,000
         // channels). Partial indexes hold only the copies: a download, which writes the other rows,
         // pays nothing for them.
+        // The categories are those of hasCopyIndex(), which TableOps::categoryTerm writes out.
         copyIndex(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("streamId"), QStringLiteral("FAV")),
         copyIndex(QStringLiteral("LIVE_CHANNEL"), QStringLiteral("streamId"), QStringLiteral("RECENT")),
         copyIndex(QStringLiteral("MOVIES"), QStringLiteral("streamId"), QStringLiteral("FAV")),

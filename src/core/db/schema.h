@@ -16,6 +16,11 @@ void create(SqliteDb &db);
 const QStringList &ownStatements();
 // The table of the guides' load snapshots (see GuideStore).
 inline constexpr const char *kGuideLoadTable = "zentora_guide_load";
+// The copy categories whose rows each item table indexes apart (a partial index per category).
+inline bool hasCopyIndex(const QString &categoryId)
+{
+    return categoryId == QLatin1String("FAV") || categoryId == QLatin1String("RECENT");
+}
 
 // The file every connection opens: zentora.db in the documents folder. Tests may point it elsewhere
 // before the first connection opens.

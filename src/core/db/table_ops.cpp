@@ -1,5 +1,7 @@
 #include "db/table_ops.h"
 
+#include "db/schema.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -63,10 +65,19 @@ void deleteAccountRows(SqliteDb &db, const QString &table, const QString &accoun
 
 int countInCategory(SqliteDb &db, const QString &table, const QString &accountKey, const QString &categoryId)
 {
+    QVariantList binds;
+    const QString term = categoryTerm(categoryId, binds);
+    binds << accountKey;
     const auto rows = db.query(
-        QStringLiteral("SELECT COUNT(*) AS TOTALROW FROM %1 WHERE categoryId=? AND userid=?").arg(table),
-        { categoryId, accountKey });
+        QStringLiteral("SELECT COUNT(*) AS TOTALROW FROM %1 WHERE %2 AND userid=?").arg(table, term), binds);
     return rows.empty() ? 0 : int(rows.front().value(QStringLiteral("TOTALROW")).toLongLong());
+}
+
+QString categoryTerm(const QString &categoryId, QVariantList &binds)
+{
+    if (Schema::hasCopyIndex(categoryId)) return QStringLiteral("categoryId='%1'").arg(categoryId);
+    binds << categoryId;
+    return QStringLiteral("categoryId=?");
 }
 
 void deleteById(SqliteDb &db, const QString &table, qint64 rowId)

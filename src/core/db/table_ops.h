@@ -26,6 +26,11 @@ void updateRow(SqliteDb &db, const QString &table, const QString &keyColumn, con
 void deleteAccountRows(SqliteDb &db, const QString &table, const QString &accountKey);
 // The account's rows of the table with that categoryId (the TOTALROW of a COUNT query).
 int countInCategory(SqliteDb &db, const QString &table, const QString &accountKey, const QString &categoryId);
+// The term that picks a category's rows: "categoryId=?" with the id appended to `binds`, or, for a copy
+// category with an index of its own (Schema::hasCopyIndex, fixed names, never outside input), the id
+// written out: SQLite uses a partial index only for a term written as the index's own, never for a bound
+// value, and reads the whole table instead (200,000 channels at every heart and play).
+QString categoryTerm(const QString &categoryId, QVariantList &binds);
 // "DELETE FROM table WHERE id=?"
 void deleteById(SqliteDb &db, const QString &table, qint64 rowId);
 
