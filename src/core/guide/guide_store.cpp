@@ -9,9 +9,13 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include <numeric>
 #include <unistd.h>
@@ -262,7 +266,6 @@ void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 // buffer per run reads them back sequentially.
 struct Installer::Private
 {
-    static constexpr quint32 kNoDesc = 0xffffffffu;
 
     Private(SqliteDb &db, const QString &accountKey)
         : db(db)
@@ -332,6 +335,170 @@ struct Installer::Private
     qint64 lastStart = 0;
 };
 
+// Makes the rows' values in start order on a thread of its own while the rows before them are written:
+// formatting and checking two times and reading a description back from the spill file per row is a
+// fifth of the write of a million rows, and the write itself can use only one core.
+class Installer::RowFeed
+{
+public:
+    // The rows of a batch ready to be bound: their times in stored form and their descriptions.
+    struct Batch
+    {
+        static constexpr size_t kRows = 1024;
+        size_t rows = 0;
+        std::vector<std::array<char, 46>> times = std::vector<std::array<char, 46>>(kRows); // start, stop
+        std::vector<std::pair<size_t, quint32>> descs = std::vector<std::pair<size_t, quint32>>(kRows);
+        std::string text; // the batch's descriptions, back to back
+
+        [[nodiscard]] std::optional<std::string_view> desc(size_t k) const
+        {
+            const auto [at, length] = descs[k];
+            if (length == kNoDesc) return std::nullopt;
+            return std::string_view(text.data() + at, length);
+        }
+    };
+
+    struct Retime
+    {
+        size_t entry = 0;
+        qint64 startMs = 0, stopMs = 0;
+    };
+    struct Outcome
+    {
+        bool readable = true;
+        std::vector<Retime> retimes;
+    };
+
+    RowFeed(Private &d, const std::vector<quint32> &order, size_t chunk)
+        : m_d(d)
+        , m_order(order)
+        , m_chunk(chunk)
+        , m_readers(std::max<size_t>(1, d.runFirst.size()))
+    {
+        // The buffers are made here, on the connection's thread, whose heap has the parse's freed memory
+        // to give: made by the new thread they would add their megabytes to the install's peak.
+        for (size_t r = 0; r < m_readers.size(); ++r) {
+            if (r < d.runFirst.size()) m_readers[r].next = d.runOffset[r];
+            m_readers[r].buffer.reserve(chunk);
+        }
+        for (auto &b : m_batches) {
+            b.text.reserve(size_t(256) << 10);
+            m_free.push_back(&b);
+        }
+        m_thread = std::thread([this] { produce(); });
+    }
+    ~RowFeed() { stop(); }
+    RowFeed(const RowFeed &) = delete;
+    RowFeed &operator=(const RowFeed &) = delete;
+
+    // The next batch in order; null after the last (or when making them failed: finish() says why).
+    const Batch *next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
+        if (m_ready.empty()) return nullptr;
+        Batch *b = m_ready.front();
+        m_ready.pop_front();
+        return b;
+    }
+    void done(const Batch *batch)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free.push_back(const_cast<Batch *>(batch));
+        }
+        m_changed.notify_all();
+    }
+    // Waits for the thread; rethrows what stopped it.
+    Outcome finish()
+    {
+        stop();
+        if (m_error) std::rethrow_exception(m_error);
+        return std::move(m_outcome);
+    }
+
+private:
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    void produce()
+    {
+        try {
+            make();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void make()
+    {
+        const EpgGuide::Data &g = m_d.builder.data();
+        const size_t n = g.start.size();
+        std::string large;
+        GuideTime::LocalZone zone;
+        for (size_t i = 0; i < n;) {
+            Batch *b = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_free.empty() || m_cancelled; });
+                if (m_cancelled) return;
+                b = m_free.back();
+                m_free.pop_back();
+            }
+            b->rows = std::min(Batch::kRows, n - i);
+            b->text.clear();
+            for (size_t k = 0; k < b->rows; ++k, ++i) {
+                const quint32 from = m_order.empty() ? quint32(i) : m_order[i];
+                const size_t run = size_t(std::upper_bound(m_d.runFirst.begin(), m_d.runFirst.end(), from)
+                    - m_d.runFirst.begin() - 1);
+                const quint32 length = m_d.descLength[from];
+                b->descs[k] = { b->text.size(), length };
+                if (length != kNoDesc) b->text.append(m_d.take(m_readers[run], length, m_chunk, large));
+                char *start = b->times[k].data();
+                char *stop = start + 23;
+                zone.format(g.start[i], start);
+                zone.format(g.stop[i], stop);
+                const auto readStart = zone.parse(std::string_view(start, 23));
+                const auto readStop = zone.parse(std::string_view(stop, 23));
+                if (!readStart || !readStop)
+                    m_outcome.readable = false;
+                else if (*readStart != g.start[i] || *readStop != g.stop[i])
+                    m_outcome.retimes.push_back({ i, *readStart, *readStop });
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_ready.push_back(b);
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    Private &m_d;
+    const std::vector<quint32> &m_order;
+    const size_t m_chunk;
+    std::vector<Private::Run> m_readers;
+    std::array<Batch, 4> m_batches;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch *> m_free, m_ready;
+    bool m_ended = false, m_cancelled = false;
+    std::exception_ptr m_error;
+    Outcome m_outcome;
+    std::thread m_thread;
+};
+
 Installer::Installer(SqliteDb &db, const QString &accountKey)
     : d(std::make_unique<Private>(db, accountKey))
 { }
@@ -353,7 +520,7 @@ void Installer::add(std::string_view channel, qint64 startMs, qint64 stopMs,
         d->spilled += qint64(desc->size());
         d->descLength.push_back(quint32(desc->size()));
     } else {
-        d->descLength.push_back(Private::kNoDesc);
+        d->descLength.push_back(kNoDesc);
     }
     d->builder.add(channel, startMs, stopMs, title, desc);
 }
@@ -373,48 +540,35 @@ EpgGuide Installer::commit()
     // Some megabytes of buffers in all, split between the runs.
     const size_t runs = std::max<size_t>(1, d->runFirst.size());
     const size_t chunk = std::clamp<size_t>((size_t(16) << 20) / runs, 512, 64 << 10);
-    std::vector<Private::Run> readers(runs);
-    for (size_t r = 0; r < d->runFirst.size(); ++r)
-        readers[r].next = d->runOffset[r];
-    std::string large;
+    RowFeed feed(*d, order, chunk);
 
     RawStatement insert(d->db, kInsert);
     insert.bind(1, std::string_view(d->key.constData(), size_t(d->key.size())));
-    GuideTime::LocalZone zone;
-    char start[23], stop[23];
     // Row ids grow by one per insert here (no other writer inside the transaction): the first one says
     // them all, checked against the last.
     qint64 firstRowId = 0;
-    bool readable = true, retimed = false;
-    for (size_t i = 0; i < n; ++i) {
-        const quint32 from = order.empty() ? quint32(i) : order[i];
-        const size_t run = size_t(
-            std::upper_bound(d->runFirst.begin(), d->runFirst.end(), from) - d->runFirst.begin() - 1);
-        const quint32 length = d->descLength[from];
-        std::optional<std::string_view> desc;
-        if (length != Private::kNoDesc) desc = d->take(readers[run], length, chunk, large);
-        zone.format(g.start[i], start);
-        zone.format(g.stop[i], stop);
-        insert.bind(2, g.channels.view(g.channel[i]));
-        insert.bind(3, std::string_view(start, 23));
-        insert.bind(4, std::string_view(stop, 23));
-        insert.bind(5, desc);
-        insert.bind(
-            6, g.title[i] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[i])));
-        insert.step();
-        insert.reset();
-        if (i == 0) firstRowId = sqlite3_last_insert_rowid(d->db.handle());
-        // The guide holds the times as a load reads them back from their stored form: they differ only for
-        // a local time that names two instants (when clocks go back).
-        const auto readStart = zone.parse(std::string_view(start, 23));
-        const auto readStop = zone.parse(std::string_view(stop, 23));
-        if (!readStart || !readStop) {
-            readable = false;
-        } else if (*readStart != g.start[i] || *readStop != g.stop[i]) {
-            d->builder.retime(i, *readStart, *readStop);
-            retimed = true;
+    size_t i = 0;
+    while (const RowFeed::Batch *batch = feed.next()) {
+        for (size_t k = 0; k < batch->rows; ++k, ++i) {
+            insert.bind(2, g.channels.view(g.channel[i]));
+            insert.bind(3, std::string_view(batch->times[k].data(), 23));
+            insert.bind(4, std::string_view(batch->times[k].data() + 23, 23));
+            insert.bind(5, batch->desc(k));
+            insert.bind(
+                6, g.title[i] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[i])));
+            insert.step();
+            insert.reset();
+            if (i == 0) firstRowId = sqlite3_last_insert_rowid(d->db.handle());
         }
+        feed.done(batch);
     }
+    const RowFeed::Outcome made = feed.finish();
+    if (i != n) throw DbError("the guide's rows were not all written");
+    // The guide holds the times as a load reads them back from their stored form: they differ only for
+    // a local time that names two instants (when clocks go back).
+    for (const RowFeed::Retime &r : made.retimes)
+        d->builder.retime(r.entry, r.startMs, r.stopMs);
+    const bool readable = made.readable, retimed = !made.retimes.empty();
     std::fclose(d->spill);
     d->spill = nullptr;
     std::vector<quint32>().swap(d->descLength);
