@@ -8,7 +8,14 @@
 #include <expat.h>
 #include <zlib.h>
 
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcEpg, "zentora.epg")
 
@@ -77,6 +84,7 @@ public:
         }
         return size - qint64(m_z.avail_out);
     }
+    [[nodiscard]] bool compressed() const { return m_gzip; }
 
 private:
     QIODevice &m_device;
@@ -84,6 +92,120 @@ private:
     bool m_ended = false;
     z_stream m_z {};
     QByteArray m_in;
+};
+
+// Inflating a compressed guide costs about as much as a good part of its parse: its bytes are made on a
+// thread of their own, a few chunks ahead of the parse. Reads give the same bytes as the source's.
+class ReadAhead
+{
+public:
+    ReadAhead(GuideBytes &source, int chunkBytes)
+        : m_source(source)
+    {
+        // Made here, on the parse's thread: see the installer's buffers.
+        for (auto &c : m_chunks) {
+            c.data.resize(size_t(chunkBytes));
+            m_free.push_back(&c);
+        }
+        m_thread = std::thread([this] { produce(); });
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+    // Fills up to `size` bytes; 0 at the end.
+    qint64 read(char *out, qint64 size)
+    {
+        qint64 done = 0;
+        while (done < size) {
+            if (!m_current) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
+                if (m_ready.empty()) break;
+                m_current = m_ready.front();
+                m_ready.pop_front();
+                m_at = 0;
+            }
+            const qint64 n = std::min(size - done, m_current->size - m_at);
+            std::memcpy(out + done, m_current->data.data() + m_at, size_t(n));
+            done += n;
+            m_at += n;
+            if (m_at == m_current->size) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_free.push_back(std::exchange(m_current, nullptr));
+                }
+                m_changed.notify_all();
+            }
+        }
+        return done;
+    }
+
+private:
+    struct Chunk
+    {
+        std::vector<char> data;
+        qint64 size = 0;
+    };
+
+    void produce()
+    {
+        while (true) {
+            Chunk *c = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_free.empty() || m_cancelled; });
+                if (m_cancelled) break;
+                c = m_free.front();
+                m_free.pop_front();
+            }
+            c->size = m_source.read(c->data.data(), qint64(c->data.size()));
+            std::lock_guard lock(m_mutex);
+            if (c->size <= 0) break;
+            m_ready.push_back(c);
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    GuideBytes &m_source;
+    std::array<Chunk, 3> m_chunks;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Chunk *> m_free, m_ready;
+    Chunk *m_current = nullptr;
+    qint64 m_at = 0;
+    bool m_ended = false, m_cancelled = false;
+    std::thread m_thread;
+};
+
+// The document's bytes for the parse: read ahead when they are inflated.
+class ParseInput
+{
+public:
+    ParseInput(QIODevice &device, int chunkBytes)
+        : m_bytes(device, chunkBytes)
+    {
+        if (m_bytes.compressed()) m_ahead.emplace(m_bytes, chunkBytes);
+    }
+    qint64 read(char *out, qint64 size)
+    {
+        return m_ahead ? m_ahead->read(out, size) : m_bytes.read(out, size);
+    }
+
+private:
+    GuideBytes m_bytes;
+    std::optional<ReadAhead> m_ahead;
 };
 
 // Finds "</programme>" in a stream of pieces, also when it spans two of them.
@@ -281,7 +403,7 @@ Parsed read(QIODevice &device, Sink &sink, int chunkBytes)
     XML_SetElementHandler(p, onStart, onEnd);
     XML_SetCharacterDataHandler(p, onText);
 
-    GuideBytes bytes(device, chunkBytes);
+    ParseInput bytes(device, chunkBytes);
     bool broken = false;
     while (true) {
         void *buffer = XML_GetBuffer(p, chunkBytes);
