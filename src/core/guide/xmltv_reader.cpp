@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcEpg, "zentora.epg")
 
@@ -455,26 +458,155 @@ Parsed read(QIODevice &device, Sink &sink, int chunkBytes)
     return out;
 }
 
-Fetched fetch(const QUrl &url)
+struct Arriving::State
 {
-    Fetched out;
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX"));
-    if (!file.open()) {
-        out.reply.error = QStringLiteral("no temporary file for the guide");
-        return out;
+    QTemporaryFile file { QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX") };
+    int fd = -1;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    qint64 written = 0;
+    bool ended = false;
+    HttpResponse reply;
+
+    void end(HttpResponse outcome)
+    {
+        {
+            std::lock_guard lock(mutex);
+            reply = std::move(outcome);
+            ended = true;
+        }
+        changed.notify_all();
     }
-    out.reply = QCoro::waitFor(Http::download(url, &file));
-    file.flush();
-    out.size = file.size();
-    if (out.reply.ok() && out.size > 0) {
-        // The install reads it later on another thread: the path outlives this object.
-        file.setAutoRemove(false);
-        out.file = std::shared_ptr<const QString>(new QString(file.fileName()), [](const QString *path) {
-            QFile::remove(*path);
-            delete path;
-        });
+};
+
+namespace {
+
+// Where the transfer writes: straight to the file (no buffer of its own, so a reader sees every byte
+// written), then the readers are told.
+class ArrivingSink final : public QIODevice
+{
+public:
+    explicit ArrivingSink(Arriving::State &state)
+        : m_state(state)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    return out;
+    [[nodiscard]] bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(m_state.fd, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;
+            done += n;
+        }
+        {
+            std::lock_guard lock(m_state.mutex);
+            m_state.written += done;
+        }
+        m_state.changed.notify_all();
+        return done;
+    }
+
+private:
+    Arriving::State &m_state;
+};
+
+// Reads the body in order. A read waits until all it asks for has arrived or the transfer has ended, so
+// it reads like a file: short only at the end.
+class ArrivingReader final : public QIODevice
+{
+public:
+    explicit ArrivingReader(std::shared_ptr<Arriving::State> state)
+        : m_state(std::move(state))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    [[nodiscard]] bool isSequential() const override { return true; }
+    // The end is where the transfer ended, not where the bytes that have come so far end.
+    [[nodiscard]] bool atEnd() const override
+    {
+        if (QIODevice::bytesAvailable() > 0) return false;
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait(lock, [this] { return m_state->written > m_at || m_state->ended; });
+        return m_state->written == m_at;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        qint64 ready = 0;
+        {
+            std::unique_lock lock(m_state->mutex);
+            m_state->changed.wait(lock, [&] { return m_state->written - m_at >= size || m_state->ended; });
+            ready = std::min(size, m_state->written - m_at);
+        }
+        qint64 done = 0;
+        while (done < ready) {
+            const ssize_t n = ::pread(m_state->fd, data + done, size_t(ready - done), off_t(m_at + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return -1;
+            done += n;
+        }
+        m_at += done;
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<Arriving::State> m_state;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+Arriving::Arriving()
+    : d(std::make_shared<State>())
+{
+    if (d->file.open()) d->fd = d->file.handle();
+}
+
+Arriving::~Arriving() = default;
+
+void Arriving::receive(const QUrl &url)
+{
+    HttpResponse reply;
+    if (d->fd < 0) {
+        reply.error = QStringLiteral("no temporary file for the guide");
+    } else {
+        try {
+            ArrivingSink sink(*d);
+            reply = QCoro::waitFor(Http::download(url, &sink));
+        } catch (const std::exception &e) {
+            // The readers must never wait for an end that does not come.
+            reply.error = QString::fromUtf8(e.what());
+        }
+    }
+    d->end(std::move(reply));
+}
+
+std::unique_ptr<QIODevice> Arriving::reader()
+{
+    if (d->fd < 0) return nullptr;
+    return std::make_unique<ArrivingReader>(d);
+}
+
+HttpResponse Arriving::outcome() const
+{
+    std::unique_lock lock(d->mutex);
+    d->changed.wait(lock, [this] { return d->ended; });
+    return d->reply;
+}
+
+qint64 Arriving::size() const
+{
+    std::unique_lock lock(d->mutex);
+    d->changed.wait(lock, [this] { return d->ended; });
+    return d->written;
 }
 
 } // namespace Xmltv

@@ -37,6 +37,7 @@ struct Parsed
         Installable, // at least one programme was read
         NoProgramme, // a readable document without any usable programme
         Unreadable, // not XML, no "tv" root, or broken before its last "</programme>"
+        Refused, // readable, but its source said not to install it (a download that failed)
     };
     Outcome outcome = NoProgramme;
     EpgGuide guide; // the programmes read, ordered by start (empty when they went to a sink)
@@ -55,18 +56,30 @@ Parsed read(QIODevice &device, const QString &userid, int chunkBytes = 1 << 20);
 // The same, handing each programme to the sink instead of building a guide.
 Parsed read(QIODevice &device, Sink &sink, int chunkBytes = 1 << 20);
 
-// What a download gives back: the transfer's outcome and, when a body arrived, the path of the file
-// holding it (removed when the last holder lets it go).
-struct Fetched
+// A guide download that is read while it arrives. The body goes to a temporary file on the thread that
+// runs the transfer; a reader on another thread gets the bytes in order, waiting at the end of what has
+// arrived until more comes or the transfer ends. The file goes with the last holder.
+class Arriving
 {
-    HttpResponse reply;
-    qint64 size = 0;
-    std::shared_ptr<const QString> file;
-};
+public:
+    Arriving();
+    ~Arriving();
+    Arriving(const Arriving &) = delete;
+    Arriving &operator=(const Arriving &) = delete;
 
-// Downloads the guide into a temporary file, on the calling worker thread (never the user-interface
-// thread): the network layer's reads of hundreds of megabytes, and the file system's release of them,
-// are no work for it.
-Fetched fetch(const QUrl &url);
+    // Runs the transfer on the calling worker thread (never the user-interface thread: the network
+    // layer's reads of hundreds of megabytes are no work for it), then ends the body for its readers.
+    void receive(const QUrl &url);
+    // A reader of the body from its first byte, on any one thread; it ends where the transfer ended.
+    [[nodiscard]] std::unique_ptr<QIODevice> reader();
+    // The transfer's outcome and the body's size, waiting for its end.
+    [[nodiscard]] HttpResponse outcome() const;
+    [[nodiscard]] qint64 size() const;
+
+    struct State; // shared by the transfer, the readers and this object
+
+private:
+    std::shared_ptr<State> d;
+};
 
 } // namespace Xmltv

@@ -27,23 +27,30 @@ QString accountKeyNow()
 
 // Opens the document to install; null when it cannot be opened.
 using Opener = std::function<std::unique_ptr<QIODevice>()>;
+// Asked once the document has been read, before its guide is committed: whether it may be.
+using Accept = std::function<bool()>;
 
 // Parses the document straight into the account's stored guide, on a DbHelper of its own (the parse runs
 // on that connection's worker, off the user-interface thread), then stamps the source and publishes the
 // guide in allEpg.
-QCoro::Task<int> install(Opener open, QString key)
+QCoro::Task<int> install(
+    Opener open, QString key, Accept accept = [] { return true; })
 {
     auto &g = GlobalMethodsVarialbles::instance();
     releaseElsewhere(std::exchange(g.allEpg, EpgGuide()));
     try {
         DbHelper own;
-        auto job = own.db().run([open = std::move(open), key](SqliteDb &db) {
+        auto job = own.db().run([open = std::move(open), accept = std::move(accept), key](SqliteDb &db) {
             const std::unique_ptr<QIODevice> device = open();
             if (!device) return Xmltv::Parsed { Xmltv::Parsed::Unreadable, {}, 0 };
             // Dropped without commit (a document that turns out unreadable, a failed write), the installer
             // rolls back and the stored guide stays as it was.
             GuideStore::Installer installer(db, key);
             Xmltv::Parsed parsed = Xmltv::read(*device, installer);
+            if (parsed.outcome == Xmltv::Parsed::Installable && !accept()) {
+                parsed.outcome = Xmltv::Parsed::Refused;
+                return parsed;
+            }
             if (parsed.outcome == Xmltv::Parsed::Installable) {
                 parsed.guide = installer.commit();
                 // The write-ahead log now holds the whole guide. Copied back here, on the worker, it is not
@@ -57,6 +64,7 @@ QCoro::Task<int> install(Opener open, QString key)
         });
         Xmltv::Parsed parsed = co_await job;
         if (parsed.skipped > 0) qCDebug(lcEpg) << parsed.skipped << "programmes skipped";
+        if (parsed.outcome == Xmltv::Parsed::Refused) co_return 0;
         if (parsed.outcome != Xmltv::Parsed::Installable) {
             qCDebug(lcEpg) << "guide not installed:"
                            << (parsed.outcome == Xmltv::Parsed::NoProgramme ? "no programme"
@@ -125,28 +133,30 @@ QCoro::Task<int> downloadEpg()
     g_running = RunningDownload { urlText, promise->future(), serial };
     int result = 0;
     const QString key = accountKeyNow();
-    auto work = [url = PlayerApi::toUrl(urlText)] { return Xmltv::fetch(url); };
-    Xmltv::Fetched fetched;
+    // The document is parsed while it arrives: a guide of hundreds of megabytes takes about as long to
+    // come as to read. What the parse installs is committed only if the whole transfer succeeded.
+    auto arriving = std::make_shared<Xmltv::Arriving>();
+    auto work = [arriving, url = PlayerApi::toUrl(urlText)] {
+        arriving->receive(url);
+        return true;
+    };
+    auto transfer = offThread(std::move(work));
+    Opener open = [arriving] { return arriving->reader(); };
+    Accept accept = [arriving] { return arriving->outcome().ok() && arriving->size() > 0; };
+    result = co_await install(std::move(open), key, std::move(accept));
     try {
-        fetched = co_await offThread(std::move(work));
-    } catch (const std::exception &e) {
-        // The answer still goes out: a joined caller must never wait forever.
-        fetched.reply.error = QString::fromUtf8(e.what());
+        co_await transfer;
+    } catch (const std::exception &) {
+        // receive() ends the transfer for its readers whatever happens; its outcome says the rest.
     }
-    if (!fetched.reply.ok()) {
-        qCDebug(lcEpg).noquote() << "guide request failed: status" << fetched.reply.status
-                                 << Redact::text(fetched.reply.error);
-    } else if (fetched.size == 0) {
+    const HttpResponse reply = arriving->outcome();
+    if (!reply.ok()) {
+        qCDebug(lcEpg).noquote() << "guide request failed: status" << reply.status
+                                 << Redact::text(reply.error);
+        result = 0;
+    } else if (arriving->size() == 0) {
         qCDebug(lcEpg) << "guide reply is empty";
-    } else {
-        // The file stays open (and on disk) while the installer reads it, and goes with the last holder.
-        Opener open = [file = fetched.file]() -> std::unique_ptr<QIODevice> {
-            auto reader = std::make_unique<QFile>(*file);
-            if (!reader->open(QIODevice::ReadOnly)) return nullptr;
-            return reader;
-        };
-        fetched.file.reset();
-        result = co_await install(std::move(open), key);
+        result = 0;
     }
     if (g_running && g_running->serial == serial) g_running.reset();
     promise->addResult(result);
