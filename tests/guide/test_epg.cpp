@@ -11,6 +11,7 @@
 
 #include <QSignalSpy>
 
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <ctime>
@@ -139,6 +140,14 @@ Loads loads(const QString &key)
         out.fromRows = entries(GuideStore::read(db, key));
         return out;
     }));
+}
+
+// A coroutine's parameters live in its frame (a capturing lambda's captures would not outlive the call).
+QCoro::Task<int> downloadThenMark(bool *finished)
+{
+    const int result = co_await EpgDownloader::downloadEpg();
+    *finished = true;
+    co_return result;
 }
 
 } // namespace
@@ -698,6 +707,31 @@ private Q_SLOTS:
             = server.baseUrl() + "/xmltv.php?username=demo&password=demo";
         QCOMPARE(wait(EpgDownloader::downloadEpg()), 1);
         QCOMPARE(field(guideRows(m_key), "title"), QStringList { "A" });
+    }
+
+    // A guide that is slow to arrive is parsed as it comes, holding no lock on the file meanwhile: other
+    // writers (a heart, a catalogue download) go on. The failed transfer then leaves the stored guide.
+    void slowGuideLeavesTheFileFree()
+    {
+        storePrevious();
+        DemoServer server({ "--fault", "xmltv=trickle" });
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        Http::setTimeoutMs(1500);
+        GlobalMethodsVarialbles::instance().epgSourceUrl
+            = server.baseUrl() + "/xmltv.php?username=demo&password=demo";
+        bool finished = false;
+        auto download = downloadThenMark(&finished);
+        QTest::qWait(500);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(DbHelper::databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        // No waiting: a writer's lock held by the guide would answer SQLITE_BUSY at once.
+        const int begun = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QVERIFY(!finished);
+        QCOMPARE(begun, SQLITE_OK);
+        QCOMPARE(wait(std::move(download)), 0);
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Previous" });
     }
 
     // Two downloads of the same guide at once share one request.

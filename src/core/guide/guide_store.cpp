@@ -266,19 +266,15 @@ void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 // buffer per run reads them back sequentially.
 struct Installer::Private
 {
-
     Private(SqliteDb &db, const QString &accountKey)
         : db(db)
         , key(accountKey.toUtf8())
-        , tx(db)
         , builder(accountKey, inMemory(db))
         , spill(std::tmpfile())
     {
         if (!spill) throw DbError("no temporary file for the guide's descriptions");
         static constexpr size_t kBuffer = 1 << 20;
         std::setvbuf(spill, nullptr, _IOFBF, kBuffer);
-        sequence = GuideSnapshot::sequence(db);
-        deleteGuide(db, std::string_view(key.constData(), size_t(key.size())));
     }
     ~Private()
     {
@@ -324,7 +320,7 @@ struct Installer::Private
 
     SqliteDb &db;
     QByteArray key;
-    SqlTransaction tx;
+    std::optional<SqlTransaction> tx; // from commit() on
     EpgGuideBuilder builder;
     std::FILE *spill = nullptr;
     qint64 sequence = 0; // EPG's before the install
@@ -533,6 +529,11 @@ size_t Installer::size() const
 EpgGuide Installer::commit()
 {
     if (std::fflush(d->spill) != 0) throw DbError("the guide's descriptions could not be written");
+    // The file is written only from here on, in one transaction: the parse, which can follow a slow
+    // download for minutes, holds no lock that would keep the program's other writes waiting.
+    d->tx.emplace(d->db);
+    d->sequence = GuideSnapshot::sequence(d->db);
+    deleteGuide(d->db, std::string_view(d->key.constData(), size_t(d->key.size())));
     const std::vector<quint32> order = d->builder.sortByStart();
     const EpgGuide::Data &g = d->builder.data();
     const size_t n = g.start.size();
@@ -585,7 +586,7 @@ EpgGuide Installer::commit()
     EpgGuide guide = d->builder.finish(descriptionsOf(d->db));
     GuideSnapshot::store(d->db, std::string_view(d->key.constData(), size_t(d->key.size())), d->sequence,
         readable ? &guide : nullptr);
-    d->tx.commit();
+    d->tx->commit();
     return guide;
 }
 

@@ -26,8 +26,8 @@ void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide);
 // Replaces the account's guide with the programmes handed to it (a guide of a million programmes is never
 // held whole: the descriptions wait in a temporary file), all in one transaction with its load snapshot:
 // nothing of it is visible before commit(), and a failure, or an installer dropped without commit(),
-// leaves the previous guide and its snapshot whole. The rows are written ordered by start.
-// Lives on the connection's thread.
+// leaves the previous guide and its snapshot whole. The rows are written ordered by start, all at commit():
+// until then the installer does not touch the database. Lives on the connection's thread.
 class Installer final : public Xmltv::Sink
 {
 public:
