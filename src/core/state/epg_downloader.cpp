@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
 
@@ -158,6 +159,8 @@ QCoro::Task<int> downloadEpg()
         qCDebug(lcEpg) << "guide reply is empty";
         result = 0;
     }
+    // The body's file goes with its last holder: removing hundreds of megabytes is no work for this thread.
+    QThreadPool::globalInstance()->start([arriving = std::move(arriving)]() mutable { arriving.reset(); });
     if (g_running && g_running->serial == serial) g_running.reset();
     promise->addResult(result);
     promise->finish();
