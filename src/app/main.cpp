@@ -1,5 +1,6 @@
 #include "engine/player_engine.h"
 #include "engine/session_bus.h"
+#include "guide/xmltv_reader.h"
 #include "platform/secret_store.h"
 #include "platform/window_geometry.h"
 #include "playback/mpris_service.h"
@@ -58,7 +59,9 @@ int main(int argc, char *argv[])
     const int rc = app.exec();
     // Everything the user did is already written or queued on a connection: let the queues finish,
     // then leave without tearing the scene down (picture loads still waiting on the network would
-    // hold the engine's destructor).
+    // hold the engine's destructor). A guide still arriving is given up first: its parse would hold
+    // its connection's queue until the transfer ended.
+    Xmltv::Arriving::abandonAll();
     DbConnection::drainAll();
     std::fflush(nullptr);
     std::_Exit(rc);

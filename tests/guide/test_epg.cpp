@@ -2,6 +2,7 @@
 // samples), downloading and storing it, and the now-and-next lines. Runs in the Europe/Paris zone
 // (UTC+1, +2 in summer).
 #include "catalogue_fixture.h"
+#include "db/db_connection.h"
 #include "db/sqlite_db.h"
 #include "guide/guide_snapshot.h"
 #include "guide/guide_store.h"
@@ -9,6 +10,7 @@
 #include "state/epg_downloader.h"
 #include "util/clock.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <sqlite3.h>
@@ -732,6 +734,28 @@ private Q_SLOTS:
         QCOMPARE(begun, SQLITE_OK);
         QCOMPARE(wait(std::move(download)), 0);
         QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Previous" });
+    }
+
+    // Leaving the program while a guide arrives: the parse waiting on the line ends at once, so the exit's
+    // drain of the connections is not held, and nothing of it is kept.
+    void leavingWhileAGuideArrives()
+    {
+        storePrevious();
+        auto server = std::make_unique<DemoServer>(QStringList { "--fault", "xmltv=stall:20" });
+        QVERIFY2(server->start(), qPrintable(server->errorString()));
+        GlobalMethodsVarialbles::instance().epgSourceUrl
+            = server->baseUrl() + "/xmltv.php?username=demo&password=demo";
+        auto download = EpgDownloader::downloadEpg();
+        QTest::qWait(300);
+        QElapsedTimer drain;
+        drain.start();
+        Xmltv::Arriving::abandonAll();
+        DbConnection::drainAll();
+        // The reply stalls for 20 s: a parse still waiting for it would have held the drain that long.
+        QVERIFY2(drain.elapsed() < 10000, qPrintable(QString::number(drain.elapsed())));
+        QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Previous" });
+        server.reset(); // the transfer ends with the server
+        QCOMPARE(wait(std::move(download)), 0);
     }
 
     // Two downloads of the same guide at once share one request.

@@ -15,6 +15,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -458,14 +459,36 @@ Parsed read(QIODevice &device, Sink &sink, int chunkBytes)
     return out;
 }
 
+namespace {
+
+// The transfers in flight, for the exit.
+std::mutex g_inFlightMutex;
+std::set<Arriving::State *> g_inFlight;
+
+} // namespace
+
 struct Arriving::State
 {
+    State()
+    {
+        std::lock_guard lock(g_inFlightMutex);
+        g_inFlight.insert(this);
+    }
+    ~State()
+    {
+        std::lock_guard lock(g_inFlightMutex);
+        g_inFlight.erase(this);
+    }
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+
     QTemporaryFile file { QDir::tempPath() + QStringLiteral("/zentora-guide-XXXXXX") };
     int fd = -1;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     qint64 written = 0;
     bool ended = false;
+    bool abandoned = false; // given up at exit: readers end at once, the body is refused
     HttpResponse reply;
 
     void end(HttpResponse outcome)
@@ -532,8 +555,9 @@ public:
     {
         if (QIODevice::bytesAvailable() > 0) return false;
         std::unique_lock lock(m_state->mutex);
-        m_state->changed.wait(lock, [this] { return m_state->written > m_at || m_state->ended; });
-        return m_state->written == m_at;
+        m_state->changed.wait(
+            lock, [this] { return m_state->written > m_at || m_state->ended || m_state->abandoned; });
+        return m_state->abandoned || m_state->written == m_at;
     }
 
 protected:
@@ -542,8 +566,9 @@ protected:
         qint64 ready = 0;
         {
             std::unique_lock lock(m_state->mutex);
-            m_state->changed.wait(lock, [&] { return m_state->written - m_at >= size || m_state->ended; });
-            ready = std::min(size, m_state->written - m_at);
+            m_state->changed.wait(lock,
+                [&] { return m_state->written - m_at >= size || m_state->ended || m_state->abandoned; });
+            ready = m_state->abandoned ? 0 : std::min(size, m_state->written - m_at);
         }
         qint64 done = 0;
         while (done < ready) {
@@ -598,15 +623,33 @@ std::unique_ptr<QIODevice> Arriving::reader()
 HttpResponse Arriving::outcome() const
 {
     std::unique_lock lock(d->mutex);
-    d->changed.wait(lock, [this] { return d->ended; });
-    return d->reply;
+    d->changed.wait(lock, [this] { return d->ended || d->abandoned; });
+    if (!d->abandoned) return d->reply;
+    HttpResponse given;
+    given.error = QStringLiteral("given up at exit");
+    return given;
 }
 
 qint64 Arriving::size() const
 {
     std::unique_lock lock(d->mutex);
-    d->changed.wait(lock, [this] { return d->ended; });
+    d->changed.wait(lock, [this] { return d->ended || d->abandoned; });
     return d->written;
+}
+
+void Arriving::abandonAll()
+{
+    std::lock_guard registry(g_inFlightMutex);
+    for (State *s : g_inFlight) {
+        {
+            std::lock_guard lock(s->mutex);
+            s->abandoned = true;
+        }
+        s->changed.notify_all();
+        // The exit runs no destructor that would remove the file (where the system cannot make it
+        // without a name); still open, it reads on until then.
+        QFile::remove(s->file.fileName());
+    }
 }
 
 } // namespace Xmltv

@@ -75,6 +75,9 @@ public:
     // The transfer's outcome and the body's size, waiting for its end.
     [[nodiscard]] HttpResponse outcome() const;
     [[nodiscard]] qint64 size() const;
+    // At exit: every transfer in flight is given up. Its readers end at once (what they read is refused,
+    // so a parse waiting on a slow line does not hold the exit) and its file is removed.
+    static void abandonAll();
 
     struct State; // shared by the transfer, the readers and this object
 
