@@ -3,6 +3,7 @@
 #include "db/raw_statement.h"
 #include "db/sqlite_db.h"
 #include "guide/guide_snapshot.h"
+#include "util/hand_off.h"
 #include "util/off_thread.h"
 
 #include <QLoggingCategory>
@@ -11,9 +12,7 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -379,7 +378,7 @@ public:
         }
         for (auto &b : m_batches) {
             b.text.reserve(size_t(256) << 10);
-            m_free.push_back(&b);
+            m_handOff.addFree(&b);
         }
         m_thread = std::thread([this] { produce(); });
     }
@@ -388,23 +387,8 @@ public:
     RowFeed &operator=(const RowFeed &) = delete;
 
     // The next batch in order; null after the last (or when making them failed: finish() says why).
-    const Batch *next()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
-        if (m_ready.empty()) return nullptr;
-        Batch *b = m_ready.front();
-        m_ready.pop_front();
-        return b;
-    }
-    void done(const Batch *batch)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free.push_back(const_cast<Batch *>(batch));
-        }
-        m_changed.notify_all();
-    }
+    const Batch *next() { return m_handOff.takeReady(); }
+    void done(const Batch *batch) { m_handOff.giveBack(const_cast<Batch *>(batch)); }
     // Waits for the thread; rethrows what stopped it.
     Outcome finish()
     {
@@ -416,11 +400,7 @@ public:
 private:
     void stop()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_cancelled = true;
-        }
-        m_changed.notify_all();
+        m_handOff.cancel();
         if (m_thread.joinable()) m_thread.join();
     }
 
@@ -431,11 +411,7 @@ private:
         } catch (...) {
             m_error = std::current_exception();
         }
-        {
-            std::lock_guard lock(m_mutex);
-            m_ended = true;
-        }
-        m_changed.notify_all();
+        m_handOff.end();
     }
 
     void make()
@@ -445,14 +421,8 @@ private:
         std::string large;
         GuideTime::LocalZone zone;
         for (size_t i = 0; i < n;) {
-            Batch *b = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_free.empty() || m_cancelled; });
-                if (m_cancelled) return;
-                b = m_free.back();
-                m_free.pop_back();
-            }
+            Batch *b = m_handOff.takeFree();
+            if (!b) return;
             b->rows = std::min(Batch::kRows, n - i);
             b->text.clear();
             for (size_t k = 0; k < b->rows; ++k, ++i) {
@@ -473,11 +443,7 @@ private:
                 else if (*readStart != g.start[i] || *readStop != g.stop[i])
                     m_outcome.retimes.push_back({ i, *readStart, *readStop });
             }
-            {
-                std::lock_guard lock(m_mutex);
-                m_ready.push_back(b);
-            }
-            m_changed.notify_all();
+            m_handOff.handOver(b);
         }
     }
 
@@ -486,10 +452,7 @@ private:
     const size_t m_chunk;
     std::vector<Private::Run> m_readers;
     std::array<Batch, 4> m_batches;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Batch *> m_free, m_ready;
-    bool m_ended = false, m_cancelled = false;
+    HandOff<Batch> m_handOff;
     std::exception_ptr m_error;
     Outcome m_outcome;
     std::thread m_thread;

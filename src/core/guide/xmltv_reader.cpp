@@ -1,4 +1,5 @@
 #include "guide/xmltv_reader.h"
+#include "util/hand_off.h"
 #include "util/work_progress.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -109,17 +109,13 @@ public:
         // Made here, on the parse's thread: see the installer's buffers.
         for (auto &c : m_chunks) {
             c.data.resize(size_t(chunkBytes));
-            m_free.push_back(&c);
+            m_handOff.addFree(&c);
         }
         m_thread = std::thread([this] { produce(); });
     }
     ~ReadAhead()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_cancelled = true;
-        }
-        m_changed.notify_all();
+        m_handOff.cancel();
         m_thread.join();
     }
     ReadAhead(const ReadAhead &) = delete;
@@ -131,24 +127,15 @@ public:
         qint64 done = 0;
         while (done < size) {
             if (!m_current) {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
-                if (m_ready.empty()) break;
-                m_current = m_ready.front();
-                m_ready.pop_front();
+                m_current = m_handOff.takeReady();
+                if (!m_current) break;
                 m_at = 0;
             }
             const qint64 n = std::min(size - done, m_current->size - m_at);
             std::memcpy(out + done, m_current->data.data() + m_at, size_t(n));
             done += n;
             m_at += n;
-            if (m_at == m_current->size) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_free.push_back(std::exchange(m_current, nullptr));
-                }
-                m_changed.notify_all();
-            }
+            if (m_at == m_current->size) m_handOff.giveBack(std::exchange(m_current, nullptr));
         }
         return done;
     }
@@ -162,34 +149,19 @@ private:
 
     void produce()
     {
-        while (true) {
-            Chunk *c = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [this] { return !m_free.empty() || m_cancelled; });
-                if (m_cancelled) break;
-                c = m_free.front();
-                m_free.pop_front();
-            }
+        while (Chunk *c = m_handOff.takeFree()) {
             c->size = m_source.read(c->data.data(), qint64(c->data.size()));
-            std::lock_guard lock(m_mutex);
             if (c->size <= 0) break;
-            m_ready.push_back(c);
-            m_changed.notify_all();
+            m_handOff.handOver(c);
         }
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_changed.notify_all();
+        m_handOff.end();
     }
 
     GuideBytes &m_source;
     std::array<Chunk, 3> m_chunks;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Chunk *> m_free, m_ready;
+    HandOff<Chunk> m_handOff;
     Chunk *m_current = nullptr;
     qint64 m_at = 0;
-    bool m_ended = false, m_cancelled = false;
     std::thread m_thread;
 };
 
