@@ -161,6 +161,7 @@ QByteArray fetch(const QUrl &url)
 double reference(Kind k, const QString &server, const QString &dbPath, bool update = false)
 {
     const KindShape s = shape(k);
+    settle();
     QElapsedTimer t;
     t.start();
     const QByteArray items
@@ -199,6 +200,7 @@ struct Run
 
 Run ours(Kind k)
 {
+    settle();
     DbHelper db;
     StallMeter meter;
     QElapsedTimer t;

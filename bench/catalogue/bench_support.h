@@ -11,11 +11,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -135,6 +137,15 @@ inline void resetPeak()
     malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+// Before a timed run: nothing of the runs before it is still going, neither the lists they release on
+// pool threads nor the system's write-back of the hundreds of megabytes they wrote. Either would fall on
+// whichever run came next, ours or the reference's.
+inline void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    ::sync();
 }
 
 inline double msSince(const QElapsedTimer &t)
