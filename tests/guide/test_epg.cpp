@@ -695,6 +695,7 @@ private Q_SLOTS:
             = base + "/xmltv.php?username=" + user + "&password=" + user;
         QCOMPARE(wait(EpgDownloader::downloadEpg()), 0);
         QCOMPARE(field(guideRows(m_key), "title"), QStringList { "Previous" });
+        QCOMPARE(entries(GlobalMethodsVarialbles::instance().allEpg).size(), 1);
     }
 
     // A document that arrives whole but is cut as XML is repaired through the download too.

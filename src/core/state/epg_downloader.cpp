@@ -33,12 +33,12 @@ using Accept = std::function<bool()>;
 
 // Parses the document straight into the account's stored guide, on a DbHelper of its own (the parse runs
 // on that connection's worker, off the user-interface thread), then stamps the source and publishes the
-// guide in allEpg.
+// guide in allEpg. allEpg is emptied first unless the caller does that itself (`emptyFirst`).
 QCoro::Task<int> install(
-    Opener open, QString key, Accept accept = [] { return true; })
+    Opener open, QString key, Accept accept = [] { return true; }, bool emptyFirst = true)
 {
     auto &g = GlobalMethodsVarialbles::instance();
-    releaseElsewhere(std::exchange(g.allEpg, EpgGuide()));
+    if (emptyFirst) releaseElsewhere(std::exchange(g.allEpg, EpgGuide()));
     try {
         DbHelper own;
         auto job = own.db().run([open = std::move(open), accept = std::move(accept), key](SqliteDb &db) {
@@ -144,7 +144,9 @@ QCoro::Task<int> downloadEpg()
     auto transfer = offThread(std::move(work));
     Opener open = [arriving] { return arriving->reader(); };
     Accept accept = [arriving] { return arriving->outcome().ok() && arriving->size() > 0; };
-    result = co_await install(std::move(open), key, std::move(accept));
+    // allEpg is emptied for an install, as it always was, but only once the document has come: a download
+    // that fails leaves the guide in memory as it was.
+    result = co_await install(std::move(open), key, std::move(accept), false);
     try {
         co_await transfer;
     } catch (const std::exception &) {
@@ -158,6 +160,8 @@ QCoro::Task<int> downloadEpg()
     } else if (arriving->size() == 0) {
         qCDebug(lcEpg) << "guide reply is empty";
         result = 0;
+    } else if (result == 0) {
+        releaseElsewhere(std::exchange(GlobalMethodsVarialbles::instance().allEpg, EpgGuide()));
     }
     // The body's file goes with its last holder: removing hundreds of megabytes is no work for this thread.
     QThreadPool::globalInstance()->start([arriving = std::move(arriving)]() mutable { arriving.reset(); });
