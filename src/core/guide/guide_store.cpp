@@ -265,6 +265,8 @@ void write(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
 // buffer per run reads them back sequentially.
 struct Installer::Private
 {
+    static constexpr quint32 kNoDesc = 0xffffffffu; // a programme without a description
+
     Private(SqliteDb &db, const QString &accountKey)
         : db(db)
         , key(accountKey.toUtf8())
@@ -348,7 +350,7 @@ public:
         [[nodiscard]] std::optional<std::string_view> desc(size_t k) const
         {
             const auto [at, length] = descs[k];
-            if (length == kNoDesc) return std::nullopt;
+            if (length == Private::kNoDesc) return std::nullopt;
             return std::string_view(text.data() + at, length);
         }
     };
@@ -431,7 +433,8 @@ private:
                     - m_d.runFirst.begin() - 1);
                 const quint32 length = m_d.descLength[from];
                 b->descs[k] = { b->text.size(), length };
-                if (length != kNoDesc) b->text.append(m_d.take(m_readers[run], length, m_chunk, large));
+                if (length != Private::kNoDesc)
+                    b->text.append(m_d.take(m_readers[run], length, m_chunk, large));
                 char *start = b->times[k].data();
                 char *stop = start + 23;
                 zone.format(g.start[i], start);
@@ -479,7 +482,7 @@ void Installer::add(std::string_view channel, qint64 startMs, qint64 stopMs,
         d->spilled += qint64(desc->size());
         d->descLength.push_back(quint32(desc->size()));
     } else {
-        d->descLength.push_back(kNoDesc);
+        d->descLength.push_back(Private::kNoDesc);
     }
     d->builder.add(channel, startMs, stopMs, title, desc);
 }

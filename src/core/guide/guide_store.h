@@ -42,8 +42,6 @@ public:
     // Commits the rows and gives the guide in memory.
     EpgGuide commit();
 
-    static constexpr quint32 kNoDesc = 0xffffffffu; // a programme without a description
-
 private:
     struct Private;
     class RowFeed;

@@ -463,14 +463,19 @@ struct Arriving::State
     bool abandoned = false; // given up at exit: readers end at once, the body is refused
     HttpResponse reply;
 
-    void end(HttpResponse outcome)
+    // Changes the state under the lock, then wakes whoever waits on it.
+    template<typename F> void change(F f)
     {
         {
             std::lock_guard lock(mutex);
-            reply = std::move(outcome);
-            ended = true;
+            f();
         }
         changed.notify_all();
+    }
+    // Waits, under the lock, until the transfer has ended or been given up.
+    void waitForEnd(std::unique_lock<std::mutex> &lock) const
+    {
+        changed.wait(lock, [this] { return ended || abandoned; });
     }
 };
 
@@ -499,11 +504,7 @@ protected:
             if (n <= 0) return -1;
             done += n;
         }
-        {
-            std::lock_guard lock(m_state.mutex);
-            m_state.written += done;
-        }
-        m_state.changed.notify_all();
+        m_state.change([&] { m_state.written += done; });
         return done;
     }
 
@@ -583,7 +584,10 @@ void Arriving::receive(const QUrl &url)
             reply.error = QString::fromUtf8(e.what());
         }
     }
-    d->end(std::move(reply));
+    d->change([&] {
+        d->reply = std::move(reply);
+        d->ended = true;
+    });
 }
 
 std::unique_ptr<QIODevice> Arriving::reader()
@@ -595,7 +599,7 @@ std::unique_ptr<QIODevice> Arriving::reader()
 HttpResponse Arriving::outcome() const
 {
     std::unique_lock lock(d->mutex);
-    d->changed.wait(lock, [this] { return d->ended || d->abandoned; });
+    d->waitForEnd(lock);
     if (!d->abandoned) return d->reply;
     HttpResponse given;
     given.error = QStringLiteral("given up at exit");
@@ -605,7 +609,7 @@ HttpResponse Arriving::outcome() const
 qint64 Arriving::size() const
 {
     std::unique_lock lock(d->mutex);
-    d->changed.wait(lock, [this] { return d->ended || d->abandoned; });
+    d->waitForEnd(lock);
     return d->written;
 }
 
@@ -613,11 +617,7 @@ void Arriving::abandonAll()
 {
     std::lock_guard registry(g_inFlightMutex);
     for (State *s : g_inFlight) {
-        {
-            std::lock_guard lock(s->mutex);
-            s->abandoned = true;
-        }
-        s->changed.notify_all();
+        s->change([s] { s->abandoned = true; });
         // The exit runs no destructor that would remove the file (where the system cannot make it
         // without a name); still open, it reads on until then.
         QFile::remove(s->file.fileName());

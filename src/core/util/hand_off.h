@@ -12,8 +12,7 @@ template<typename T> class HandOff
 public:
     void addFree(T *item)
     {
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(item);
+        change([&] { m_free.push_back(item); });
     }
 
     // Producer: a free buffer, waiting for one; null once the consumer has cancelled.
@@ -28,20 +27,12 @@ public:
     }
     void handOver(T *item)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ready.push_back(item);
-        }
-        m_changed.notify_all();
+        change([&] { m_ready.push_back(item); });
     }
     // Producer: nothing more comes (also after a failure).
     void end()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ended = true;
-        }
-        m_changed.notify_all();
+        change([&] { m_ended = true; });
     }
 
     // Consumer: the next filled buffer, waiting for it; null after the last one.
@@ -56,23 +47,25 @@ public:
     }
     void giveBack(T *item)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free.push_back(item);
-        }
-        m_changed.notify_all();
+        change([&] { m_free.push_back(item); });
     }
     // Consumer: the producer stops at its next takeFree().
     void cancel()
     {
+        change([&] { m_cancelled = true; });
+    }
+
+private:
+    // Changes the state under the lock, then wakes whoever waits on it.
+    template<typename F> void change(F f)
+    {
         {
             std::lock_guard lock(m_mutex);
-            m_cancelled = true;
+            f();
         }
         m_changed.notify_all();
     }
 
-private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<T *> m_free, m_ready;

@@ -1,5 +1,7 @@
 #include "screens/common/list_index.h"
 
+#include "catalogue/catalogue_store.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -52,9 +54,9 @@ void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Sca
 void ListIndexCore::rebuild(const ListRowReader &rows)
 {
     const auto n = std::size_t(rows.size());
-    // Room for the rows a heart or a play appends (see update()): without it the first of them moves
-    // every per-row array of 200,000 rows to a bigger block.
-    const std::size_t room = n + n / 64 + 64;
+    // Room for the rows a heart or a play appends (see update()), as the loaded lists have: without it the
+    // first of them moves every per-row array of 200,000 rows to a bigger block.
+    const auto room = std::size_t(CatalogueStore::withRoomForCopies(qsizetype(n)));
     const auto reserve = [room](auto &...values) { (values.reserve(room), ...); };
     reserve(m_names, m_lower, m_flags, m_marks, m_latest, m_recent, m_cat, m_realCat, m_shown, m_serial);
     m_names.assign(n, QString());
