@@ -188,7 +188,17 @@ void UiHarness::click(QQuickItem *target) const
 
 void UiHarness::clickAt(QPoint windowPos) const
 {
-    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, windowPos);
+    // As the X server does: a native window inside the main one (a video drawn over it) takes the
+    // clicks on its area.
+    QWindow *target = m_window;
+    QPoint pos = windowPos;
+    for (QWindow *w : QGuiApplication::allWindows()) {
+        if (w->parent() == m_window && w->isVisible() && w->geometry().contains(windowPos)) {
+            target = w;
+            pos = windowPos - w->geometry().topLeft();
+        }
+    }
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, pos);
     QCoreApplication::processEvents();
 }
 

@@ -334,6 +334,8 @@ void MpvPlayer::handleProperty(quint64 id, const void *data, int format)
         const QString value
             = none ? QStringLiteral("auto") : QString::fromUtf8(*static_cast<char *const *>(data));
         (id == PropVid ? m_vid : id == PropAid ? m_aid : m_sid) = value;
+        if (id == PropVid && value != QLatin1String("no") && value != QLatin1String("auto"))
+            m_shownVideoTrack = value;
         resolveSelection();
         break;
     }
@@ -474,6 +476,7 @@ void MpvPlayer::seek(qint64 ms)
 
 void MpvPlayer::setVideoTrack(const PlayerTrack &track)
 {
+    m_videoTurnedOff = track.isNo();
     setMpvProperty("vid", track.id);
 }
 
@@ -518,6 +521,22 @@ void MpvPlayer::setRenderReady(bool ready)
 {
     m_renderReady = ready;
     if (ready && !m_pendingUrl.isEmpty()) loadNow(m_pendingUrl);
+}
+
+void MpvPlayer::renderContextReplaced()
+{
+    // The view moved to another window: mpv gave the picture up with the old render context, and takes
+    // the same track up again with the new one (the sound played on meanwhile). A picture the user turned
+    // off stays off.
+    if (m_videoTurnedOff) return;
+    // mpv reports no change of "vid" when a new file shows the same track number as the one before: the
+    // track shown last is taken if the open file has it, else its first video track.
+    QString track;
+    for (const PlayerTrack &t : std::as_const(m_tracks.video)) {
+        if (t.isAuto() || t.isNo()) continue;
+        if (track.isEmpty() || t.id == m_shownVideoTrack) track = t.id;
+    }
+    if (!track.isEmpty()) setMpvProperty("vid", track);
 }
 
 void MpvPlayer::dispose()

@@ -29,6 +29,8 @@ public:
     MpvCore &operator=(const MpvCore &) = delete;
 
     [[nodiscard]] mpv_handle *handle() const { return m_handle; }
+    // Render contexts made for this core so far (each view's renderer makes one per window it is in).
+    std::atomic<int> renderContextsMade { 0 };
 
 private:
     mpv_handle *m_handle;
@@ -108,6 +110,8 @@ public:
     [[nodiscard]] std::shared_ptr<MpvCore> core() const { return m_core; }
     void attachVideoController(VideoController *controller);
     void setRenderReady(bool ready);
+    // A render context was made after an earlier one of the same core was freed.
+    void renderContextReplaced();
     [[nodiscard]] bool renderReady() const { return m_renderReady; }
 
 Q_SIGNALS:
@@ -145,6 +149,9 @@ private:
     QPointer<VideoController> m_videoController;
     std::atomic<bool> m_drainQueued { false };
     bool m_renderReady = false;
+    // The video track mpv showed last, and whether the user chose no video.
+    QString m_shownVideoTrack;
+    bool m_videoTurnedOff = false;
     bool m_disposed = false;
     QString m_pendingUrl;
     QString m_lastUrl;

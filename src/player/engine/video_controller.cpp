@@ -9,6 +9,8 @@ VideoController::VideoController(MpvPlayer *player, QObject *parent)
     if (!player) return;
     player->attachVideoController(this);
     connect(player, &MpvPlayer::disposedChanged, this, [this] {
+        // The disposed core's contexts no longer count; the player knows it has none.
+        m_contexts = 0;
         if (m_renderReady) {
             m_renderReady = false;
             Q_EMIT renderReadyChanged();
@@ -23,20 +25,29 @@ std::shared_ptr<MpvCore> VideoController::core() const
     return m_player ? m_player->core() : nullptr;
 }
 
-void VideoController::renderContextCreated(const MpvCore *core)
+void VideoController::renderContextCreated(const MpvCore *core, bool replacement)
 {
     // A notice about a core the player no longer has (disposed meanwhile) changes nothing.
-    if (!m_player || m_player->core().get() != core || m_renderReady) return;
-    m_renderReady = true;
-    m_player->setRenderReady(true);
-    Q_EMIT renderReadyChanged();
+    if (!m_player || m_player->core().get() != core) return;
+    if (replacement) m_player->renderContextReplaced();
+    // When the view moves to another window, its new renderer's context may be reported before the old
+    // one's end: contexts are counted, not toggled.
+    if (m_contexts++ > 0) return;
+    setRenderReady(true);
 }
 
 void VideoController::renderContextFreed(const MpvCore *core)
 {
-    if (!m_player || m_player->core().get() != core || !m_renderReady) return;
-    m_renderReady = false;
-    m_player->setRenderReady(false);
+    if (!m_player || m_player->core().get() != core || m_contexts == 0) return;
+    if (--m_contexts > 0) return;
+    setRenderReady(false);
+}
+
+void VideoController::setRenderReady(bool ready)
+{
+    if (ready == m_renderReady) return;
+    m_renderReady = ready;
+    if (m_player) m_player->setRenderReady(ready);
     Q_EMIT renderReadyChanged();
 }
 
@@ -47,8 +58,6 @@ void VideoController::newFrameRendered()
 
 void VideoController::viewGone()
 {
-    if (!m_renderReady) return;
-    m_renderReady = false;
-    if (m_player) m_player->setRenderReady(false);
-    Q_EMIT renderReadyChanged();
+    m_contexts = 0;
+    setRenderReady(false);
 }

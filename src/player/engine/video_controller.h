@@ -24,7 +24,8 @@ public:
     [[nodiscard]] bool renderReady() const { return m_renderReady; }
 
     // Called on this object's thread by the renderer (queued from the render thread).
-    void renderContextCreated(const MpvCore *core);
+    // `replacement`: the core had a render context before this one.
+    void renderContextCreated(const MpvCore *core, bool replacement);
     void renderContextFreed(const MpvCore *core);
     void newFrameRendered();
     // The view showing this controller is gone; its renderer frees the context.
@@ -38,6 +39,9 @@ Q_SIGNALS:
     void frameRendered();
 
 private:
+    void setRenderReady(bool ready);
+
     QPointer<MpvPlayer> m_player;
+    int m_contexts = 0;
     bool m_renderReady = false;
 };

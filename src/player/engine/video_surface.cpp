@@ -62,8 +62,10 @@ public:
         if (core != m_core) {
             freeContext();
             m_core = std::move(core);
-            if (m_core) createContext();
         }
+        // The core takes one render context at a time: after the surface moved to another window, the
+        // old window's renderer may not have let go of its context yet. Its notice brings another try.
+        if (m_core && !m_context) createContext();
         QQuickWindow *w = item->window();
         const qreal dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
         const QRectF scene = item->mapRectToScene(item->boundingRect());
@@ -202,13 +204,15 @@ private:
                   { MPV_RENDER_PARAM_INVALID, nullptr } };
         const int rc = mpv_render_context_create(&m_context, m_core->handle(), params);
         if (rc < 0) {
-            qCWarning(lcPlayer) << "could not create the render context:" << mpv_error_string(rc);
+            qCDebug(lcPlayer) << "no render context yet:" << mpv_error_string(rc);
             m_context = nullptr;
             return;
         }
         mpv_render_context_set_update_callback(m_context, onMpvUpdate, m_sink.get());
         const MpvCore *raw = m_core.get();
-        postToSurface(m_sink, [raw](VideoSurface *s) { s->rendererContextCreated(raw); });
+        const bool replacement = m_core->renderContextsMade.fetch_add(1) > 0;
+        postToSurface(
+            m_sink, [raw, replacement](VideoSurface *s) { s->rendererContextCreated(raw, replacement); });
     }
 
     void freeContext()
@@ -255,14 +259,16 @@ VideoSurface::~VideoSurface()
     if (m_controller) m_controller->viewGone();
 }
 
-void VideoSurface::rendererContextCreated(const MpvCore *core)
+void VideoSurface::rendererContextCreated(const MpvCore *core, bool replacement)
 {
-    if (m_controller) m_controller->renderContextCreated(core);
+    if (m_controller) m_controller->renderContextCreated(core, replacement);
 }
 
 void VideoSurface::rendererContextFreed(const MpvCore *core)
 {
     if (m_controller) m_controller->renderContextFreed(core);
+    // The renderer of another window may have been waiting for this context to go.
+    update();
 }
 
 void VideoSurface::rendererFrameDrawn()

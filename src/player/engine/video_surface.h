@@ -39,7 +39,7 @@ public:
     [[nodiscard]] bool drawsIntoWindow() const { return m_direct; }
 
     // Notices from the render thread, delivered on the GUI thread.
-    void rendererContextCreated(const MpvCore *core);
+    void rendererContextCreated(const MpvCore *core, bool replacement);
     void rendererContextFreed(const MpvCore *core);
     void rendererFrameDrawn();
 

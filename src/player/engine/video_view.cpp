@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QSGSimpleRectNode>
 
 #include <algorithm>
 #include <cmath>
@@ -239,8 +240,9 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 
 void VideoView::layoutStage()
 {
-    if (m_float) {
+    if (m_child) {
         placeFloat();
+        update();
     } else if (m_page) {
         m_page->setSize(m_page->parentItem() ? m_page->parentItem()->size() : m_page->size());
         m_stage->setPosition({ 0, 0 });
@@ -305,81 +307,142 @@ void VideoView::setOverWindow(bool on)
 void VideoView::updatePlacement()
 {
     const bool wanted = m_overWindow && !m_page && window() && isVisible();
-    if (wanted && !m_float)
+    if (wanted && !m_child)
         floatOverWindow();
-    else if (!wanted && m_float)
+    else if (!wanted && m_child)
         sinkIntoView();
 }
 
 void VideoView::floatOverWindow()
 {
-    QQuickItem *root = window()->contentItem();
-    m_float = new QQuickItem(root);
-    // Above the screens, below a full-screen page and the popups.
-    m_float->setZ(1e5);
-    m_stage->setParentItem(m_float);
+    QQuickWindow *w = window();
+    // A native window of its own inside the main one: each picture redraws only the picture and its
+    // overlay, and the main window draws only when something in it changes. It takes the mouse for the
+    // overlay's controls.
+    m_child = hostWindow(w);
+    m_stage->setParentItem(m_child->contentItem());
+    setFlag(ItemHasContents, true);
+    update();
     placeFloat();
-    for (QQuickItem *child : root->childItems()) {
-        if (child == m_float || child->z() > m_float->z() || child->inherits("QQuickOverlay")) continue;
-        auto *layer = child->property("layer").value<QObject *>();
-        if (!layer) continue;
-        m_layered.append({ child, layer->property("enabled").toBool() });
-        layer->setProperty("enabled", true);
-    }
-    // The view moves with the layouts around it: the picture follows before each frame is drawn.
-    m_frameConnection = connect(window(), &QQuickWindow::afterAnimating, this, &VideoView::placeFloat);
+    // The view moves with the layouts around it, and popups of the main window may come over it: both are
+    // looked at before each frame of the main window is drawn.
+    m_frameConnection = connect(w, &QQuickWindow::afterAnimating, this, &VideoView::placeFloat);
 }
 
 void VideoView::sinkIntoView()
 {
-    if (!m_float) return;
+    if (!m_child) return;
     disconnect(m_frameConnection);
-    for (const auto &[item, enabled] : std::as_const(m_layered)) {
-        if (!item) continue;
-        if (auto *layer = item->property("layer").value<QObject *>()) layer->setProperty("enabled", enabled);
-    }
-    m_layered.clear();
     m_stage->setParentItem(this);
-    delete m_float;
-    m_float = nullptr;
+    dropChild(m_child);
+    m_child = nullptr;
+    setFlag(ItemHasContents, false);
+    update();
     layoutStage();
+}
+
+QQuickWindow *VideoView::hostWindow(QQuickWindow *main)
+{
+    // Kept for the next opening once made: a new window costs its first frame on the UI thread, and a
+    // new graphics context compiles every shader again.
+    const auto hosts
+        = main->findChildren<QQuickWindow *>(QStringLiteral("videoOverWindow"), Qt::FindDirectChildrenOnly);
+    for (QQuickWindow *host : hosts)
+        if (host->contentItem()->childItems().isEmpty()) return host;
+    auto *host = new QQuickWindow;
+    host->setObjectName(QStringLiteral("videoOverWindow"));
+    host->setParent(main);
+    // Never the keyboard's window: the keys stay with the screen.
+    host->setFlags(Qt::Widget | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    host->setColor(Qt::black);
+    return host;
+}
+
+void VideoView::dropChild(QQuickWindow *child)
+{
+    // It waits for the next view (and may be delivering the event that brought us here).
+    park(child);
 }
 
 void VideoView::releaseFloatLater()
 {
-    if (!m_float) return;
+    if (!m_child) return;
     // The window may be being destroyed, its items walked one by one: none of them may be moved or
-    // deleted now. The holder goes with a destroyed window; otherwise the stage comes back afterwards.
+    // deleted now. The stage comes back afterwards.
     disconnect(m_frameConnection);
-    QPointer<QQuickItem> holder = m_float;
-    m_float = nullptr;
+    QPointer<QQuickWindow> child = m_child;
+    m_child = nullptr;
     QPointer<VideoView> self = this;
     QMetaObject::invokeMethod(
-        holder,
-        [self, holder, layered = std::move(m_layered)] {
-            for (const auto &[item, enabled] : layered) {
-                if (!item) continue;
-                if (auto *layer = item->property("layer").value<QObject *>())
-                    layer->setProperty("enabled", enabled);
-            }
-            if (self && self->m_stage->parentItem() == holder) {
+        child,
+        [self, child] {
+            if (self && self->m_stage->parentItem() == child->contentItem()) {
                 self->m_stage->setParentItem(self);
+                self->setFlag(ItemHasContents, false);
                 self->layoutStage();
             }
-            delete holder;
+            dropChild(child);
         },
         Qt::QueuedConnection);
-    m_layered.clear();
+}
+
+bool VideoView::coveredByPopup(const QRectF &scene) const
+{
+    // Popups live in the main window's overlay layer, which the native window would hide: while one
+    // reaches over the view (a dialog, its dimmed background, a menu), the picture steps aside.
+    QQuickItem *root = window() ? window()->contentItem() : nullptr;
+    if (!root) return false;
+    for (QQuickItem *layer : root->childItems()) {
+        if (!layer->inherits("QQuickOverlay") || !layer->isVisible()) continue;
+        for (QQuickItem *popup : layer->childItems()) {
+            if (!popup->isVisible() || popup->opacity() <= 0) continue;
+            if (popup->mapRectToScene(popup->boundingRect()).intersects(scene)) return true;
+        }
+    }
+    return false;
 }
 
 void VideoView::placeFloat()
 {
-    if (!m_float) return;
+    if (!m_child) return;
     const QRectF scene = mapRectToScene(boundingRect());
-    if (m_float->position() != scene.topLeft()) m_float->setPosition(scene.topLeft());
-    if (m_float->size() != scene.size()) m_float->setSize(scene.size());
+    const QRect geometry = scene.toAlignedRect();
+    if (m_child->size() != geometry.size()) m_child->resize(geometry.size());
     if (m_stage->position() != QPointF()) m_stage->setPosition({ 0, 0 });
-    if (m_stage->size() != scene.size()) m_stage->setSize(scene.size());
+    if (m_stage->size() != QSizeF(geometry.size())) m_stage->setSize(geometry.size());
+    if (geometry.isEmpty() || coveredByPopup(scene))
+        park(m_child);
+    else if (m_child->geometry() != geometry)
+        m_child->setGeometry(geometry);
+    if (!m_child->isVisible()) m_child->show();
+}
+
+void VideoView::park(QQuickWindow *host)
+{
+    // Out of sight beyond the main window's corner, but never hidden: a hidden window stops drawing, so
+    // its renderer would keep the picture's render context that another window's renderer waits for,
+    // and showing it again would hold the UI thread for its first frame.
+    const QSize size = host->size();
+    const QPoint away(-size.width() - 64, -size.height() - 64);
+    if (host->position() != away) host->setPosition(away);
+}
+
+bool VideoView::overWindowParked() const
+{
+    return m_child && m_child->x() < 0 && m_child->y() < 0;
+}
+
+QSGNode *VideoView::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    // Under the native window (and in its place while a popup covers it): black, as the picture's edges.
+    if (!m_child) {
+        delete old;
+        return nullptr;
+    }
+    auto *node = static_cast<QSGSimpleRectNode *>(old);
+    if (!node) node = new QSGSimpleRectNode(boundingRect(), Qt::black);
+    node->setRect(boundingRect());
+    return node;
 }
 
 void VideoView::exitFullScreen()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQmlListProperty>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QWindow>
 
@@ -23,11 +24,11 @@ class VideoSurface;
 // full screen; the window leaving full screen by other means (F11, the window manager) takes the video
 // out of it too.
 //
-// With `overWindow` set, outside full screen, the picture and the overlay are drawn over the window at the
-// view's place, and the rest of the window is kept in a texture that is drawn again only when something
-// in it changes: the scene graph redraws the whole window for every picture, and on a software renderer
-// drawing every screen again costs many times the video. Only for a view that nothing of the window
-// covers while it is set (popups stay above it).
+// With `overWindow` set, outside full screen, the picture and the overlay are drawn in a native window
+// of their own at the view's place: the scene graph redraws a whole window for every picture, and on a
+// software renderer drawing the screen around the picture again costs many times the video. Only for a
+// view that nothing of the window but its popups covers while it is set; while a popup reaches over
+// the view the native window is moved out of sight.
 class VideoView : public QQuickItem
 {
     Q_OBJECT
@@ -62,7 +63,11 @@ public:
     [[nodiscard]] bool overWindow() const { return m_overWindow; }
     void setOverWindow(bool on);
     // Whether the picture is drawn over the window now (for tests).
-    [[nodiscard]] bool drawnOverWindow() const { return m_float != nullptr; }
+    [[nodiscard]] bool drawnOverWindow() const { return m_child != nullptr; }
+    // The native window the picture is drawn in meanwhile (for tests).
+    [[nodiscard]] QQuickWindow *overWindowHost() const { return m_child; }
+    // Whether that window is out of sight meanwhile (a popup reaches over the view).
+    [[nodiscard]] bool overWindowParked() const;
     [[nodiscard]] QQuickItem *stage() const { return m_stage; }
     [[nodiscard]] VideoSurface *surface() const { return m_surface; }
     QQmlListProperty<QObject> contentData();
@@ -102,6 +107,7 @@ Q_SIGNALS:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
@@ -119,6 +125,10 @@ private:
     void sinkIntoView();
     void placeFloat();
     void releaseFloatLater();
+    bool coveredByPopup(const QRectF &scene) const;
+    static QQuickWindow *hostWindow(QQuickWindow *main);
+    static void dropChild(QQuickWindow *child);
+    static void park(QQuickWindow *host);
 
     QPointer<VideoController> m_controller;
     QQuickItem *m_stage = nullptr;
@@ -128,10 +138,8 @@ private:
     // What the full-screen page covers, with the opacity it had.
     QList<QPair<QPointer<QQuickItem>, qreal>> m_covered;
     bool m_overWindow = false;
-    // The item over the window that holds the stage while the picture is drawn over the window, and the
-    // window's other items kept in textures meanwhile (with their layer setting before).
-    QQuickItem *m_float = nullptr;
-    QList<QPair<QPointer<QQuickItem>, bool>> m_layered;
+    // The native window that holds the stage while the picture is drawn over the window.
+    QPointer<QQuickWindow> m_child;
     QMetaObject::Connection m_frameConnection;
     QWindow::Visibility m_visibilityBefore = QWindow::Windowed;
     Fit m_fit = Contain;

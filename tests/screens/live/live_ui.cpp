@@ -90,9 +90,16 @@ int main(int argc, char **argv)
 
     ui.click(QStringLiteral("liveSortButton"));
     check(ui.popupOpen(QStringLiteral("sortLiveDialog")), QStringLiteral("the sort dialog opens"));
+    // The preview's own window would hide a dialog that reaches over it: it steps aside meanwhile.
+    auto *previewView = qobject_cast<VideoView *>(ui.item(QStringLiteral("livePreview")));
+    const auto previewShown
+        = [&] { return previewView && previewView->drawnOverWindow() && !previewView->overWindowParked(); };
+    check(waitFor([&] { return !previewShown(); }, 2000),
+        QStringLiteral("the preview steps aside while the sort dialog is open"));
     save(QStringLiteral("sort_dialog"));
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
+    check(waitFor(previewShown, 2000), QStringLiteral("and comes back when it closes"));
 
     // The keyboard alone: the closed dialog gives the keys back to the channel list; Down and Enter
     // play the next row, Up and Enter the first again.
@@ -134,6 +141,18 @@ int main(int argc, char **argv)
     check(waitFor([&] { return preview && preview->property("fullScreen").toBool(); }, 5000),
         QStringLiteral("a tap enters full screen"));
     check(db->showPlayerControl(), QStringLiteral("the controls are shown"));
+    {
+        // The picture follows the video into full screen.
+        const QRect middle(QPoint(0, 0), ui.window()->size());
+        double vivid = 0;
+        waitFor(
+            [&] {
+                return (vivid = ScreenCapture::vividShare(ui.grab(), middle.adjusted(100, 150, -100, -250)))
+                    > 0.3;
+            },
+            10000);
+        check(vivid > 0.3, QStringLiteral("full screen shows the picture (%1 vivid)").arg(vivid));
+    }
     save(QStringLiteral("full_screen"));
 
     // Down zaps to the next channel.
