@@ -27,7 +27,6 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +41,7 @@ const char *const kChildVariable = "ZENTORA_BENCH_START_CHILD";
 // main's steps, then "drawn" once a frame taken with the dashboard current has been swapped.
 int child(int argc, char **argv)
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    PlayerEngine::prepareGraphics();
     Startup::beforeApplication(argc, argv);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -18,14 +18,12 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
 {
-    // The video item renders through OpenGL; this must be chosen before the application object exists.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    PlayerEngine::prepareGraphics();
     Startup::beforeApplication(argc, argv);
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -15,7 +15,6 @@
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQuickStyle>
-#include <QSGRendererInterface>
 #include <QTest>
 
 namespace {
@@ -45,7 +44,7 @@ QObject *pick(const QList<QObject *> &hits)
 
 void UiHarness::prepareGraphics()
 {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    PlayerEngine::prepareGraphics();
 }
 
 DbHelper *UiHarness::registerOnce()

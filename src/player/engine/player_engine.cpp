@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QThreadPool>
 
 #include <clocale>
@@ -42,6 +44,16 @@ bool hasAudioOutput()
     return !pcm.isEmpty();
 }
 } // namespace
+
+void prepareGraphics()
+{
+    // The video item renders through OpenGL.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Where the platform gives no frame timing of its own (X11), Qt waits 5 ms before it draws a frame
+    // that was asked for, to gather more changes: every keystroke and click would wait for it. A value the
+    // user set stays.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
 
 void initialize()
 {

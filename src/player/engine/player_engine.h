@@ -6,6 +6,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 
 // The video engine over libmpv. Initialised once at program start.
 namespace PlayerEngine {
+// Chooses how windows draw; call before the application object exists.
+void prepareGraphics();
 // Prepares the process for libmpv (numeric locale); call after the application object exists.
 void initialize();
 bool initialized();
