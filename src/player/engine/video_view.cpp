@@ -372,16 +372,18 @@ void VideoView::releaseFloatLater()
     disconnect(m_frameConnection);
     QPointer<QQuickWindow> child = m_child;
     m_child = nullptr;
-    QPointer<VideoView> self = this;
     QMetaObject::invokeMethod(
-        child,
-        [self, child] {
-            if (self && self->m_stage->parentItem() == child->contentItem()) {
-                self->m_stage->setParentItem(self);
-                self->setFlag(ItemHasContents, false);
-                self->layoutStage();
+        this,
+        [this, child] {
+            // A native window that went with its main window took its content item along, and the
+            // stage was left without a parent.
+            QQuickItem *parent = m_stage->parentItem();
+            if (!parent || (child && parent == child->contentItem())) {
+                m_stage->setParentItem(this);
+                setFlag(ItemHasContents, false);
+                layoutStage();
             }
-            dropChild(child);
+            if (child) dropChild(child);
         },
         Qt::QueuedConnection);
 }
