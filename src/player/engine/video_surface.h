@@ -21,9 +21,13 @@ struct VideoUpdateSink
 // view holds it below its overlay.
 //
 // It draws through a render node in one of two ways. When it covers the whole window (the full-screen
-// players), mpv draws straight into the window, below the overlay: on a software renderer the extra copy
-// of every picture costs as much as drawing it. Otherwise (the live screen's preview pane) mpv draws into
-// a texture of the surface's size, which is copied into place, so the content around it stays.
+// players, and the live preview in its own native window), mpv draws straight into the window, below the
+// overlay: on a software renderer the extra copy of every picture costs as much as drawing it. Otherwise
+// (the preview while pages slide over it) mpv draws into a texture of the surface's size, which is copied
+// into place, so the content around it stays.
+//
+// Moved to another window, the surface gets a new node there: the core takes one render context at a
+// time, so the new one is made once the old window's renderer has freed its own.
 class VideoSurface : public QQuickItem
 {
     Q_OBJECT
