@@ -334,7 +334,8 @@ void VideoView::sinkIntoView()
     if (!m_child) return;
     disconnect(m_frameConnection);
     m_stage->setParentItem(this);
-    dropChild(m_child);
+    // Kept for the next view (and it may be delivering the event that brought us here).
+    park(m_child);
     m_child = nullptr;
     setFlag(ItemHasContents, false);
     update();
@@ -358,12 +359,6 @@ QQuickWindow *VideoView::hostWindow(QQuickWindow *main)
     return host;
 }
 
-void VideoView::dropChild(QQuickWindow *child)
-{
-    // It waits for the next view (and may be delivering the event that brought us here).
-    park(child);
-}
-
 void VideoView::releaseFloatLater()
 {
     if (!m_child) return;
@@ -383,7 +378,7 @@ void VideoView::releaseFloatLater()
                 setFlag(ItemHasContents, false);
                 layoutStage();
             }
-            if (child) dropChild(child);
+            if (child) park(child);
         },
         Qt::QueuedConnection);
 }

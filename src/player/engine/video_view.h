@@ -64,9 +64,7 @@ public:
     void setOverWindow(bool on);
     // Whether the picture is drawn over the window now (for tests).
     [[nodiscard]] bool drawnOverWindow() const { return m_child != nullptr; }
-    // The native window the picture is drawn in meanwhile (for tests).
-    [[nodiscard]] QQuickWindow *overWindowHost() const { return m_child; }
-    // Whether that window is out of sight meanwhile (a popup reaches over the view).
+    // Whether the native window the picture is drawn in is out of sight (a popup reaches over the view).
     [[nodiscard]] bool overWindowParked() const;
     [[nodiscard]] QQuickItem *stage() const { return m_stage; }
     [[nodiscard]] VideoSurface *surface() const { return m_surface; }
@@ -127,7 +125,6 @@ private:
     void releaseFloatLater();
     bool coveredByPopup(const QRectF &scene) const;
     static QQuickWindow *hostWindow(QQuickWindow *main);
-    static void dropChild(QQuickWindow *child);
     static void park(QQuickWindow *host);
 
     QPointer<VideoController> m_controller;
