@@ -97,6 +97,16 @@ public:
         if (m_pixelRect.isEmpty()) return;
 
         Q_UNUSED(state);
+        // mpv sets its viewport, scissor and blending, but takes the rest of the state as GL's defaults.
+        // Qt's GL backend leaves GL as its last pipeline set it, even one of an earlier frame: after the
+        // screens' opaque items the depth test was still on, and every fragment of a picture drawn straight
+        // into the window failed it (a black full screen).
+        gl->glDisable(GL_DEPTH_TEST);
+        gl->glDepthMask(GL_FALSE);
+        gl->glDisable(GL_STENCIL_TEST);
+        gl->glDisable(GL_CULL_FACE);
+        gl->glDisable(GL_BLEND);
+        gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // Clipping by the items around, computed at sync time: the render state's scissor rectangle is not
         // in target pixels with Qt 6.4's GL backend.
         gl->glEnable(GL_SCISSOR_TEST);

@@ -9,6 +9,7 @@
 #include "screen_capture.h"
 #include "state/database_helper.h"
 
+#include <QSGSimpleRectNode>
 #include <QSignalSpy>
 
 using namespace PlayerFixture;
@@ -21,6 +22,26 @@ const QString kMovie = QStringLiteral("/movie/demo/demo/1002.mp4");
 const QString kLive = QStringLiteral("/live/demo/demo/1.ts");
 
 enum class Colour { Black, Blue, Green, Other };
+
+// A plain opaque item: the scene graph draws it in its opaque pass, with the depth test on.
+class OpaqueItem : public QQuickItem
+{
+public:
+    explicit OpaqueItem(QQuickItem *parent)
+        : QQuickItem(parent)
+    {
+        setFlag(ItemHasContents);
+    }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override
+    {
+        auto *node = old ? static_cast<QSGSimpleRectNode *>(old) : new QSGSimpleRectNode;
+        node->setRect(boundingRect());
+        node->setColor(Qt::darkBlue);
+        return node;
+    }
+};
 
 Colour colourAt(const QImage &img, int x, int y)
 {
@@ -122,6 +143,42 @@ private Q_SLOTS:
         QVERIFY2(changed > 20, qPrintable(QString::number(changed)));
         core.close();
         view->setController(nullptr);
+    }
+
+    void fullWindowPictureDrawsOverWhatTheWindowShowedBefore()
+    {
+        // Full screen: the view comes to cover the whole window and draws straight into it, while the
+        // screens under it stop being drawn. Their last frame left GL's depth test on; the picture must
+        // still reach the X screen, not a black window.
+        VideoWindow w;
+        auto *screens = new OpaqueItem(w.window->contentItem());
+        screens->setSize({ 640, 360 });
+        w.view->setVisible(false);
+        int frames = 0;
+        QObject::connect(
+            w.window.get(), &QQuickWindow::frameSwapped, w.window.get(), [&] { ++frames; },
+            Qt::DirectConnection);
+        QVERIFY(w.show());
+        QTRY_VERIFY(frames >= 2);
+
+        screens->setOpacity(0);
+        w.view->setZ(1);
+        w.view->setVisible(true);
+        PlayerCore core(PlayerCore::Live, m_db.get());
+        core.setVideoView(w.view);
+        QSignalSpy pictures(w.view, &VideoView::frameRendered);
+        core.open(url(kLive));
+        QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && pictures.count() >= 5, 20000);
+        QVERIFY(w.view->surface()->drawsIntoWindow());
+        const QRect area(60, 60, 520, 200);
+        QImage shot;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (shot = ScreenCapture::window(w.window.get()), ScreenCapture::vividShare(shot, area) > 0.3),
+            qPrintable(QStringLiteral("the full-window picture did not reach the screen: %1 vivid")
+                           .arg(ScreenCapture::vividShare(shot, area))),
+            10000);
+        core.close();
+        w.view->setController(nullptr);
     }
 
     void openBeforeTheViewExistsWaitsForTheRenderContext()
