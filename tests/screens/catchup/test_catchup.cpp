@@ -206,12 +206,21 @@ private Q_SLOTS:
                 QVERIFY(date < QDate::fromString(
                             db.catchupDateList.at(day - 1).categoryName.value_or(QString()), "dd-MMM-yyyy"));
         }
+        // The archive's oldest day and today may hold a single show, depending on the hour: the second
+        // show of the fullest day.
+        int fullest = 0;
+        for (int day = 1; day < db.catchupDateList.size(); ++day) {
+            if (db.catchupDateList.at(day).totalChannel > db.catchupDateList.at(fullest).totalChannel)
+                fullest = day;
+        }
+        list.chooseDay(fullest);
+        QVERIFY(db.showList.size() >= 2);
         QSignalSpy player(&list, &CatchupDateList::openPlayer);
         list.chooseShow(1);
         QCOMPARE(player.size(), 1);
         const QVariantMap props = player.first().first().toMap();
         QCOMPARE(props.value("showIndex").toInt(), 1);
-        QCOMPARE(props.value("dayIndex").toInt(), db.catchupDateList.size() - 1);
+        QCOMPARE(props.value("dayIndex").toInt(), fullest);
         QCOMPARE(CatchupRecords::showOf(props.value("show").toMap()).title, db.showList.at(1).title);
     }
 
