@@ -31,15 +31,28 @@ template<typename Item> QCoro::Task<Toggled> toggle(DbConnection &connection, It
 // Rows taken out of a list with the positions they had, so that an undone change puts them back.
 template<typename Item> using TakenRows = QList<std::pair<qsizetype, Item>>;
 
+// The positions of the item's rows (same server id, same account), in list order. Lists reach hundreds
+// of thousands of rows: a scan reads one field of each, and what follows looks at these rows only.
+template<typename Item> QList<qsizetype> rowsOf(const QList<Item> &items, const Item &copy)
+{
+    using K = Catalogue::ContentKind<Item>;
+    const auto identity = K::identity(copy);
+    const QString account = K::account(copy);
+    QList<qsizetype> rows;
+    const Item *data = items.constData();
+    for (qsizetype i = 0, n = items.size(); i < n; ++i) {
+        if (K::identity(data[i]) == identity && K::account(data[i]) == account) rows.append(i);
+    }
+    return rows;
+}
+
 // Whether the lists hold a "FAV" copy of the item.
 template<typename Item> bool isFavourite(const QList<Item> &items, const Item &copy)
 {
     using K = Catalogue::ContentKind<Item>;
-    const auto id = K::identity(copy);
-    const QString account = K::account(copy);
-    return std::any_of(items.cbegin(), items.cend(), [&](const Item &row) {
-        return K::identity(row) == id && K::category(row) == Catalogue::kFav && K::account(row) == account;
-    });
+    const QList<qsizetype> rows = rowsOf(items, copy);
+    return std::any_of(
+        rows.cbegin(), rows.cend(), [&](qsizetype i) { return K::category(items.at(i)) == Catalogue::kFav; });
 }
 
 // The "FAVOURITES" count of the item's account in the category list; -1 when the list has no such row.
@@ -64,47 +77,49 @@ std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &cat
     bool favourite, std::optional<qint64> id, int count, const TakenRows<Item> &restore = {})
 {
     using K = Catalogue::ContentKind<Item>;
-    const auto identity = K::identity(copy);
     const QString account = K::account(copy);
-    const auto ofItem
-        = [&](const Item &row) { return K::identity(row) == identity && K::account(row) == account; };
+    const qint64 flag = favourite ? 1 : 0;
     TakenRows<Item> taken;
     bool shown = false;
     bool kept = false;
-    // The copies to take out, last first so that the positions of the others stay.
+    // The item's rows: the flag on each, the first "FAV" copy kept when it is a favourite, the other
+    // copies taken out (last first, so that the positions of the others stay).
+    const QList<qsizetype> rows = rowsOf(items, copy);
     QList<qsizetype> out;
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    for (const qsizetype i : rows) {
         const Item &row = items.at(i);
-        if (!ofItem(row) || K::category(row) != Catalogue::kFav) continue;
-        if (favourite && !kept) {
-            kept = true;
-            if (id && items.at(i).id != id) items[i].id = id;
-        } else {
-            out.prepend(i);
+        if (K::category(row) == Catalogue::kFav) {
+            if (favourite && !kept) {
+                kept = true;
+                if (id && row.id != id) items[i].id = id;
+            } else {
+                out.prepend(i);
+                continue;
+            }
+        }
+        if (items.at(i).isFav != flag) {
+            items[i].isFav = flag;
+            shown = true;
         }
     }
-    for (const qsizetype i : out) {
+    for (const qsizetype i : std::as_const(out)) {
         taken.prepend({ i, items.takeAt(i) });
         shown = true;
     }
     if (favourite && !kept) {
         if (!restore.isEmpty()) {
-            for (const auto &[at, row] : restore)
+            for (auto [at, row] : restore) {
+                row.isFav = flag;
                 items.insert(std::min(at, items.size()), row);
+            }
         } else {
             Item fresh = copy;
             fresh.id = id;
+            fresh.isFav = flag;
             K::setCategory(fresh, Catalogue::kFav);
             items.append(fresh);
         }
         shown = true;
-    }
-    const qint64 flag = favourite ? 1 : 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).isFav != flag && ofItem(items.at(i))) {
-            items[i].isFav = flag;
-            shown = true;
-        }
     }
     if (count >= 0 && favouriteCount(categories, copy) != count) {
         CopyRows::setCount(categories, account, Catalogue::kFav, count);
