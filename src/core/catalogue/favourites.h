@@ -5,6 +5,7 @@
 
 #include "catalogue/content_kind.h"
 #include "catalogue/copy_rows.h"
+#include "catalogue/list_edit.h"
 #include "db/db_connection.h"
 
 #include <QCoro/QCoroTask>
@@ -71,10 +72,12 @@ int favouriteCount(const QList<Category> &categories, const Item &copy)
 // `restore` go back where they were when there is none, else the copy is appended) carrying `id` when
 // it is known, and the flag on every row of the item; otherwise no copy and no flag. The "FAVOURITES"
 // count becomes `count` (when >= 0). Returns the rows it took out and whether anything a list shows
-// changed (a copy, a flag or the count; an id only is not shown).
+// changed (a copy, a flag or the count; an id only is not shown). `edit`, when given, receives what the
+// write did to `items`.
 template<typename Item, typename Category>
 std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &categories, const Item &copy,
-    bool favourite, std::optional<qint64> id, int count, const TakenRows<Item> &restore = {})
+    bool favourite, std::optional<qint64> id, int count, const TakenRows<Item> &restore = {},
+    ListEdit *edit = nullptr)
 {
     using K = Catalogue::ContentKind<Item>;
     const QString account = K::account(copy);
@@ -84,14 +87,19 @@ std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &cat
     bool kept = false;
     // The item's rows: the flag on each, the first "FAV" copy kept when it is a favourite, the other
     // copies taken out (last first, so that the positions of the others stay).
+    const qsizetype sizeBefore = items.size();
     const QList<qsizetype> rows = rowsOf(items, copy);
     QList<qsizetype> out;
+    QList<qsizetype> written; // positions before the removals and insertions below
     for (const qsizetype i : rows) {
         const Item &row = items.at(i);
         if (K::category(row) == Catalogue::kFav) {
             if (favourite && !kept) {
                 kept = true;
-                if (id && row.id != id) items[i].id = id;
+                if (id && row.id != id) {
+                    items[i].id = id;
+                    written.append(i);
+                }
             } else {
                 out.prepend(i);
                 continue;
@@ -99,18 +107,31 @@ std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &cat
         }
         if (items.at(i).isFav != flag) {
             items[i].isFav = flag;
+            written.append(i);
             shown = true;
         }
     }
+    // Where the rows of the list stop being the ones it had: the removed copies (old positions), or the
+    // rows put back or appended (new positions).
+    qsizetype first = sizeBefore;
+    qsizetype last = sizeBefore - 1;
     for (const qsizetype i : std::as_const(out)) {
         taken.prepend({ i, items.takeAt(i) });
         shown = true;
     }
+    if (!out.isEmpty()) {
+        first = out.constLast();
+        last = out.constFirst();
+    }
     if (favourite && !kept) {
         if (!restore.isEmpty()) {
+            // In rising positions: each row lands where it was asked to, after the ones before it.
             for (auto [at, row] : restore) {
                 row.isFav = flag;
-                items.insert(std::min(at, items.size()), row);
+                const qsizetype to = std::min(at, items.size());
+                items.insert(to, row);
+                first = std::min(first, to);
+                last = to;
             }
         } else {
             Item fresh = copy;
@@ -120,6 +141,27 @@ std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &cat
             items.append(fresh);
         }
         shown = true;
+    }
+    if (edit) {
+        // Appended rows or none: every old row stays where it was. Else the rows before the first
+        // change and after the last one stay (the later ones moved by the size difference).
+        const qsizetype sizeAfter = items.size();
+        edit->sizeBefore = sizeBefore;
+        edit->head = first;
+        if (!out.isEmpty())
+            edit->tail = sizeBefore - 1 - last;
+        else if (last >= first) // rows put back
+            edit->tail = sizeAfter - 1 - last;
+        else
+            edit->tail = 0;
+        edit->touched.clear();
+        const qsizetype tailFrom = sizeBefore - edit->tail;
+        for (const qsizetype i : std::as_const(written)) {
+            if (i < edit->head)
+                edit->touched.push_back(i);
+            else if (i >= tailFrom)
+                edit->touched.push_back(i + sizeAfter - sizeBefore);
+        }
     }
     if (count >= 0 && favouriteCount(categories, copy) != count) {
         CopyRows::setCount(categories, account, Catalogue::kFav, count);

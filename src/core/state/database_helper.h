@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_store.h"
 #include "catalogue/content_kind.h"
+#include "catalogue/list_edit.h"
 #include "db/db_connection.h"
 #include "guide/epg_guide.h"
 #include "records/model.h"
@@ -244,16 +245,26 @@ public:
     QList<LiveChannel> allLiveChannels;
     [[nodiscard]] quint64 liveChannelsRevision() const { return m_liveChannelsRevision; }
     void touchLiveChannels() { ++m_liveChannelsRevision; }
+    // A writer that knows exactly what it changed says so: the lists' indexes then read those rows only.
+    void touchLiveChannels(ListEdit edit)
+    {
+        m_liveChannelsEdit = stamped(m_liveChannelsRevision, std::move(edit));
+    }
+    [[nodiscard]] const ListEdit &liveChannelsEdit() const { return m_liveChannelsEdit; }
     QList<MovieCategory> movieCategories;
     // The same for allMovies: its writers call touchMovies().
     QList<MovieModel> allMovies;
     [[nodiscard]] quint64 moviesRevision() const { return m_moviesRevision; }
     void touchMovies() { ++m_moviesRevision; }
+    void touchMovies(ListEdit edit) { m_moviesEdit = stamped(m_moviesRevision, std::move(edit)); }
+    [[nodiscard]] const ListEdit &moviesEdit() const { return m_moviesEdit; }
     QList<SeriesCategory> seriesCategories;
     // The same for allSeries: its writers call touchSeries().
     QList<SeriesModel> allSeries;
     [[nodiscard]] quint64 seriesRevision() const { return m_seriesRevision; }
     void touchSeries() { ++m_seriesRevision; }
+    void touchSeries(ListEdit edit) { m_seriesEdit = stamped(m_seriesRevision, std::move(edit)); }
+    [[nodiscard]] const ListEdit &seriesEdit() const { return m_seriesEdit; }
     QList<Episode> recentEpisodes;
     QList<SeriesCategory> seasons;
     QList<Episode> episodes;
@@ -391,6 +402,14 @@ private:
 
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;
+    ListEdit m_liveChannelsEdit;
+    ListEdit m_moviesEdit;
+    ListEdit m_seriesEdit;
+    static ListEdit stamped(quint64 &revision, ListEdit edit)
+    {
+        edit.revision = ++revision;
+        return edit;
+    }
     quint64 m_moviesRevision = 0;
     quint64 m_seriesRevision = 0;
     QTimer *m_playerControlTimer = nullptr;

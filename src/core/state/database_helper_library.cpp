@@ -70,9 +70,10 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     }
     ++writes.pending;
     const int shownCount = countBefore < 0 ? -1 : std::max(0, countBefore + (add ? 1 : -1));
+    ListEdit edit;
     const Favourites::TakenRows<Item> taken
-        = Favourites::settle(items, categories, copy, add, std::nullopt, shownCount).first;
-    KindLists<Item>::changed(*this);
+        = Favourites::settle(items, categories, copy, add, std::nullopt, shownCount, {}, &edit).first;
+    KindLists<Item>::changed(*this, std::move(edit));
     // A channel has no information screen, so its toggle leaves setFav alone.
     if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = add ? 1 : 0;
     Q_EMIT notified();
@@ -98,11 +99,12 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     if (--at->pending > 0) co_return;
     const FavouriteWrites done = *at;
     m_favouriteWrites.erase(at);
+    ListEdit settled;
     const bool shown = Favourites::settle(items, categories, copy, done.stored, done.storedId,
-        done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {})
+        done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {}, &settled)
                            .second;
     if (!shown) co_return;
-    KindLists<Item>::changed(*this);
+    KindLists<Item>::changed(*this, std::move(settled));
     if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = done.stored ? 1 : 0;
     Q_EMIT notified();
 }

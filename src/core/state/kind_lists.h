@@ -12,6 +12,7 @@ template<> struct KindLists<LiveChannel>
     template<typename D> static auto &categories(D &d) { return d.liveCategories; }
     // The live lists keep an index of allLiveChannels and rebuild it when its revision moves.
     static void changed(DbHelper &d) { d.touchLiveChannels(); }
+    static void changed(DbHelper &d, ListEdit edit) { d.touchLiveChannels(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.liveChannelsRevision(); }
 };
 
@@ -20,6 +21,7 @@ template<> struct KindLists<MovieModel>
     template<typename D> static auto &items(D &d) { return d.allMovies; }
     template<typename D> static auto &categories(D &d) { return d.movieCategories; }
     static void changed(DbHelper &d) { d.touchMovies(); }
+    static void changed(DbHelper &d, ListEdit edit) { d.touchMovies(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.moviesRevision(); }
 };
 
@@ -28,5 +30,6 @@ template<> struct KindLists<SeriesModel>
     template<typename D> static auto &items(D &d) { return d.allSeries; }
     template<typename D> static auto &categories(D &d) { return d.seriesCategories; }
     static void changed(DbHelper &d) { d.touchSeries(); }
+    static void changed(DbHelper &d, ListEdit edit) { d.touchSeries(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.seriesRevision(); }
 };

@@ -1,6 +1,7 @@
 // The live screen's steps without a window. Most cases run on a small catalogue built in memory, where
 // every rule (search, sort, locks, "CONTINUE WATCHING" order, next/previous, zapping) can be seen row by
 // row; the opening rules run against the demo server's catalogue stored by a real download.
+#include "catalogue/favourites.h"
 #include "demo_server.h"
 #include "platform/preferences.h"
 #include "screens/common/list_traits.h"
@@ -419,6 +420,65 @@ private Q_SLOTS:
                 }
             }
             ++revision;
+        }
+    }
+
+    // Hearts given and taken back (a copy appended, copies removed, rows put back after a failed write),
+    // each telling the index what it wrote: the index answers and shows as a fresh one does, also when an
+    // edit is missed or comes after another write.
+    void indexFollowsHeartsByTheirEdits()
+    {
+        QRandomGenerator rng(7);
+        QList<LiveCategory> categories = { category("ALL", "ALL"), category("RECENT", "CONTINUE WATCHING"),
+            category("FAV", "FAVOURITES"), category("1", "One"), category("2", "Two", true) };
+        QList<LiveChannel> list;
+        for (int i = 0; i < 120; ++i) {
+            LiveChannel c = channel(i + 1, i + 1, QStringLiteral("channel %1").arg(i % 37), i % 3 ? "1" : "2",
+                1000 + i % 90, i % 4 ? QStringLiteral("g") : QString());
+            c.userid = QStringLiteral("u");
+            list << c;
+        }
+        using Index = ListIndex<LiveChannel>;
+        Index kept;
+        quint64 revision = 1;
+        Favourites::TakenRows<LiveChannel> lastTaken;
+        ListEdit edit;
+        for (int step = 0; step < 120; ++step) {
+            for (const QString &cat : { "ALL", "FAV", "1" }) {
+                for (int sort = 0; sort < 4; sort += 2) {
+                    const ListQuery query { QString(), cat, sort };
+                    const QVector<int> rows = kept.rows(list, revision, categories, query, &edit);
+                    Index fresh;
+                    QCOMPARE(rows, fresh.rows(list, revision, categories, query));
+                    for (const int row : rows)
+                        QCOMPARE(kept.rowDigest(row), fresh.rowDigest(row));
+                }
+            }
+            const LiveChannel item = list.at(rng.bounded(120));
+            edit = {};
+            const int what = int(rng.bounded(10));
+            if (what == 0 && !lastTaken.isEmpty()) {
+                // A failed take-back: the rows come back where they were.
+                Favourites::settle(
+                    list, categories, lastTaken.first().second, true, std::nullopt, -1, lastTaken, &edit);
+                lastTaken.clear();
+            } else if (what == 1) {
+                // A second copy of a favourite (two quick taps): the settle keeps one.
+                list << copyOf(item, 5000 + step, QStringLiteral("FAV"));
+                list << copyOf(item, 6000 + step, QStringLiteral("FAV"));
+                kept.rows(list, ++revision, categories, ListQuery { QString(), QStringLiteral("ALL") });
+                Favourites::settle(list, categories, item, true, 7000 + step, -1, {}, &edit);
+            } else {
+                const bool add = !Favourites::isFavourite(list, item);
+                const auto taken
+                    = Favourites::settle(list, categories, item, add, std::nullopt, -1, {}, &edit);
+                if (!taken.first.isEmpty()) lastTaken = taken.first;
+            }
+            ++revision;
+            edit.revision = revision;
+            if (what == 2)
+                list[int(rng.bounded(list.size()))].name = QStringLiteral("renamed"); // no edit told
+            if (what == 2 || what == 3) ++revision; // another write after the heart: its edit is stale
         }
     }
 

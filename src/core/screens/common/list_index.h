@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/list_edit.h"
 #include "screens/common/row_identity.h"
 
 #include <QHash>
@@ -105,6 +106,7 @@ protected:
         return m_revision == revision && m_data == data && m_size == size;
     }
     [[nodiscard]] std::size_t heldRows() const { return m_lower.size(); }
+    [[nodiscard]] quint64 heldRevision() const { return m_revision; }
     [[nodiscard]] quint64 shownAt(std::size_t i) const { return m_shown[i]; }
     // Whether row i of the index still describes a row of these values as far as the rules go.
     [[nodiscard]] bool sameRow(std::size_t i, const QString &name, const QString &category,
@@ -199,43 +201,78 @@ template<typename R, typename Traits = ListTraits<R>> class ListIndex : public L
 {
 public:
     // The rows shown for the query, given the loaded list, its revision and the categories (for their locks).
+    // `edit`, when given, is what the list's last write did (read when the index held the list as it was
+    // just before it).
     template<typename C>
-    QVector<int> rows(
-        const QList<R> &list, quint64 revision, const QList<C> &categories, const ListQuery &query)
+    QVector<int> rows(const QList<R> &list, quint64 revision, const QList<C> &categories,
+        const ListQuery &query, const ListEdit *edit = nullptr)
     {
-        prepare(list, revision, lockedIds(categories));
+        prepare(list, revision, lockedIds(categories), edit);
         return answer(query);
     }
     template<typename C>
     QVector<int> markedRows(const QList<R> &list, quint64 revision, const QList<C> &categories,
-        const QString &search, std::uint8_t marks)
+        const QString &search, std::uint8_t marks, const ListEdit *edit = nullptr)
     {
-        prepare(list, revision, lockedIds(categories));
+        prepare(list, revision, lockedIds(categories), edit);
         return answerMarked(search, marks);
     }
 
 private:
     // The pass over the list runs here, with the traits inlined: it reads every row after every write.
-    void prepare(const QList<R> &list, quint64 revision, const QStringList &lockedCategories)
+    void prepare(
+        const QList<R> &list, quint64 revision, const QStringList &lockedCategories, const ListEdit *edit)
     {
         if (!holds(list.constData(), list.size(), revision)) {
             Scan scan;
             const std::size_t oldN = heldRows();
             const auto newN = std::size_t(list.size());
             const std::size_t common = std::min(oldN, newN);
-            const auto look = [&](std::size_t held, std::size_t at) {
+            const auto same = [&](std::size_t held, std::size_t at) {
                 const R &r = list.at(qsizetype(at));
-                if (!sameRow(held, Traits::name(r), Traits::category(r), Traits::realCategory(r),
-                        Traits::locked(r), Traits::marks(r), Traits::latest(r), Traits::recentOrder(r)))
-                    return false;
-                if (const quint64 shown = Traits::shown(r); shown != shownAt(held))
-                    scan.shown.emplace_back(at, shown);
-                return true;
+                return sameRow(held, Traits::name(r), Traits::category(r), Traits::realCategory(r),
+                    Traits::locked(r), Traits::marks(r), Traits::latest(r), Traits::recentOrder(r));
             };
-            while (scan.head < common && look(scan.head, scan.head))
-                ++scan.head;
-            while (scan.tail < common - scan.head && look(oldN - 1 - scan.tail, newN - 1 - scan.tail))
-                ++scan.tail;
+            const auto noteShown = [&](std::size_t held, std::size_t at) {
+                if (const quint64 shown = Traits::shown(list.at(qsizetype(at))); shown != shownAt(held))
+                    scan.shown.emplace_back(at, shown);
+            };
+            const bool edited = edit && edit->revision == revision && heldRevision() + 1 == revision
+                && oldN != 0 && std::size_t(edit->sizeBefore) == oldN && edit->head >= 0 && edit->tail >= 0
+                && std::size_t(edit->head + edit->tail) <= common;
+            if (edited) {
+                // The writer's word for the rows it left alone; the rows it wrote are compared, and one
+                // that the rules see differently ends the kept part there.
+                scan.head = std::size_t(edit->head);
+                scan.tail = std::size_t(edit->tail);
+                const auto heldOf = [&](std::size_t at) {
+                    return at < scan.head ? at : at >= newN - scan.tail ? at - newN + oldN : oldN;
+                };
+                for (const qsizetype touched : edit->touched) {
+                    const auto at = std::size_t(touched);
+                    const std::size_t held = at < newN ? heldOf(at) : oldN;
+                    if (held == oldN || same(held, at)) continue;
+                    if (at < scan.head)
+                        scan.head = at;
+                    else
+                        scan.tail = newN - 1 - at;
+                }
+                for (const qsizetype touched : edit->touched) {
+                    const auto at = std::size_t(touched);
+                    if (const std::size_t held = at < newN ? heldOf(at) : oldN; held != oldN)
+                        noteShown(held, at);
+                }
+            } else {
+                const auto look = [&](std::size_t held, std::size_t at) {
+                    if (!same(held, at)) return false;
+                    noteShown(held, at);
+                    return true;
+                };
+                while (scan.head < common && look(scan.head, scan.head))
+                    ++scan.head;
+                while (scan.tail < common - scan.head && look(oldN - 1 - scan.tail, newN - 1 - scan.tail))
+                    ++scan.tail;
+            }
             apply(Reader(list), revision, scan);
         }
         markLocked(lockedCategories);

@@ -178,7 +178,8 @@ void LiveTVScreen::refresh()
         m_epg->setProgrammes(d.epgList());
         return;
     }
-    QVector<int> rows = m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels);
+    QVector<int> rows = m_index.rows(
+        d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels, &d.liveChannelsEdit());
     if (m_pageShown) {
         // The whole list takes over from its first page: the rows that are the same stay in the view.
         const QVector<int> &shown = m_channels->rows();
@@ -198,8 +199,9 @@ void LiveTVScreen::refresh()
     } else {
         m_channels->setRows(std::move(rows), m_index);
     }
-    m_epgChannels->setRows(m_index.markedRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
-                               d.searchEpgChannel(), ListTraits<LiveChannel>::HasGuide),
+    m_epgChannels->setRows(
+        m_index.markedRows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
+            d.searchEpgChannel(), ListTraits<LiveChannel>::HasGuide, &d.liveChannelsEdit()),
         m_index);
     m_epg->setProgrammes(d.epgList());
 }
