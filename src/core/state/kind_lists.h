@@ -14,6 +14,7 @@ template<> struct KindLists<LiveChannel>
     static void changed(DbHelper &d) { d.touchLiveChannels(); }
     static void changed(DbHelper &d, ListEdit edit) { d.touchLiveChannels(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.liveChannelsRevision(); }
+    static const ListEdit &edit(const DbHelper &d) { return d.liveChannelsEdit(); }
 };
 
 template<> struct KindLists<MovieModel>
@@ -23,6 +24,7 @@ template<> struct KindLists<MovieModel>
     static void changed(DbHelper &d) { d.touchMovies(); }
     static void changed(DbHelper &d, ListEdit edit) { d.touchMovies(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.moviesRevision(); }
+    static const ListEdit &edit(const DbHelper &d) { return d.moviesEdit(); }
 };
 
 template<> struct KindLists<SeriesModel>
@@ -32,4 +34,5 @@ template<> struct KindLists<SeriesModel>
     static void changed(DbHelper &d) { d.touchSeries(); }
     static void changed(DbHelper &d, ListEdit edit) { d.touchSeries(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.seriesRevision(); }
+    static const ListEdit &edit(const DbHelper &d) { return d.seriesEdit(); }
 };

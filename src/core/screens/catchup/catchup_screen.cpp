@@ -76,7 +76,7 @@ void CatchupScreen::refresh()
 
     // Counted from the archive channels the lists show, so a category's count is what choosing it lists.
     const QVector<int> archived = m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories,
-        ListQuery { {}, DbHelper::kAll, 0, kArchive });
+        ListQuery { {}, DbHelper::kAll, 0, kArchive }, &d.liveChannelsEdit());
     QHash<QString, int> counts;
     for (const int i : archived)
         ++counts[d.allLiveChannels.at(i).categoryId.value_or(QString())];
@@ -107,8 +107,9 @@ void CatchupScreen::refresh()
     m_categories->setRows(rows, categories);
 
     const ListQuery channels { d.searchCatchupChannel(), d.selectCatchup(), 0, kArchive };
-    m_channels->setRows(
-        m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels), m_index);
+    m_channels->setRows(m_index.rows(d.allLiveChannels, d.liveChannelsRevision(), d.liveCategories, channels,
+                            &d.liveChannelsEdit()),
+        m_index);
 }
 
 QList<LiveCategory> CatchupScreen::shownCategories()

@@ -183,7 +183,8 @@ public:
         m_categories->setRows(
             listedCategories(cats, Fields::categorySearch(d)), PosterRows::categoryIdentity(cats));
         const ListQuery q { Fields::search(d), Fields::selectedCategory(d), d.sort() };
-        m_items->setRows(m_index.rows(Lists::items(d), Lists::revision(d), cats, q), m_index);
+        m_items->setRows(
+            m_index.rows(Lists::items(d), Lists::revision(d), cats, q, &Lists::edit(d)), m_index);
         m_categories->setLoading(!m_categoriesLoaded);
         m_items->setLoading(!m_itemsLoaded);
     }

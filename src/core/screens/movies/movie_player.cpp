@@ -102,7 +102,8 @@ void MoviePlayer::refresh()
     m_categories->setRows(listedCategories(d.movieCategories, d.searchMovieCategory()), categories);
     // Unlike the movies screen's grid, the list ignores the movie search.
     const ListQuery q = MovieRows::gridQuery(QString(), d.selectMovieCatWiseOnPlayer(), d.sort());
-    m_movies->setRows(m_index.rows(d.allMovies, d.moviesRevision(), d.movieCategories, q), m_index);
+    m_movies->setRows(
+        m_index.rows(d.allMovies, d.moviesRevision(), d.movieCategories, q, &d.moviesEdit()), m_index);
 }
 
 QList<MovieModel> MoviePlayer::shownMoviesOnPlayer()
@@ -117,7 +118,7 @@ QVector<int> MoviePlayer::gridRows()
 {
     const DbHelper &d = *m_db;
     const ListQuery q = MovieRows::gridQuery(d.searchMovie(), d.selectMovieCategory(), d.sort());
-    return m_index.rows(d.allMovies, d.moviesRevision(), d.movieCategories, q);
+    return m_index.rows(d.allMovies, d.moviesRevision(), d.movieCategories, q, &d.moviesEdit());
 }
 
 void MoviePlayer::begin()
