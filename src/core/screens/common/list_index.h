@@ -219,7 +219,8 @@ public:
     }
 
 private:
-    // The pass over the list runs here, with the traits inlined: it reads every row after every write.
+    // The pass over the list runs here, with the traits inlined: after a write it was told about it reads
+    // the rows the write touched, after any other it reads every row from both ends.
     void prepare(
         const QList<R> &list, quint64 revision, const QStringList &lockedCategories, const ListEdit *edit)
     {
