@@ -95,7 +95,9 @@ Rectangle {
             anchors.margins: 5
             source: Globals.image(row.fav ? "heart_filled.png" : "heart.png")
             tint: row.fav ? Theme.red : Theme.fontColor
-            opacity: row.fav ? 1 : 0.8
+            // Never quite 1: at full opacity Qt draws the picture with another program, which a
+            // software renderer compiles at the first heart (tens of milliseconds on that frame).
+            opacity: row.fav ? 0.99 : 0.8
         }
         MouseArea { anchors.fill: parent; onClicked: row.markClicked() }
     }
