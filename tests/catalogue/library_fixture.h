@@ -4,6 +4,7 @@
 
 #include "catalogue/content_kind.h"
 #include "db/table_ops.h"
+#include "session/global_methods_variables.h"
 #include "state/database_helper.h"
 #include "state/kind_lists.h"
 #include "stored_data.h"
@@ -184,11 +185,14 @@ public:
     }
 
     // What the screens' loaders do: every row of the account, in stored order.
+    // The item lists come through the program's own loaders (which also note what they read, so that a
+    // heart writes the flags by id); the account becomes the active one for them.
     void load()
     {
-        db.allLiveChannels = stored<LiveChannel>();
-        db.allMovies = stored<MovieModel>();
-        db.allSeries = stored<SeriesModel>();
+        GlobalMethodsVarialbles::instance().userInfo.recordid = kAccount;
+        wait(db.getAllChannels(kAccount));
+        wait(db.getAllMovies());
+        wait(db.getAllSeries());
         db.liveCategories = storedCategories<LiveChannel>();
         db.movieCategories = storedCategories<MovieModel>();
         db.seriesCategories = storedCategories<SeriesModel>();

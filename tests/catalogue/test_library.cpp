@@ -182,6 +182,31 @@ private Q_SLOTS:
     }
 
     // From the favourites screen before the movies screen was opened: no category list in memory.
+    // A heart writes the flags to the rows the lists hold, by id, and to every row stored after the lists
+    // were read (the catalogue downloaded again, a copy made meanwhile): those must be flagged too.
+    void heartReachesRowsStoredAfterTheListsWereRead()
+    {
+        Library lib;
+        lib.insert(QList<LiveChannel> {
+            make<LiveChannel>(1, 501, QStringLiteral("7")), make<LiveChannel>(2, 502, QStringLiteral("7")) });
+        lib.load();
+        const auto flagsOf = [&lib](qint64 serverId) {
+            QList<qint64> flags;
+            for (const LiveChannel &c : rowsOfItem(lib.stored<LiveChannel>(), serverId))
+                flags << c.isFav;
+            return flags;
+        };
+        lib.insert(QList<LiveChannel> { make<LiveChannel>(3, 501, QStringLiteral("8")) });
+        wait(lib.db.addRemoveFavLive(lib.db.allLiveChannels.first()));
+        QCOMPARE(flagsOf(501), (QList<qint64> { 1, 1, 1 })); // its row, the later row, the "FAV" copy
+        QCOMPARE(flagsOf(502), QList<qint64> { 0 });
+        LiveChannel later = make<LiveChannel>(4, 501, QStringLiteral("9"));
+        later.isFav = 1;
+        lib.insert(QList<LiveChannel> { later });
+        wait(lib.db.addRemoveFavLive(lib.db.allLiveChannels.first()));
+        QCOMPARE(flagsOf(501), (QList<qint64> { 0, 0, 0 }));
+    }
+
     void toggleWithoutLoadedCategoriesUsesTheStoredCategoryRow()
     {
         Library lib;

@@ -23,11 +23,42 @@ struct Toggled
     int count = 0; // the "FAVOURITES" count after the change
 };
 
+// What the lists know of the item's stored rows: the ids of those they hold, and an id up to which every
+// stored row of the account was read into them (0: none known). The flags are then written to those rows
+// and to newer ones only, instead of to the rows found by reading the whole table (200,000 rows cost tens
+// of milliseconds of a core, taken from the frame that shows the heart).
+struct KnownRows
+{
+    QList<qint64> ids;
+    qint64 readUpTo = 0;
+};
+
 // Adds the item's favourite row when it has none, else removes it (every "FAV" row of the item), in one
 // transaction; the flags of the item's other rows and the "FAVOURITES" count follow. The copy must carry
 // its account. Throws CopyRows::NotApplicable when there is nothing to toggle, another error when the
 // write failed (nothing is then changed).
-template<typename Item> QCoro::Task<Toggled> toggle(DbConnection &connection, Item copy);
+template<typename Item>
+QCoro::Task<Toggled> toggle(DbConnection &connection, Item copy, KnownRows known = {});
+
+// The newest id of a list read whole from its table (ordered by id or not): every stored row up to it
+// was read.
+template<typename Item> qint64 newestId(const QList<Item> &items)
+{
+    qint64 newest = 0;
+    for (const Item &r : items)
+        newest = std::max(newest, r.id.value_or(0));
+    return newest;
+}
+
+// The ids of the item's rows (as rowsOf found them) that have one.
+template<typename Item> QList<qint64> idsOf(const QList<Item> &items, const QList<qsizetype> &rows)
+{
+    QList<qint64> ids;
+    for (const qsizetype i : rows) {
+        if (const auto id = items.at(i).id) ids.append(*id);
+    }
+    return ids;
+}
 
 // Rows taken out of a list with the positions they had, so that an undone change puts them back.
 template<typename Item> using TakenRows = QList<std::pair<qsizetype, Item>>;
@@ -47,11 +78,10 @@ template<typename Item> QList<qsizetype> rowsOf(const QList<Item> &items, const 
     return rows;
 }
 
-// Whether the lists hold a "FAV" copy of the item.
-template<typename Item> bool isFavourite(const QList<Item> &items, const Item &copy)
+// Whether the item's rows (as rowsOf found them) hold a "FAV" copy.
+template<typename Item> bool isFavourite(const QList<Item> &items, const QList<qsizetype> &rows)
 {
     using K = Catalogue::ContentKind<Item>;
-    const QList<qsizetype> rows = rowsOf(items, copy);
     return std::any_of(
         rows.cbegin(), rows.cend(), [&](qsizetype i) { return K::category(items.at(i)) == Catalogue::kFav; });
 }
@@ -71,13 +101,13 @@ int favouriteCount(const QList<Category> &categories, const Item &copy)
 // Puts the lists in the given state for the item: as a favourite, exactly one "FAV" copy (the rows of
 // `restore` go back where they were when there is none, else the copy is appended) carrying `id` when
 // it is known, and the flag on every row of the item; otherwise no copy and no flag. The "FAVOURITES"
-// count becomes `count` (when >= 0). Returns the rows it took out and whether anything a list shows
-// changed (a copy, a flag or the count; an id only is not shown). `edit`, when given, receives what the
-// write did to `items`.
+// count becomes `count` (when >= 0). `rows` are the item's rows as rowsOf finds them in `items` now.
+// Returns the rows it took out and whether anything a list shows changed (a copy, a flag or the count; an
+// id only is not shown). `edit`, when given, receives what the write did to `items`.
 template<typename Item, typename Category>
 std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &categories, const Item &copy,
-    bool favourite, std::optional<qint64> id, int count, const TakenRows<Item> &restore = {},
-    ListEdit *edit = nullptr)
+    const QList<qsizetype> &rows, bool favourite, std::optional<qint64> id, int count,
+    const TakenRows<Item> &restore = {}, ListEdit *edit = nullptr)
 {
     using K = Catalogue::ContentKind<Item>;
     const QString account = K::account(copy);
@@ -88,7 +118,6 @@ std::pair<TakenRows<Item>, bool> settle(QList<Item> &items, QList<Category> &cat
     // The item's rows: the flag on each, the first "FAV" copy kept when it is a favourite, the other
     // copies taken out (last first, so that the positions of the others stay).
     const qsizetype sizeBefore = items.size();
-    const QList<qsizetype> rows = rowsOf(items, copy);
     QList<qsizetype> out;
     QList<qsizetype> written; // positions before the removals and insertions below
     for (const qsizetype i : rows) {

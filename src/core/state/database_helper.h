@@ -265,6 +265,16 @@ public:
     void touchSeries() { ++m_seriesRevision; }
     void touchSeries(ListEdit edit) { m_seriesEdit = stamped(m_seriesRevision, std::move(edit)); }
     [[nodiscard]] const ListEdit &seriesEdit() const { return m_seriesEdit; }
+    // The account and newest id of a list's last whole read: every stored row of that account up to the
+    // id was read into the list (and only writes the list mirrors have removed any since).
+    struct ReadUpTo
+    {
+        QString account;
+        qint64 id = 0;
+    };
+    [[nodiscard]] const ReadUpTo &liveChannelsRead() const { return m_liveChannelsRead; }
+    [[nodiscard]] const ReadUpTo &moviesRead() const { return m_moviesRead; }
+    [[nodiscard]] const ReadUpTo &seriesRead() const { return m_seriesRead; }
     QList<Episode> recentEpisodes;
     QList<SeriesCategory> seasons;
     QList<Episode> episodes;
@@ -405,6 +415,9 @@ private:
     ListEdit m_liveChannelsEdit;
     ListEdit m_moviesEdit;
     ListEdit m_seriesEdit;
+    ReadUpTo m_liveChannelsRead;
+    ReadUpTo m_moviesRead;
+    ReadUpTo m_seriesRead;
     static ListEdit stamped(quint64 &revision, ListEdit edit)
     {
         edit.revision = ++revision;

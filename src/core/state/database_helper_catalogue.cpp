@@ -1,6 +1,7 @@
 // The catalogue's list loaders and downloads: the statements and the download itself are catalogue/'s;
 // here they meet the lists, the selection fields and the active account.
 #include "catalogue/content_download.h"
+#include "catalogue/favourites.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
 #include "state/epg_downloader.h"
@@ -54,6 +55,7 @@ QCoro::Task<QList<LiveChannel>> DbHelper::getAllChannels(QString accountKey)
     QList<LiveChannel> list
         = co_await readCatalogue<LiveChannel>(Catalogue::ContentKind<LiveChannel>::itemTable, accountKey);
     assignList(allLiveChannels, list);
+    m_liveChannelsRead = { accountKey, Favourites::newestId(allLiveChannels) };
     touchLiveChannels();
     m_sort = GlobalMethodsVarialbles::instance().liveSortValue;
     co_return list;
@@ -72,9 +74,11 @@ QCoro::Task<QList<MovieCategory>> DbHelper::getAllCategoriesMovie()
 
 QCoro::Task<QList<MovieModel>> DbHelper::getAllMovies()
 {
+    const QString account = activeAccount();
     QList<MovieModel> list
-        = co_await readCatalogue<MovieModel>(Catalogue::ContentKind<MovieModel>::itemTable, activeAccount());
+        = co_await readCatalogue<MovieModel>(Catalogue::ContentKind<MovieModel>::itemTable, account);
     assignList(allMovies, list);
+    m_moviesRead = { account, Favourites::newestId(allMovies) };
     touchMovies();
     m_sort = GlobalMethodsVarialbles::instance().movieSortValue;
     co_return list;
@@ -93,9 +97,11 @@ QCoro::Task<QList<SeriesCategory>> DbHelper::getAllCategoriesSeries()
 
 QCoro::Task<QList<SeriesModel>> DbHelper::getAllSeries()
 {
-    QList<SeriesModel> list = co_await readCatalogue<SeriesModel>(
-        Catalogue::ContentKind<SeriesModel>::itemTable, activeAccount());
+    const QString account = activeAccount();
+    QList<SeriesModel> list
+        = co_await readCatalogue<SeriesModel>(Catalogue::ContentKind<SeriesModel>::itemTable, account);
     assignList(allSeries, list);
+    m_seriesRead = { account, Favourites::newestId(allSeries) };
     touchSeries();
     m_sort = GlobalMethodsVarialbles::instance().seriesSortValue;
     co_return list;

@@ -60,7 +60,13 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     auto &categories = KindLists<Item>::categories(*this);
     const QString key
         = K::itemTable + QLatin1Char('/') + K::account(copy) + QLatin1Char('/') + QString::number(*identity);
-    const bool add = !Favourites::isFavourite(items, copy);
+    // One scan of the list finds the item's rows for both the decision and the change (200,000 rows
+    // take milliseconds, paid before the heart can be drawn).
+    const QList<qsizetype> rows = Favourites::rowsOf(items, copy);
+    const bool add = !Favourites::isFavourite(items, rows);
+    Favourites::KnownRows known;
+    const ReadUpTo &read = KindLists<Item>::read(*this);
+    if (read.account == K::account(copy)) known = { Favourites::idsOf(items, rows), read.id };
     const int countBefore = Favourites::favouriteCount(categories, copy);
     FavouriteWrites &writes = m_favouriteWrites[key];
     if (writes.pending == 0) {
@@ -72,7 +78,7 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     const int shownCount = countBefore < 0 ? -1 : std::max(0, countBefore + (add ? 1 : -1));
     ListEdit edit;
     const Favourites::TakenRows<Item> taken
-        = Favourites::settle(items, categories, copy, add, std::nullopt, shownCount, {}, &edit).first;
+        = Favourites::settle(items, categories, copy, rows, add, std::nullopt, shownCount, {}, &edit).first;
     KindLists<Item>::changed(*this, std::move(edit));
     // A channel has no information screen, so its toggle leaves setFav alone.
     if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = add ? 1 : 0;
@@ -82,7 +88,7 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     bool failed = false;
     Favourites::Toggled out;
     try {
-        out = co_await Favourites::toggle(db(), copy);
+        out = co_await Favourites::toggle(db(), copy, known);
     } catch (const std::exception &e) {
         failed = true;
         writeFailed(kFavouriteNotSaved, e);
@@ -100,9 +106,10 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     const FavouriteWrites done = *at;
     m_favouriteWrites.erase(at);
     ListEdit settled;
-    const bool shown = Favourites::settle(items, categories, copy, done.stored, done.storedId,
-        done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {}, &settled)
-                           .second;
+    const bool shown
+        = Favourites::settle(items, categories, copy, Favourites::rowsOf(items, copy), done.stored,
+            done.storedId, done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {}, &settled)
+              .second;
     if (!shown) co_return;
     KindLists<Item>::changed(*this, std::move(settled));
     if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = done.stored ? 1 : 0;

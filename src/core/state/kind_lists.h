@@ -15,6 +15,7 @@ template<> struct KindLists<LiveChannel>
     static void changed(DbHelper &d, ListEdit edit) { d.touchLiveChannels(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.liveChannelsRevision(); }
     static const ListEdit &edit(const DbHelper &d) { return d.liveChannelsEdit(); }
+    static const DbHelper::ReadUpTo &read(const DbHelper &d) { return d.liveChannelsRead(); }
 };
 
 template<> struct KindLists<MovieModel>
@@ -25,6 +26,7 @@ template<> struct KindLists<MovieModel>
     static void changed(DbHelper &d, ListEdit edit) { d.touchMovies(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.moviesRevision(); }
     static const ListEdit &edit(const DbHelper &d) { return d.moviesEdit(); }
+    static const DbHelper::ReadUpTo &read(const DbHelper &d) { return d.moviesRead(); }
 };
 
 template<> struct KindLists<SeriesModel>
@@ -35,4 +37,5 @@ template<> struct KindLists<SeriesModel>
     static void changed(DbHelper &d, ListEdit edit) { d.touchSeries(std::move(edit)); }
     static quint64 revision(const DbHelper &d) { return d.seriesRevision(); }
     static const ListEdit &edit(const DbHelper &d) { return d.seriesEdit(); }
+    static const DbHelper::ReadUpTo &read(const DbHelper &d) { return d.seriesRead(); }
 };

@@ -459,19 +459,22 @@ private Q_SLOTS:
             const int what = int(rng.bounded(10));
             if (what == 0 && !lastTaken.isEmpty()) {
                 // A failed take-back: the rows come back where they were.
-                Favourites::settle(
-                    list, categories, lastTaken.first().second, true, std::nullopt, -1, lastTaken, &edit);
+                const LiveChannel &back = lastTaken.first().second;
+                Favourites::settle(list, categories, back, Favourites::rowsOf(list, back), true, std::nullopt,
+                    -1, lastTaken, &edit);
                 lastTaken.clear();
             } else if (what == 1) {
                 // A second copy of a favourite (two quick taps): the settle keeps one.
                 list << copyOf(item, 5000 + step, QStringLiteral("FAV"));
                 list << copyOf(item, 6000 + step, QStringLiteral("FAV"));
                 kept.rows(list, ++revision, categories, ListQuery { QString(), QStringLiteral("ALL") });
-                Favourites::settle(list, categories, item, true, 7000 + step, -1, {}, &edit);
+                Favourites::settle(
+                    list, categories, item, Favourites::rowsOf(list, item), true, 7000 + step, -1, {}, &edit);
             } else {
-                const bool add = !Favourites::isFavourite(list, item);
+                const QList<qsizetype> rows = Favourites::rowsOf(list, item);
+                const bool add = !Favourites::isFavourite(list, rows);
                 const auto taken
-                    = Favourites::settle(list, categories, item, add, std::nullopt, -1, {}, &edit);
+                    = Favourites::settle(list, categories, item, rows, add, std::nullopt, -1, {}, &edit);
                 if (!taken.first.isEmpty()) lastTaken = taken.first;
             }
             ++revision;
