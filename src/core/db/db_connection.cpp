@@ -1,5 +1,7 @@
 #include "db/db_connection.h"
 
+#include "util/background.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QSemaphore>
@@ -40,6 +42,7 @@ DbConnection::DbConnection(QString path, Opener onOpen)
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
+    post([] { Background::yieldToForeground(); });
     QMutexLocker lock(&g_openMutex);
     openConnections().insert(this);
 }

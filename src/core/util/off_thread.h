@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/background.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -10,10 +12,10 @@
 #include <optional>
 #include <type_traits>
 
-// Runs fn on the global thread pool and resumes the awaiting coroutine on its own thread with fn's
-// result. The result is moved out, never copied or kept elsewhere, so a large result is released by
-// whoever holds it last (for the catalogue: the database worker), not by the thread that waited. An
-// exception thrown by fn is rethrown to the awaiting coroutine.
+// Runs fn on the global thread pool, as background work (see Background), and resumes the awaiting coroutine
+// on its own thread with fn's result. The result is moved out, never copied or kept elsewhere, so a large
+// result is released by whoever holds it last (for the catalogue: the database worker), not by the thread
+// that waited. An exception thrown by fn is rethrown to the awaiting coroutine.
 //
 // Callers pass a named lambda (offThread(std::move(work))), never one written inside the co_await
 // expression: GCC 12 destroys a capturing lambda temporary of a co_await expression twice.
@@ -28,6 +30,7 @@ template<typename F> auto offThread(F fn) -> QCoro::Task<std::invoke_result_t<F 
     auto box = std::make_shared<Box>();
     // Built outside the co_await expression: GCC 12 destroys a capturing lambda made inside one twice.
     QFuture<void> done = QtConcurrent::run([box, fn = std::move(fn)]() mutable {
+        Background::yieldToForeground();
         try {
             box->value.emplace(fn());
         } catch (...) {
