@@ -6,7 +6,27 @@ RowsModel::RowsModel(QHash<int, QByteArray> roles, Data data, QObject *parent)
     : QAbstractListModel(parent)
     , m_roles(std::move(roles))
     , m_data(std::move(data))
-{ }
+{
+    m_growSpare.setSingleShot(true);
+    m_growSpare.setInterval(250);
+    connect(&m_growSpare, &QTimer::timeout, this, &RowsModel::growSpareKeys);
+}
+
+void RowsModel::keepNewKeys()
+{
+    std::swap(m_keys, m_newKeys);
+    std::swap(m_digests, m_newDigests);
+    if (m_newKeys.size() < m_keys.size() && !m_growSpare.isActive()) m_growSpare.start();
+}
+
+void RowsModel::growSpareKeys()
+{
+    // The next change writes as many keys as there are rows now. When the spare buffers are smaller (a
+    // search left them so), that would be megabytes of fresh memory, zeroed and faulted in inside the
+    // frame of that change (the first heart after a search); they grow now, after this change's frame.
+    if (m_newKeys.size() < m_keys.size()) m_newKeys.resize(m_keys.size());
+    if (m_newDigests.size() < m_digests.size()) m_newDigests.resize(m_digests.size());
+}
 
 void RowsModel::setLoading(bool loading)
 {
@@ -28,8 +48,7 @@ void RowsModel::reset(QVector<int> rows)
     const int before = count();
     beginResetModel();
     m_rows = std::move(rows);
-    std::swap(m_keys, m_newKeys);
-    std::swap(m_digests, m_newDigests);
+    keepNewKeys();
     endResetModel();
     if (count() != before) Q_EMIT countChanged();
 }
@@ -170,8 +189,7 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
         s = e;
     }
     m_rows = std::move(rows);
-    std::swap(m_keys, m_newKeys);
-    std::swap(m_digests, m_newDigests);
+    keepNewKeys();
     std::sort(changed.begin(), changed.end());
     changedRows(changed);
     if (count() != before) Q_EMIT countChanged();
@@ -201,8 +219,7 @@ void RowsModel::takeOver(QVector<int> rows, const RowIdentity &identity, int sam
     } else {
         m_rows = std::move(rows);
     }
-    std::swap(m_keys, m_newKeys);
-    std::swap(m_digests, m_newDigests);
+    keepNewKeys();
     if (count() != before) Q_EMIT countChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "screens/common/row_identity.h"
 
 #include <QAbstractListModel>
+#include <QTimer>
 #include <QVector>
 
 #include <functional>
@@ -60,6 +61,9 @@ private:
     // Shows the rows whose keys and digests are in m_newKeys and m_newDigests.
     void reset(QVector<int> rows);
     void changedRows(const std::vector<int> &rows);
+    // The new keys become the shown ones; the old buffers are kept for the next comparison.
+    void keepNewKeys();
+    void growSpareKeys();
 
     QHash<int, QByteArray> m_roles;
     Data m_data;
@@ -68,6 +72,7 @@ private:
     std::vector<quint64> m_digests;
     std::vector<quint64> m_newKeys;
     std::vector<quint64> m_newDigests;
+    QTimer m_growSpare;
     quint64 m_generation = 0;
     bool m_loading = true;
 };
