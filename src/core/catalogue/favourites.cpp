@@ -7,11 +7,6 @@ using namespace CopyRows;
 
 namespace Favourites {
 
-// The choice between adding and removing is taken here, from the stored rows, and not from the flag of
-// the caller's copy: the connection runs its jobs in the order they were issued, so a toggle issued while
-// another is still running decides from the state that one left, and quick taps on one heart alternate
-// instead of making two favourite rows. With a copy that shows the present state this is the same choice
-// as its flag.
 namespace {
 
 // The item's rows as the lists know them: "(id IN (...) OR id>?)", read through the primary key only. A
@@ -34,6 +29,11 @@ QString knownRowsTerm(const KnownRows &known, QVariantList &binds)
 
 } // namespace
 
+// The choice between adding and removing is taken here, from the stored rows, and not from the flag of
+// the caller's copy: the connection runs its jobs in the order they were issued, so a toggle issued while
+// another is still running decides from the state that one left, and quick taps on one heart alternate
+// instead of making two favourite rows. With a copy that shows the present state this is the same choice
+// as its flag.
 template<typename Item> QCoro::Task<Toggled> toggle(DbConnection &connection, Item copy, KnownRows known)
 {
     using K = ContentKind<Item>;
