@@ -40,14 +40,12 @@ struct KnownRows
 template<typename Item>
 QCoro::Task<Toggled> toggle(DbConnection &connection, Item copy, KnownRows known = {});
 
-// The newest id of a list read whole from its table (ordered by id or not): every stored row up to it
-// was read.
+// The newest id of a list read whole from its table: its last row's, as the lists are read in id order.
+// Taken from the last row rather than found by a pass over 200,000 rows on the UI thread; were the order
+// ever another, a smaller id only makes the writes read more rows, never miss one.
 template<typename Item> qint64 newestId(const QList<Item> &items)
 {
-    qint64 newest = 0;
-    for (const Item &r : items)
-        newest = std::max(newest, r.id.value_or(0));
-    return newest;
+    return items.isEmpty() ? 0 : items.constLast().id.value_or(0);
 }
 
 // The ids of the item's rows (as rowsOf found them) that have one.
