@@ -260,6 +260,8 @@ ScreenPage {
                 // Drawn over the window while the screen is shown still (not while pages slide over it):
                 // each picture then does not redraw the lists around it.
                 overWindow: screen.StackView.status === StackView.Active
+                // Black meanwhile: the picture would need a render context of the main window's own.
+                embeddedPicture: false
                 onFullScreenChanged: if (fullScreen) remote.forceActiveFocus(); else previewFocus.forceActiveFocus()
 
                 PlayerControls {

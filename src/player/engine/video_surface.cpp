@@ -57,7 +57,7 @@ public:
     void sync(VideoSurface *item, bool direct)
     {
         VideoController *controller = item->controller();
-        std::shared_ptr<MpvCore> core = controller ? controller->core() : nullptr;
+        std::shared_ptr<MpvCore> core = controller && !item->held() ? controller->core() : nullptr;
         if (!m_sink) m_sink = item->sink();
         if (core != m_core) {
             freeContext();
@@ -298,6 +298,13 @@ QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     node->sync(this, m_direct);
     node->markDirty(QSGNode::DirtyMaterial);
     return node;
+}
+
+void VideoSurface::setHeld(bool held)
+{
+    if (held == m_held) return;
+    m_held = held;
+    update();
 }
 
 void VideoSurface::setController(VideoController *controller)

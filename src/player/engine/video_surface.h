@@ -39,6 +39,9 @@ public:
     void setController(VideoController *controller);
     [[nodiscard]] VideoController *controller() const { return m_controller; }
     [[nodiscard]] std::shared_ptr<VideoUpdateSink> sink() const { return m_sink; }
+    // A held surface draws black and keeps no render context.
+    void setHeld(bool held);
+    [[nodiscard]] bool held() const { return m_held; }
     // Whether the last frame drew straight into the window (for tests).
     [[nodiscard]] bool drawsIntoWindow() const { return m_direct; }
 
@@ -54,4 +57,5 @@ private:
     QPointer<VideoController> m_controller;
     std::shared_ptr<VideoUpdateSink> m_sink;
     bool m_direct = false;
+    bool m_held = false;
 };

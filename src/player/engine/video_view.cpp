@@ -240,6 +240,7 @@ void VideoView::itemChange(ItemChange change, const ItemChangeData &value)
 
 void VideoView::layoutStage()
 {
+    holdPicture();
     if (m_child) {
         placeFloat();
         update();
@@ -304,6 +305,21 @@ void VideoView::setOverWindow(bool on)
     Q_EMIT overWindowChanged();
 }
 
+void VideoView::setEmbeddedPicture(bool on)
+{
+    if (on == m_embeddedPicture) return;
+    m_embeddedPicture = on;
+    holdPicture();
+    Q_EMIT embeddedPictureChanged();
+}
+
+void VideoView::holdPicture()
+{
+    // On a software renderer a render context in the main window compiles the player's shaders for a
+    // second or so on its render thread, and then pushes the screens' own programs out of its cache.
+    if (m_surface) m_surface->setHeld(!m_embeddedPicture && !m_child && !m_page);
+}
+
 void VideoView::updatePlacement()
 {
     const bool wanted = m_overWindow && !m_page && window() && isVisible();
@@ -321,6 +337,7 @@ void VideoView::floatOverWindow()
     // overlay's controls.
     m_child = hostWindow(w);
     m_stage->setParentItem(m_child->contentItem());
+    holdPicture();
     setFlag(ItemHasContents, true);
     update();
     placeFloat();

@@ -29,6 +29,10 @@ class VideoSurface;
 // software renderer drawing the screen around the picture again costs many times the video. Only for a
 // view that nothing of the window but its popups covers while it is set; while a popup reaches over
 // the view the native window is moved out of sight.
+//
+// With `embeddedPicture` cleared, the view is black while it is neither over the window nor in full
+// screen (its screen sliding or fading, or covered by another): the picture is then never drawn in the
+// main window's own scene, which would need a render context there of its own.
 class VideoView : public QQuickItem
 {
     Q_OBJECT
@@ -40,6 +44,8 @@ class VideoView : public QQuickItem
     Q_PROPERTY(bool pauseInBackground READ pauseInBackground WRITE setPauseInBackground NOTIFY
             pauseInBackgroundChanged)
     Q_PROPERTY(bool overWindow READ overWindow WRITE setOverWindow NOTIFY overWindowChanged)
+    Q_PROPERTY(
+        bool embeddedPicture READ embeddedPicture WRITE setEmbeddedPicture NOTIFY embeddedPictureChanged)
     Q_PROPERTY(QQuickItem *stage READ stage CONSTANT)
     Q_PROPERTY(QQmlListProperty<QObject> contentData READ contentData)
     Q_CLASSINFO("DefaultProperty", "contentData")
@@ -62,6 +68,8 @@ public:
     void setPauseInBackground(bool on);
     [[nodiscard]] bool overWindow() const { return m_overWindow; }
     void setOverWindow(bool on);
+    [[nodiscard]] bool embeddedPicture() const { return m_embeddedPicture; }
+    void setEmbeddedPicture(bool on);
     // Whether the picture is drawn over the window now (for tests).
     [[nodiscard]] bool drawnOverWindow() const { return m_child != nullptr; }
     // Whether the native window the picture is drawn in is out of sight (a popup reaches over the view).
@@ -100,6 +108,7 @@ Q_SIGNALS:
     void keepScreenAwakeChanged();
     void pauseInBackgroundChanged();
     void overWindowChanged();
+    void embeddedPictureChanged();
     // A new picture of the video has been drawn.
     void frameRendered();
 
@@ -119,6 +128,7 @@ private:
     void hideCovered();
     void showCovered();
     void updatePlacement();
+    void holdPicture();
     void floatOverWindow();
     void sinkIntoView();
     void placeFloat();
@@ -135,6 +145,7 @@ private:
     // What the full-screen page covers, with the opacity it had.
     QList<QPair<QPointer<QQuickItem>, qreal>> m_covered;
     bool m_overWindow = false;
+    bool m_embeddedPicture = true;
     // The native window that holds the stage while the picture is drawn over the window.
     QPointer<QQuickWindow> m_child;
     QMetaObject::Connection m_frameConnection;

@@ -200,6 +200,35 @@ private Q_SLOTS:
         QCOMPARE(core.player()->videoSize(), QSize(320, 180));
     }
 
+    void viewWithoutEmbeddedPictureDrawsOnlyOverTheWindowOrInFullScreen()
+    {
+        // Such a view takes no render context of the main window: black while it is in the window's own
+        // scene; the picture over the window and in full screen.
+        VideoWindow w;
+        w.view->setEmbeddedPicture(false);
+        PlayerCore core(PlayerCore::Movie, m_db.get());
+        core.setVideoView(w.view);
+        QSignalSpy frames(w.view, &VideoView::frameRendered);
+        QVERIFY(w.show());
+        core.open(shortClip(30));
+        QTest::qWait(500);
+        QVERIFY(!core.videoController()->renderReady());
+        QCOMPARE(frames.count(), 0);
+
+        w.view->setOverWindow(true);
+        QVERIFY(w.view->drawnOverWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(core.videoController()->renderReady(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 2, 10000);
+
+        w.view->setOverWindow(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!core.videoController()->renderReady(), 5000);
+        w.view->enterFullScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(core.videoController()->renderReady(), 5000);
+        const int before = frames.count();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= before + 2, 10000);
+        w.view->exitFullScreen();
+    }
+
     void movieStartsAtItsStoredPositionAfterEveryOpen()
     {
         VideoWindow w;
