@@ -48,18 +48,28 @@ ApplicationWindow {
     // The players cover the window as they start (their video goes full screen at once): a fade would
     // only make the window draw the screens under them, frame after frame, while the stream opens.
     readonly property var pagesWithoutFade: ["MoviePlayer", "SeriesPlayerScreen", "CatchupPlayerScreen", "LiveTVScreen"]
+    // They leave without one too: the screen under them would fade in over their last frames, and a
+    // software renderer compiles its programs again for every item drawn half transparent (about a second
+    // of frozen window on leaving the live screen).
+    property var pagesLeavingWithoutFade: []
     function push(page, properties) {
         const component = pageComponent(page)
         if (!component)
             return false
-        stack.push(component, properties || {},
-                   pagesWithoutFade.includes(page) ? StackView.Immediate : StackView.Transition)
+        const immediate = pagesWithoutFade.includes(page)
+        const item = stack.push(component, properties || {},
+                                immediate ? StackView.Immediate : StackView.Transition)
+        if (immediate && item)
+            pagesLeavingWithoutFade = pagesLeavingWithoutFade.filter(p => p).concat([item])
         return true
     }
     function goBack() {
         if (Nav.loaderShown || stack.depth <= 1 || stack.busy)
             return false
-        stack.pop()
+        const leaving = stack.currentItem
+        const immediate = pagesLeavingWithoutFade.includes(leaving)
+        pagesLeavingWithoutFade = pagesLeavingWithoutFade.filter(p => p && p !== leaving)
+        stack.pop(immediate ? StackView.Immediate : StackView.Transition)
         return true
     }
     function toggleFullScreen() {
@@ -67,6 +77,33 @@ ApplicationWindow {
     }
 
     Background { }
+
+    // Drawn once, under the first screen after the splash, while the user looks at it (see the file).
+    Loader {
+        id: warmup
+        active: false
+        sourceComponent: FirstFrameWarmup { }
+        property bool done: false
+        function begin() {
+            if (done)
+                return
+            done = true
+            warmupStart.start()
+        }
+        // The live screen's file is compiled meanwhile (on the engine's loader thread), so that its first
+        // opening only makes its items.
+        property var liveScreen: null
+        Timer {
+            id: warmupStart
+            interval: 150
+            onTriggered: {
+                warmup.liveScreen = Qt.createComponent(window.pageUrl("LiveTVScreen"), Component.Asynchronous)
+                warmup.active = true
+                warmupEnd.start()
+            }
+        }
+        Timer { id: warmupEnd; interval: 300; onTriggered: warmup.active = false }
+    }
 
     StackView {
         id: stack
@@ -84,6 +121,8 @@ ApplicationWindow {
         onCurrentItemChanged: {
             if (!currentItem)
                 return
+            if (currentItem.objectName !== "splashScreen")
+                warmup.begin()
             if (typeof currentItem.takeKeyboard === "function")
                 currentItem.takeKeyboard()
             else
