@@ -1,8 +1,7 @@
 #pragma once
 // When did the window show a change? A step is timed from the user's input to the swap of the first
 // frame whose scene was taken after the change was in place: the change is looked for on the UI thread
-// after each frame's animations and polish (so a list has laid out its new rows) and every 2 ms between
-// frames, without asking for frames of its own; the frame is claimed
+// after each frame's animations and polish (so a list has laid out its new rows), the frame is claimed
 // when the render side synchronises it, and its swap ends the step. The previous frame, still rendering
 // while the UI thread prepares the next, never ends a step.
 #include <QCoreApplication>
@@ -27,14 +26,15 @@ public:
         m_clock.start();
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, &m_wait, &QEventLoop::quit);
-        QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] { look(); });
-        // Between frames the change is looked for every 2 ms (a reply on its way): asking the window for
-        // frames meanwhile would add work a user's window does not do, and slow what is measured. Found
-        // between frames, it asks for the frame that shows it.
-        m_poll.setInterval(2);
-        m_poll.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_poll, &QTimer::timeout, window, [this] {
-            if (look()) m_window->update();
+        QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] {
+            if (!m_looking) return;
+            if (m_changed && m_changed()) {
+                m_looking = false;
+                m_marked.store(true);
+            } else {
+                // Not there yet (a reply on its way): keep frames coming so the next check comes soon.
+                m_window->update();
+            }
         });
         QObject::connect(
             window, &QQuickWindow::beforeSynchronizing, window,
@@ -73,7 +73,6 @@ public:
         m_changed = changed;
         const qint64 start = now();
         m_looking = true;
-        m_poll.start();
         input();
         // The change may need no new frame of its own (the input already asked for one): ask anyway.
         m_window->update();
@@ -83,27 +82,16 @@ public:
             m_deadline.stop();
         }
         m_looking = false;
-        m_poll.stop();
         m_changed = nullptr;
         const qint64 end = m_end.load();
         return end < 0 ? -1 : double(end - start) / 1e6;
     }
 
 private:
-    // Whether the change is in place now; the frame prepared next is the one that shows it.
-    bool look()
-    {
-        if (!m_looking || !m_changed || !m_changed()) return false;
-        m_looking = false;
-        m_marked.store(true);
-        return true;
-    }
-
     QQuickWindow *m_window;
     QElapsedTimer m_clock;
     QEventLoop m_wait;
     QTimer m_deadline;
-    QTimer m_poll;
     std::function<bool()> m_changed;
     bool m_looking = false;
     std::atomic<bool> m_marked { false };
