@@ -1,15 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Zentora.Core 1.0
 
 // The pieces of the live screen, drawn once under the page shown, out of sight. A software renderer
 // compiles a program for each new kind of drawing the first time it meets it, on the frame that shows
 // it: tens of milliseconds each, which would otherwise hold up the live screen's first frames.
 Item {
-    id: warmup
-    width: 1280
-    height: 720
-
     Column {
         width: 400
         UpperPanel {
