@@ -11,8 +11,10 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Favourites {
 
@@ -72,6 +74,69 @@ template<typename Item> QList<qsizetype> rowsOf(const QList<Item> &items, const 
     const Item *data = items.constData();
     for (qsizetype i = 0, n = items.size(); i < n; ++i) {
         if (K::identity(data[i]) == identity && K::account(data[i]) == account) rows.append(i);
+    }
+    return rows;
+}
+
+// The identities of a list's rows in list order, kept beside a list of 200,000 records: finding an item's
+// rows reads 1.6 MB instead of a cache line of every record (milliseconds, before a heart is drawn). It
+// follows the list by its revision, as the list indexes do: a write it was told of (a heart's ListEdit)
+// is read row by row, any other makes it read the list again.
+class IdentityColumn
+{
+public:
+    template<typename Item>
+    const std::vector<qint64> &of(const QList<Item> &items, quint64 revision, const ListEdit &edit)
+    {
+        using K = Catalogue::ContentKind<Item>;
+        const auto idAt = [&](qsizetype i) { return K::identity(items.at(i)).value_or(kNone); };
+        const qsizetype n = items.size();
+        if (m_revision == revision && m_size == n && m_data == items.constData()) return m_ids;
+        const qsizetype oldN = m_size;
+        const bool edited = oldN > 0 && edit.revision == revision && m_revision + 1 == revision
+            && edit.sizeBefore == oldN && edit.head >= 0 && edit.tail >= 0
+            && edit.head + edit.tail <= std::min(oldN, n);
+        if (edited) {
+            const auto head = std::ptrdiff_t(edit.head);
+            const auto tail = std::ptrdiff_t(edit.tail);
+            m_ids.erase(m_ids.begin() + head, m_ids.end() - tail);
+            m_ids.insert(m_ids.begin() + head, std::size_t(n - edit.head - edit.tail), 0);
+            for (qsizetype i = edit.head; i < n - edit.tail; ++i)
+                m_ids[std::size_t(i)] = idAt(i);
+            for (const qsizetype i : edit.touched) {
+                if (i >= 0 && i < n) m_ids[std::size_t(i)] = idAt(i);
+            }
+        } else {
+            m_ids.resize(std::size_t(n));
+            for (qsizetype i = 0; i < n; ++i)
+                m_ids[std::size_t(i)] = idAt(i);
+        }
+        m_data = items.constData();
+        m_size = n;
+        m_revision = revision;
+        return m_ids;
+    }
+
+    static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+
+private:
+    const void *m_data = nullptr;
+    qsizetype m_size = -1;
+    quint64 m_revision = 0;
+    std::vector<qint64> m_ids;
+};
+
+// rowsOf over the list's identity column (as IdentityColumn::of gives it for the list as it is).
+template<typename Item>
+QList<qsizetype> rowsOf(const QList<Item> &items, const Item &copy, const std::vector<qint64> &identities)
+{
+    using K = Catalogue::ContentKind<Item>;
+    const qint64 identity = K::identity(copy).value_or(IdentityColumn::kNone);
+    const QString account = K::account(copy);
+    QList<qsizetype> rows;
+    const qint64 *ids = identities.data();
+    for (qsizetype i = 0, n = qsizetype(identities.size()); i < n; ++i) {
+        if (ids[i] == identity && K::account(items.at(i)) == account) rows.append(i);
     }
     return rows;
 }

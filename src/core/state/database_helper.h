@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_store.h"
 #include "catalogue/content_kind.h"
+#include "catalogue/favourites.h"
 #include "catalogue/list_edit.h"
 #include "db/db_connection.h"
 #include "guide/epg_guide.h"
@@ -409,6 +410,11 @@ private:
         std::optional<qint64> storedId;
     };
     QHash<QString, FavouriteWrites> m_favouriteWrites;
+    // Where a heart finds the item's rows (KindLists<Item>::identities).
+    template<typename> friend struct KindLists;
+    Favourites::IdentityColumn m_liveIdentities;
+    Favourites::IdentityColumn m_movieIdentities;
+    Favourites::IdentityColumn m_seriesIdentities;
 
     std::unique_ptr<DbConnection> m_connection;
     quint64 m_liveChannelsRevision = 0;

@@ -62,7 +62,9 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
         = K::itemTable + QLatin1Char('/') + K::account(copy) + QLatin1Char('/') + QString::number(*identity);
     // One scan of the list finds the item's rows for both the decision and the change (200,000 rows
     // take milliseconds, paid before the heart can be drawn).
-    const QList<qsizetype> rows = Favourites::rowsOf(items, copy);
+    const QList<qsizetype> rows = Favourites::rowsOf(items, copy,
+        KindLists<Item>::identities(*this).of(
+            items, KindLists<Item>::revision(*this), KindLists<Item>::edit(*this)));
     const bool add = !Favourites::isFavourite(items, rows);
     Favourites::KnownRows known;
     const ReadUpTo &read = KindLists<Item>::read(*this);
@@ -106,10 +108,13 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     const FavouriteWrites done = *at;
     m_favouriteWrites.erase(at);
     ListEdit settled;
-    const bool shown
-        = Favourites::settle(items, categories, copy, Favourites::rowsOf(items, copy), done.stored,
-            done.storedId, done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {}, &settled)
-              .second;
+    const bool shown = Favourites::settle(items, categories, copy,
+        Favourites::rowsOf(items, copy,
+            KindLists<Item>::identities(*this).of(
+                items, KindLists<Item>::revision(*this), KindLists<Item>::edit(*this))),
+        done.stored, done.storedId, done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {},
+        &settled)
+                           .second;
     if (!shown) co_return;
     KindLists<Item>::changed(*this, std::move(settled));
     if constexpr (!std::is_same_v<Item, LiveChannel>) m_setFav = done.stored ? 1 : 0;

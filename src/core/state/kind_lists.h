@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/favourites.h"
 #include "state/database_helper.h"
 
 // The shared state's lists of each kind of content: where an operation written over ContentKind<Item>
@@ -16,6 +17,7 @@ template<> struct KindLists<LiveChannel>
     static quint64 revision(const DbHelper &d) { return d.liveChannelsRevision(); }
     static const ListEdit &edit(const DbHelper &d) { return d.liveChannelsEdit(); }
     static const DbHelper::ReadUpTo &read(const DbHelper &d) { return d.liveChannelsRead(); }
+    static Favourites::IdentityColumn &identities(DbHelper &d) { return d.m_liveIdentities; }
 };
 
 template<> struct KindLists<MovieModel>
@@ -27,6 +29,7 @@ template<> struct KindLists<MovieModel>
     static quint64 revision(const DbHelper &d) { return d.moviesRevision(); }
     static const ListEdit &edit(const DbHelper &d) { return d.moviesEdit(); }
     static const DbHelper::ReadUpTo &read(const DbHelper &d) { return d.moviesRead(); }
+    static Favourites::IdentityColumn &identities(DbHelper &d) { return d.m_movieIdentities; }
 };
 
 template<> struct KindLists<SeriesModel>
@@ -38,4 +41,5 @@ template<> struct KindLists<SeriesModel>
     static quint64 revision(const DbHelper &d) { return d.seriesRevision(); }
     static const ListEdit &edit(const DbHelper &d) { return d.seriesEdit(); }
     static const DbHelper::ReadUpTo &read(const DbHelper &d) { return d.seriesRead(); }
+    static Favourites::IdentityColumn &identities(DbHelper &d) { return d.m_seriesIdentities; }
 };

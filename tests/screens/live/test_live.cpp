@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 LiveCategory category(const QString &id, const QString &name, bool locked = false, int total = 0)
@@ -97,6 +99,48 @@ qint64 streamOf(const QString &url)
 {
     return url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0).toLongLong();
 }
+
+// A view's copy of a rows model's rows (their keys) and of the values they showed when it read them, kept
+// from the model's signals alone (a ListView reads inserted and changed rows as they are told; a row that
+// only moved in the list keeps its delegate).
+struct ViewCopy : QObject
+{
+    explicit ViewCopy(const RowIdentity &identity)
+        : model({ { Qt::UserRole, "at" } }, [](int at, int) { return at; })
+    {
+        const auto read = [this, &identity](int r) {
+            const int at = model.positionAt(r);
+            return std::pair { identity.rowKey(at), identity.rowDigest(at) };
+        };
+        connect(
+            &model, &QAbstractItemModel::rowsInserted, this, [this, read](const QModelIndex &, int a, int b) {
+                for (int r = a; r <= b; ++r) {
+                    rows.insert(r, read(r).first);
+                    digests.insert(r, read(r).second);
+                }
+            });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int a, int b) {
+            rows.remove(a, b - a + 1);
+            digests.remove(a, b - a + 1);
+        });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+            [this, read](const QModelIndex &a, const QModelIndex &b) {
+                for (int r = a.row(); r <= b.row(); ++r)
+                    std::tie(rows[r], digests[r]) = read(r);
+            });
+        connect(&model, &QAbstractItemModel::modelReset, this, [this, read] {
+            rows.clear();
+            digests.clear();
+            for (int r = 0; r < model.rowCount(); ++r) {
+                rows << read(r).first;
+                digests << read(r).second;
+            }
+        });
+    }
+    RowsModel model;
+    QVector<quint64> rows;
+    QVector<quint64> digests;
+};
 
 } // namespace
 
@@ -425,7 +469,9 @@ private Q_SLOTS:
 
     // Hearts given and taken back (a copy appended, copies removed, rows put back after a failed write),
     // each telling the index what it wrote: the index answers and shows as a fresh one does, also when an
-    // edit is missed or comes after another write.
+    // edit is missed or comes after another write; views fed its answers end with those rows and the
+    // values they show (the models follow the index's account of each write); the identity column finds
+    // the rows a scan of the records finds.
     void indexFollowsHeartsByTheirEdits()
     {
         QRandomGenerator rng(7);
@@ -443,18 +489,38 @@ private Q_SLOTS:
         quint64 revision = 1;
         Favourites::TakenRows<LiveChannel> lastTaken;
         ListEdit edit;
-        for (int step = 0; step < 120; ++step) {
-            for (const QString &cat : { "ALL", "FAV", "1" }) {
-                for (int sort = 0; sort < 4; sort += 2) {
-                    const ListQuery query { QString(), cat, sort };
-                    const QVector<int> rows = kept.rows(list, revision, categories, query, &edit);
-                    Index fresh;
-                    QCOMPARE(rows, fresh.rows(list, revision, categories, query));
-                    for (const int row : rows)
-                        QCOMPARE(kept.rowDigest(row), fresh.rowDigest(row));
+        Favourites::IdentityColumn identities;
+        // Asked a few at a time (as a screen asks), so that answers kept from before a write are asked again.
+        const QList<ListQuery> queries
+            = { { QString(), "ALL", 0 }, { QString(), "FAV", 0 }, { QString(), "1", 2 },
+                  { QString(), "ALL", 2 }, { QString(), "FAV", 2 }, { QString(), "RECENT", 0 },
+                  { "channel 1", "ALL", 0 }, { QString(), "1", 0 }, { QString(), "2", 0 } };
+        std::vector<std::unique_ptr<ViewCopy>> views;
+        for (qsizetype q = 0; q < queries.size(); ++q)
+            views.push_back(std::make_unique<ViewCopy>(kept));
+        for (int step = 0; step < 240; ++step) {
+            const qsizetype group = (step / 6) % (queries.size() / 3);
+            for (qsizetype q = group * 3; q < group * 3 + 3; ++q) {
+                const ListQuery &query = queries.at(q);
+                const QVector<int> rows = kept.rows(list, revision, categories, query, &edit);
+                Index fresh;
+                QCOMPARE(rows, fresh.rows(list, revision, categories, query));
+                for (const int row : rows)
+                    QCOMPARE(kept.rowDigest(row), fresh.rowDigest(row));
+                ViewCopy &view = *views[std::size_t(q)];
+                view.model.setRows(rows, kept);
+                QCOMPARE(view.rows.size(), rows.size());
+                for (qsizetype r = 0; r < rows.size(); ++r) {
+                    QCOMPARE(view.rows.at(r), kept.rowKey(rows.at(r)));
+                    QCOMPARE(view.digests.at(r), fresh.rowDigest(rows.at(r)));
                 }
             }
+            constexpr auto guide = ListTraits<LiveChannel>::HasGuide;
+            QCOMPARE(kept.markedRows(list, revision, categories, QString(), guide, &edit),
+                Index().markedRows(list, revision, categories, QString(), guide));
             const LiveChannel item = list.at(rng.bounded(120));
+            QCOMPARE(Favourites::rowsOf(list, item, identities.of(list, revision, edit)),
+                Favourites::rowsOf(list, item));
             edit = {};
             const int what = int(rng.bounded(10));
             if (what == 0 && !lastTaken.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 namespace {
@@ -42,13 +43,85 @@ void ListIndexCore::fillRow(std::size_t i, const ListRowValues &v)
 
 void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Scan &scan)
 {
+    const auto oldN = int(m_lower.size());
+    const auto newN = int(rows.size());
     m_revision = revision;
     m_data = rows.data();
     m_size = rows.size();
-    if (!update(rows, scan)) rebuild(rows);
-    for (auto &answers : m_answers)
-        answers.clear();
-    ++m_generation;
+    // Generations are unique across indexes, so that a model handed another index's rows never takes
+    // them for a later state of the ones it shows.
+    static std::atomic<quint64> generations { 0 };
+    const quint64 from = m_generation;
+    m_generation = ++generations;
+    if (!update(rows, scan)) {
+        rebuild(rows);
+        m_deltaFrom = 0;
+        for (auto &answers : m_answers)
+            answers.clear();
+        return;
+    }
+    m_delta.first = int(scan.head);
+    m_delta.oldEnd = oldN - int(scan.tail);
+    m_delta.shift = newN - oldN;
+    m_delta.added = newN - int(scan.head) - int(scan.tail);
+    m_delta.shown.clear();
+    for (const auto &shown : scan.shown)
+        m_delta.shown.push_back(int(shown.first));
+    std::sort(m_delta.shown.begin(), m_delta.shown.end());
+    m_deltaFrom = from;
+    // A heart in a list of 200,000 rows: working out the answers again (and the views comparing all
+    // their rows) cost more than everything else the heart does before its frame.
+    for (int kind = 0; kind < 2; ++kind) {
+        std::deque<Answer> &answers = m_answers[std::size_t(kind)];
+        for (auto it = answers.begin(); it != answers.end();)
+            it = patch(*it, kind == 1) ? it + 1 : answers.erase(it);
+    }
+}
+
+bool ListIndexCore::patch(Answer &answer, bool marked) const
+{
+    // The locks the answer was worked out with are the ones the new rows are judged by.
+    if (answer.locked != m_lockedCode) return false;
+    const ListQuery &q = answer.query;
+    const RowDelta &d = m_delta;
+    const QString needle = q.search.toLower();
+    const int cat = m_codes.value(q.categoryId, -1);
+    // The added rows the answer lists, as the question asks (see computeRows and computeMarked).
+    std::vector<int> more;
+    for (int r = d.first; r < d.first + d.added; ++r) {
+        const auto i = std::size_t(r);
+        // A category that came with the write has no lock state yet.
+        if (std::size_t(m_realCat[i]) >= m_lockedCode.size()) return false;
+        if (!listableAt(r) || !hasMarks(r, q.marks)) continue;
+        const bool copy = (m_flags[i] & Copy) != 0;
+        const bool listed = !needle.isEmpty() ? !copy && m_lower[i].contains(needle)
+            : marked                          ? true
+            : q.categoryId == kAll            ? !copy
+                                              : m_cat[i] == cat;
+        if (listed) more.push_back(r);
+    }
+    const QVector<int> &rows = answer.rows;
+    // The rows that stayed keep their order under every sort. Answers in stored order (positions
+    // ascending) take the added rows at their place; the others only stay when the write touched none
+    // of their rows.
+    const bool stored
+        = marked || !needle.isEmpty() || (q.categoryId != kRecent && (q.sort < Latest || q.sort > ZToA));
+    if (!stored) {
+        return more.empty() && std::none_of(rows.cbegin(), rows.cend(), [&](int r) { return r >= d.first; });
+    }
+    const auto split = std::lower_bound(rows.cbegin(), rows.cend(), d.first);
+    if (split == rows.cend() && more.empty()) return true;
+    QVector<int> out;
+    out.reserve(rows.size() + qsizetype(more.size()));
+    out.resize(split - rows.cbegin());
+    std::copy(rows.cbegin(), split, out.begin());
+    for (const int r : more)
+        out.append(r);
+    for (auto it = split; it != rows.cend(); ++it) {
+        if (*it >= d.oldEnd) out.append(*it + d.shift);
+    }
+    answer.rows = std::move(out);
+    return true;
 }
 
 void ListIndexCore::rebuild(const ListRowReader &rows)

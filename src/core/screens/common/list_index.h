@@ -90,6 +90,10 @@ public:
     void rowKeys(const QVector<int> &positions, std::vector<quint64> &keys,
         std::vector<quint64> &digests) const override;
     [[nodiscard]] quint64 generation() const override { return m_generation; }
+    [[nodiscard]] const RowDelta *deltaSince(quint64 generation) const override
+    {
+        return m_deltaFrom != 0 && generation == m_deltaFrom ? &m_delta : nullptr;
+    }
 
 protected:
     // What a pass over the list from both ends found: the first `head` and the last `tail` rows are the
@@ -190,7 +194,13 @@ private:
     };
     QVector<int> remembered(
         bool marked, const ListQuery &query, const std::function<QVector<int>()> &compute);
+    // After a small write (m_delta): whether the answer could be brought to the list as it is now (it
+    // then holds the rows a fresh answer would).
+    bool patch(Answer &answer, bool marked) const;
     std::array<std::deque<Answer>, 2> m_answers;
+    // The last small write, from the generation before it (0: the last change was not small).
+    RowDelta m_delta;
+    quint64 m_deltaFrom = 0;
 };
 
 // The traits of a record type say where the index finds each value; specialisations for the catalogue

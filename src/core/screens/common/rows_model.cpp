@@ -74,7 +74,10 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
     if (generation != 0 && generation == m_generation && rows.size() == m_rows.size()
         && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin()))
         return;
+    const RowDelta *delta
+        = generation != 0 && m_generation != 0 ? identity.deltaSince(m_generation) : nullptr;
     m_generation = generation;
+    if (delta && followDelta(rows, identity, *delta)) return;
     const auto n = std::size_t(rows.size());
     // The new keys go to buffers kept between calls: with 200,000 rows a fresh allocation each time
     // costs more than the comparison.
@@ -142,8 +145,12 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
     // The rows that stay point to their new positions at once (the list under the model has changed
     // already); the rows on their way out to none. Rows that stay and show something else change.
     std::vector<int> changed;
+    // Through pointers: the new rows are shared with the index's answer (indexing them would copy them),
+    // and the shown ones are written row by row.
+    int *shown = m_rows.data();
+    const int *newRows = rows.constData();
     const auto stays = [&](std::size_t oldRow, std::size_t newRow) {
-        m_rows[qsizetype(oldRow)] = rows[qsizetype(newRow)];
+        shown[oldRow] = newRows[newRow];
         if (m_digests[oldRow] != digests[newRow]) changed.push_back(int(newRow));
     };
     for (std::size_t r = 0; r < head; ++r)
@@ -155,7 +162,7 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
             if (s == Keep)
                 stays(head + i++, head + j++);
             else if (s == Remove)
-                m_rows[qsizetype(head + i++)] = -1;
+                shown[head + i++] = -1;
             else
                 ++j;
         }
@@ -193,6 +200,144 @@ void RowsModel::setRows(QVector<int> rows, const RowIdentity &identity)
     std::sort(changed.begin(), changed.end());
     changedRows(changed);
     if (count() != before) Q_EMIT countChanged();
+}
+
+// A heart with 200,000 rows shown: reading and comparing every row's key cost more than the rest of the
+// heart. The write's own account of what it did says which rows went and came; one pass over both row
+// lists checks that the rows are what it makes of the rows shown, and finds the steps.
+bool RowsModel::followDelta(QVector<int> &rows, const RowIdentity &identity, const RowDelta &d)
+{
+    const qsizetype a = m_rows.size();
+    const qsizetype b = rows.size();
+    if (std::size_t(a) != m_keys.size() || std::size_t(a) != m_digests.size()) return false;
+    const int *oldRows = m_rows.constData();
+    const int *newRows = rows.constData();
+    const auto gone = [&](int p) { return p >= d.first && p < d.oldEnd; };
+    const auto came = [&](int p) { return p >= d.first && p < d.first + d.added; };
+    const auto moved = [&](int p) { return p < d.first ? p : p + d.shift; };
+    enum Step : char { Keep, Remove, Insert };
+    struct Run
+    {
+        Step step;
+        int length;
+    };
+    std::vector<Run> runs;
+    int blocks = 0;
+    std::vector<int> changed;
+    const auto add = [&](Step s) {
+        if (!runs.empty() && runs.back().step == s) {
+            ++runs.back().length;
+            return;
+        }
+        runs.push_back({ s, 1 });
+        if (s != Keep) ++blocks;
+    };
+    const int shownLow = d.shown.empty() ? 1 : d.shown.front();
+    const int shownHigh = d.shown.empty() ? 0 : d.shown.back();
+    for (qsizetype i = 0, j = 0; i < a || j < b;) {
+        if (i < a && gone(oldRows[i])) {
+            add(Remove);
+            ++i;
+        } else if (j < b && came(newRows[j])) {
+            add(Insert);
+            ++j;
+        } else if (i < a && j < b && moved(oldRows[i]) == newRows[j]) {
+            // The rows that stay, in one tight loop: nearly all of them.
+            const qsizetype from = j;
+            do {
+                const int p = newRows[j];
+                if (p >= shownLow && p <= shownHigh
+                    && std::binary_search(d.shown.cbegin(), d.shown.cend(), p))
+                    changed.push_back(int(j));
+                ++i;
+                ++j;
+            } while (
+                i < a && j < b && !gone(oldRows[i]) && !came(newRows[j]) && moved(oldRows[i]) == newRows[j]);
+            add(Keep);
+            runs.back().length += int(j - from) - 1;
+        } else {
+            return false;
+        }
+        if (blocks > kMostBlocks) return false;
+    }
+
+    if (blocks == 0) {
+        for (const int j : changed)
+            m_digests[std::size_t(j)] = identity.rowDigest(newRows[j]);
+        m_rows = std::move(rows);
+        changedRows(changed);
+        return true;
+    }
+
+    // The keys and digests of the new rows: the kept rows' from the shown ones, the others read.
+    m_newKeys.resize(std::size_t(b));
+    m_newDigests.resize(std::size_t(b));
+    {
+        std::size_t i = 0;
+        std::size_t j = 0;
+        for (const Run &run : runs) {
+            const auto n = std::size_t(run.length);
+            if (run.step == Keep) {
+                std::copy_n(m_keys.cbegin() + std::ptrdiff_t(i), n, m_newKeys.begin() + std::ptrdiff_t(j));
+                std::copy_n(
+                    m_digests.cbegin() + std::ptrdiff_t(i), n, m_newDigests.begin() + std::ptrdiff_t(j));
+                i += n;
+                j += n;
+            } else if (run.step == Remove) {
+                i += n;
+            } else {
+                for (std::size_t k = j; k < j + n; ++k) {
+                    m_newKeys[k] = identity.rowKey(newRows[k]);
+                    m_newDigests[k] = identity.rowDigest(newRows[k]);
+                }
+                j += n;
+            }
+        }
+    }
+    for (const int j : changed)
+        m_newDigests[std::size_t(j)] = identity.rowDigest(newRows[j]);
+
+    // As setRows does: the rows that stay point to their new positions at once, the rows on their way
+    // out to none; then the blocks go and come in order.
+    {
+        int *shown = m_rows.data();
+        qsizetype i = 0;
+        for (const Run &run : runs) {
+            if (run.step == Keep) {
+                for (qsizetype k = i; k < i + run.length; ++k)
+                    shown[k] = moved(shown[k]);
+                i += run.length;
+            } else if (run.step == Remove) {
+                std::fill_n(shown + i, run.length, -1);
+                i += run.length;
+            }
+        }
+    }
+    const int before = count();
+    int row = 0;
+    qsizetype j = 0;
+    for (const Run &run : runs) {
+        if (run.step == Keep) {
+            row += run.length;
+            j += run.length;
+        } else if (run.step == Remove) {
+            beginRemoveRows({}, row, row + run.length - 1);
+            m_rows.remove(row, run.length);
+            endRemoveRows();
+        } else {
+            beginInsertRows({}, row, row + run.length - 1);
+            m_rows.insert(row, run.length, 0);
+            std::copy_n(newRows + j, run.length, m_rows.begin() + row);
+            endInsertRows();
+            row += run.length;
+            j += run.length;
+        }
+    }
+    m_rows = std::move(rows);
+    keepNewKeys();
+    changedRows(changed);
+    if (count() != before) Q_EMIT countChanged();
+    return true;
 }
 
 void RowsModel::takeOver(QVector<int> rows, const RowIdentity &identity, int same)

@@ -61,6 +61,9 @@ private:
     // Shows the rows whose keys and digests are in m_newKeys and m_newDigests.
     void reset(QVector<int> rows);
     void changedRows(const std::vector<int> &rows);
+    // Follows a small write the identity describes from the rows shown (no key compared): false, with
+    // nothing told, when the rows are not what that write makes of the rows shown.
+    bool followDelta(QVector<int> &rows, const RowIdentity &identity, const RowDelta &delta);
     // The new keys become the shown ones; the old buffers are kept for the next comparison.
     void keepNewKeys();
     void growSpareKeys();
