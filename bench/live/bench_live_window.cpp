@@ -215,15 +215,24 @@ int main(int argc, char **argv)
                 Qt::DirectConnection);
             auto more
                 = QObject::connect(window, &QQuickWindow::afterAnimating, window, [&] { window->update(); });
+            const auto cpuBefore = ownCpuByThread();
             window->update();
             const bool drawn = QTest::qWaitFor([&] { return counted.load() >= int(swaps.size()); }, 30000);
+            const auto cpuAfter = ownCpuByThread();
             QObject::disconnect(more);
             QObject::disconnect(c);
             UiHarness::settle(200);
             for (int i = 1; drawn && i < int(swaps.size()); ++i)
                 frames << double(swaps[std::size_t(i)] - swaps[std::size_t(i - 1)]) / 1e6;
+            // What a frame costs in CPU, steadier than its time on a shared machine.
+            QStringList cpu;
+            for (auto it = cpuAfter.cbegin(); it != cpuAfter.cend(); ++it) {
+                cpu << QStringLiteral("%1 %2").arg(it.key()).arg(
+                    1000 * (it.value() - cpuBefore.value(it.key())) / double(swaps.size()), 0, 'f', 1);
+            }
+            report("frame to frame while drawing back to back", frames);
+            std::printf("  CPU per frame, ms by thread: %s\n", qPrintable(cpu.join(QStringLiteral(", "))));
         }
-        report("frame to frame while drawing back to back", frames);
 
         // ---- Search keystrokes ---------------------------------------------------------------------------
         ui.click(QStringLiteral("channelSearch"));

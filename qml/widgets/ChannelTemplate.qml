@@ -81,13 +81,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 32
         height: 32
-        Rectangle {
-            visible: row.recent
-            anchors.centerIn: parent
-            width: 22; height: 22; radius: 3
-            color: Qt.rgba(0, 0, 0, 0.6)
-            LineIcon { anchors.centerIn: parent; width: 14; height: 14; kind: "close"; color: "white" }
-        }
+        ClearMark { shown: row.recent }
         TintedImage {
             objectName: "channelHeart"
             visible: !row.recent

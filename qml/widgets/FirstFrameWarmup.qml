@@ -7,10 +7,15 @@ import Zentora.Core 1.0
 Item {
     Column {
         width: 400
-        UpperPanel {
-            rightMargin: 10
-            PlayerButton { width: 45; height: 45; margin: 4; image: Globals.image("home.png") }
-            PlayerButton { width: 45; height: 45; margin: 4; image: Globals.image("sort.png") }
+        // The panel anchors itself to the top of its parent: a parent of its own in the column.
+        Item {
+            width: 400
+            height: 90
+            UpperPanel {
+                rightMargin: 10
+                PlayerButton { width: 45; height: 45; margin: 4; image: Globals.image("home.png") }
+                PlayerButton { width: 45; height: 45; margin: 4; image: Globals.image("sort.png") }
+            }
         }
         ReusableTextField { width: 400; height: 42; hint: "Search Channels"; text: "a" }
         ReusableTextField { width: 400; height: 42; hint: "Search Category" }

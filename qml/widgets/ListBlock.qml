@@ -75,6 +75,12 @@ FocusScope {
 
     onCurrentIndexChanged: if (view && view.currentIndex !== currentIndex) view.currentIndex = currentIndex
 
+    // A rows model that replaced all its rows (another category, a new search) shows them from the top.
+    Connections {
+        target: block.model && block.model.rowsReplaced ? block.model : null
+        function onRowsReplaced() { block.positionViewAtBeginning() }
+    }
+
     RemoteKeys {
         id: remoteKeys
         enterKey: () => { if (block.view && block.view.count > 0) block.activated(block.view.currentIndex); else return false }

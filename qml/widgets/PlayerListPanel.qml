@@ -112,6 +112,11 @@ Popup {
             KeyNavigation.up: categoryStrip
             Keys.onReturnPressed: if (count > 0) panel.itemChosen(currentIndex)
             Keys.onEnterPressed: if (count > 0) panel.itemChosen(currentIndex)
+            // Another category's items start from the first.
+            Connections {
+                target: panel.items && panel.items.rowsReplaced ? panel.items : null
+                function onRowsReplaced() { tiles.positionViewAtBeginning() }
+            }
             delegate: Item {
                 id: cell
                 required property int index

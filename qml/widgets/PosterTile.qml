@@ -76,13 +76,7 @@ Item {
             anchors.margins: 4
             width: tile.compact ? 26 : 32
             height: width
-            Rectangle {
-                visible: tile.recent
-                anchors.centerIn: parent
-                width: parent.width - 6; height: width; radius: 3
-                color: Qt.rgba(0, 0, 0, 0.6)
-                LineIcon { anchors.centerIn: parent; width: parent.width * 0.6; height: width; kind: "close"; color: "white" }
-            }
+            ClearMark { shown: tile.recent; size: parent.width - 6; iconSize: size * 0.6 }
             TintedImage {
                 objectName: "tileHeart"
                 visible: !tile.recent

@@ -1,10 +1,12 @@
 // The rows model tells a view what changed between two row lists. A view that applies the signals to
 // its own copy (reading the inserted rows when they are inserted, as a ListView does) must end with
-// the new rows; small changes must come as row signals, large ones as one reset.
+// the new rows; small changes must come as row signals, large ones as all rows removed and the new ones
+// inserted.
 #include "screens/common/rows_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -152,8 +154,9 @@ private Q_SLOTS:
         QCOMPARE(model->count(), parse(after).size());
     }
 
-    // Another category or search: the rows hardly overlap, or differ in many places.
-    void largeChangesReset()
+    // Another category or search: the rows hardly overlap, or differ in many places. All the rows are
+    // replaced in two signals (not a reset, so that a view reuses its delegates).
+    void largeChangesReplaceAllRows()
     {
         QRandomGenerator rng(5);
         RowsModel *model = makeModel();
@@ -162,17 +165,21 @@ private Q_SLOTS:
             many << k * 2;
         show(model, many, rng);
         Shadow view(model);
+        view.rows = many;
+        QSignalSpy replaced(model, &RowsModel::rowsReplaced);
         QVector<quint64> other;
         for (quint64 k = 5000; k < 5400; ++k)
             other << k * 2;
         show(model, other, rng);
-        QCOMPARE(view.log, QStringList { "reset" });
+        QCOMPARE(view.log, (QStringList { "remove 0-1999", "insert 0-399" }));
+        QCOMPARE(replaced.count(), 1); // the views go back to their first row
         QVector<quint64> scattered = other;
         for (int i = 0; i < RowsModel::kMostBlocks + 1; ++i)
             scattered.remove(i * 20);
         view.log.clear();
         show(model, scattered, rng);
-        QCOMPARE(view.log, QStringList { "reset" });
+        QCOMPARE(view.log,
+            (QStringList { "remove 0-399", QStringLiteral("insert 0-%1").arg(scattered.size() - 1) }));
         QCOMPARE(view.rows, scattered);
     }
 

@@ -45,12 +45,25 @@ void RowsModel::clear()
 void RowsModel::reset(QVector<int> rows)
 {
     if (rows.isEmpty()) m_generation = 0;
+    // All the rows go, then all the new ones come, rather than a model reset: a view that reuses its
+    // delegates (ListView.reuseItems) takes the new rows' delegates from its pool then, where a reset made
+    // them all anew (most of the cost of another category or search, with rows of a dozen items each).
     const int before = count();
-    beginResetModel();
-    m_rows = std::move(rows);
-    keepNewKeys();
-    endResetModel();
+    if (before > 0) {
+        beginRemoveRows({}, 0, before - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    if (!rows.isEmpty()) {
+        beginInsertRows({}, 0, int(rows.size()) - 1);
+        m_rows = std::move(rows);
+        keepNewKeys();
+        endInsertRows();
+    } else {
+        keepNewKeys();
+    }
     if (count() != before) Q_EMIT countChanged();
+    if (before > 0 || count() > 0) Q_EMIT rowsReplaced();
 }
 
 void RowsModel::changedRows(const std::vector<int> &rows)

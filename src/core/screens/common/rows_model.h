@@ -15,7 +15,8 @@
 // setRows() tells the view only what changed: rows whose key left are removed, new keys inserted, rows
 // whose digest moved changed, so a heart, a removed "CONTINUE WATCHING" row or a played channel keeps
 // the view's delegates, its focused row and its scroll position. A large change (another category, a
-// new search, another sort) resets the view: one reset is cheaper there than many row signals.
+// new search, another sort) replaces all the rows in two signals (all removed, all inserted): cheaper
+// there than many row signals, and unlike a reset it lets the view reuse its delegates.
 class RowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ public:
 Q_SIGNALS:
     void countChanged();
     void loadingChanged();
+    // All the rows were replaced (a large change): a view goes back to its first row, as after a reset.
+    void rowsReplaced();
 
 private:
     // Shows the rows whose keys and digests are in m_newKeys and m_newDigests.
