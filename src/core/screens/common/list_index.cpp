@@ -78,10 +78,21 @@ void ListIndexCore::apply(const ListRowReader &rows, quint64 revision, const Sca
     }
 }
 
+// Whether an answer worked out under these locks holds under the locks now. Codes come only with
+// rows a write added (the first "FAV" copy, say), and an answer is patched for those rows or dropped:
+// codes it never knew are the same to it when they are unlocked.
+bool ListIndexCore::sameLocks(const std::vector<char> &locked) const
+{
+    return locked.size() <= m_lockedCode.size()
+        && std::equal(locked.cbegin(), locked.cend(), m_lockedCode.cbegin())
+        && std::all_of(m_lockedCode.cbegin() + std::ptrdiff_t(locked.size()), m_lockedCode.cend(),
+            [](char c) { return c == 0; });
+}
+
 bool ListIndexCore::patch(Answer &answer, bool marked) const
 {
     // The locks the answer was worked out with are the ones the new rows are judged by.
-    if (answer.locked != m_lockedCode) return false;
+    if (!sameLocks(answer.locked)) return false;
     const ListQuery &q = answer.query;
     const RowDelta &d = m_delta;
     const QString needle = q.search.toLower();
@@ -409,7 +420,7 @@ QVector<int> ListIndexCore::remembered(
 {
     std::deque<Answer> &answers = m_answers[marked ? 1 : 0];
     for (const Answer &a : answers) {
-        if (a.query == query && a.locked == m_lockedCode) return a.rows;
+        if (a.query == query && sameLocks(a.locked)) return a.rows;
     }
     answers.push_front({ query, m_lockedCode, compute() });
     if (answers.size() > kAnswersKept) answers.pop_back();

@@ -197,6 +197,7 @@ private:
     // After a small write (m_delta): whether the answer could be brought to the list as it is now (it
     // then holds the rows a fresh answer would).
     bool patch(Answer &answer, bool marked) const;
+    [[nodiscard]] bool sameLocks(const std::vector<char> &locked) const;
     std::array<std::deque<Answer>, 2> m_answers;
     // The last small write, from the generation before it (0: the last change was not small).
     RowDelta m_delta;
