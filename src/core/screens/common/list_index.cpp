@@ -15,6 +15,24 @@ constexpr std::size_t kAnswersKept = 3;
 // Rows a write may add and remove for the index to follow it row by row.
 constexpr std::size_t kMostEdited = 256;
 
+// Whether the name holds the needle (code unit for code unit, as QString::contains). A search reads
+// every name of 200,000 at its first letter: a plain loop that looks for the needle's first unit costs
+// a fraction of the general path of QString::contains, called once per name.
+bool holdsText(const QString &name, const QString &needle)
+{
+    const qsizetype n = needle.size();
+    const qsizetype h = name.size();
+    if (n == 0) return true;
+    if (n > h) return false;
+    const QChar *s = name.constData();
+    const QChar *p = needle.constData();
+    const QChar first = p[0];
+    for (qsizetype i = 0, last = h - n; i <= last; ++i) {
+        if (s[i] == first && std::equal(p + 1, p + n, s + i + 1)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int ListIndexCore::code(const QString &categoryId)
@@ -105,7 +123,7 @@ bool ListIndexCore::patch(Answer &answer, bool marked) const
         if (std::size_t(m_realCat[i]) >= m_lockedCode.size()) return false;
         if (!listableAt(r) || !hasMarks(r, q.marks)) continue;
         const bool copy = (m_flags[i] & Copy) != 0;
-        const bool listed = !needle.isEmpty() ? !copy && m_lower[i].contains(needle)
+        const bool listed = !needle.isEmpty() ? !copy && holdsText(m_lower[i], needle)
             : marked                          ? true
             : q.categoryId == kAll            ? !copy
                                               : m_cat[i] == cat;
@@ -262,7 +280,7 @@ bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
                 remap(found);
             std::vector<int> more;
             for (int r = first; r < first + int(added); ++r) {
-                if (!(m_flags[std::size_t(r)] & Copy) && m_lower[std::size_t(r)].contains(needle))
+                if (!(m_flags[std::size_t(r)] & Copy) && holdsText(m_lower[std::size_t(r)], needle))
                     more.push_back(r);
             }
             found.insert(std::lower_bound(found.begin(), found.end(), first), more.begin(), more.end());
@@ -403,11 +421,11 @@ const std::vector<int> &ListIndexCore::matches(const QString &needle)
     std::vector<int> out;
     if (from) {
         for (const int i : *from) {
-            if (m_lower[std::size_t(i)].contains(needle)) out.push_back(i);
+            if (holdsText(m_lower[std::size_t(i)], needle)) out.push_back(i);
         }
     } else {
         for (std::size_t i = 0; i < m_lower.size(); ++i) {
-            if (!(m_flags[i] & Copy) && m_lower[i].contains(needle)) out.push_back(int(i));
+            if (!(m_flags[i] & Copy) && holdsText(m_lower[i], needle)) out.push_back(int(i));
         }
     }
     m_searches.emplace_front(needle, std::move(out));
