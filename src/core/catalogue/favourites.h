@@ -92,11 +92,7 @@ public:
         const auto idAt = [&](qsizetype i) { return K::identity(items.at(i)).value_or(kNone); };
         const qsizetype n = items.size();
         if (m_revision == revision && m_size == n && m_data == items.constData()) return m_ids;
-        const qsizetype oldN = m_size;
-        const bool edited = oldN > 0 && edit.revision == revision && m_revision + 1 == revision
-            && edit.sizeBefore == oldN && edit.head >= 0 && edit.tail >= 0
-            && edit.head + edit.tail <= std::min(oldN, n);
-        if (edited) {
+        if (edit.follows(m_revision, m_size, revision, n)) {
             const auto head = std::ptrdiff_t(edit.head);
             const auto tail = std::ptrdiff_t(edit.tail);
             m_ids.erase(m_ids.begin() + head, m_ids.end() - tail);

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <vector>
 
 // What one write did to a loaded list, when its writer knows it exactly (a heart). The first `head` rows
@@ -16,4 +17,13 @@ struct ListEdit
     qsizetype head = 0;
     qsizetype tail = 0;
     std::vector<qsizetype> touched;
+
+    // Whether this is the write that took a list from what a follower holds (`heldSize` rows at
+    // `heldRevision`) to `size` rows at `revision`, so that the follower may read only what it touched.
+    [[nodiscard]] bool follows(
+        quint64 heldRevision, qsizetype heldSize, quint64 newRevision, qsizetype size) const
+    {
+        return revision == newRevision && heldRevision + 1 == newRevision && heldSize > 0
+            && sizeBefore == heldSize && head >= 0 && tail >= 0 && head + tail <= std::min(heldSize, size);
+    }
 };

@@ -60,11 +60,14 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     auto &categories = KindLists<Item>::categories(*this);
     const QString key
         = K::itemTable + QLatin1Char('/') + K::account(copy) + QLatin1Char('/') + QString::number(*identity);
-    // One scan of the list finds the item's rows for both the decision and the change (200,000 rows
-    // take milliseconds, paid before the heart can be drawn).
-    const QList<qsizetype> rows = Favourites::rowsOf(items, copy,
-        KindLists<Item>::identities(*this).of(
-            items, KindLists<Item>::revision(*this), KindLists<Item>::edit(*this)));
+    // The item's rows, found in the list's identity column (a scan of 200,000 records took milliseconds,
+    // paid before the heart could be drawn); one look serves both the decision and the change.
+    const auto rowsNow = [this, &items, &copy] {
+        return Favourites::rowsOf(items, copy,
+            KindLists<Item>::identities(*this).of(
+                items, KindLists<Item>::revision(*this), KindLists<Item>::edit(*this)));
+    };
+    const QList<qsizetype> rows = rowsNow();
     const bool add = !Favourites::isFavourite(items, rows);
     Favourites::KnownRows known;
     const ReadUpTo &read = KindLists<Item>::read(*this);
@@ -108,12 +111,8 @@ template<typename Item> QCoro::Task<void> DbHelper::toggleFavourite(Item copy)
     const FavouriteWrites done = *at;
     m_favouriteWrites.erase(at);
     ListEdit settled;
-    const bool shown = Favourites::settle(items, categories, copy,
-        Favourites::rowsOf(items, copy,
-            KindLists<Item>::identities(*this).of(
-                items, KindLists<Item>::revision(*this), KindLists<Item>::edit(*this))),
-        done.stored, done.storedId, done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {},
-        &settled)
+    const bool shown = Favourites::settle(items, categories, copy, rowsNow(), done.stored, done.storedId,
+        done.storedCount, done.stored ? taken : Favourites::TakenRows<Item> {}, &settled)
                            .second;
     if (!shown) co_return;
     KindLists<Item>::changed(*this, std::move(settled));

@@ -249,9 +249,8 @@ private:
                 if (const quint64 shown = Traits::shown(list.at(qsizetype(at))); shown != shownAt(held))
                     scan.shown.emplace_back(at, shown);
             };
-            const bool edited = edit && edit->revision == revision && heldRevision() + 1 == revision
-                && oldN != 0 && std::size_t(edit->sizeBefore) == oldN && edit->head >= 0 && edit->tail >= 0
-                && std::size_t(edit->head + edit->tail) <= common;
+            const bool edited
+                = edit && edit->follows(heldRevision(), qsizetype(oldN), revision, qsizetype(newN));
             if (edited) {
                 // The writer's word for the rows it left alone; the rows it wrote are compared, and one
                 // that the rules see differently ends the kept part there.
