@@ -42,6 +42,7 @@ ApplicationWindow {
         const component = pageComponent(page)
         if (!component)
             return false
+        cancelPendingPush()
         stack.replace(null, component, properties || {}, StackView.Immediate)
         return true
     }
@@ -52,19 +53,62 @@ ApplicationWindow {
     // software renderer compiles its programs again for every item drawn half transparent (about a second
     // of frozen window on leaving the live screen).
     property var pagesLeavingWithoutFade: []
+    // A page is made a few objects per frame (incubated) and pushed once whole: made at once, a screen
+    // with hundreds of items held the window still for tens of milliseconds, and its first frame after.
+    // While one is being made, the screen under it stays and further pushes are refused (a key pressed
+    // twice opens one page); going back cancels it.
+    property var pendingPush: null
     function push(page, properties) {
+        if (pendingPush)
+            return false
         const component = pageComponent(page)
         if (!component)
             return false
-        const immediate = pagesWithoutFade.includes(page)
-        const item = stack.push(component, properties || {},
-                                immediate ? StackView.Immediate : StackView.Transition)
-        if (immediate && item)
-            pagesLeavingWithoutFade = pagesLeavingWithoutFade.filter(p => p).concat([item])
+        const initial = Object.assign({ visible: false, destroyWhenRemoved: true }, properties || {})
+        const incubator = component.incubateObject(stack, initial, Qt.Asynchronous)
+        if (!incubator) {
+            console.warn("screen", page, "could not be made")
+            return false
+        }
+        const pending = { page: page, incubator: incubator, cancelled: false }
+        const finish = () => {
+            if (pendingPush === pending)
+                pendingPush = null
+            if (incubator.status === Component.Error) {
+                console.warn("screen", page, "could not be made")
+                return
+            }
+            const item = incubator.object
+            if (pending.cancelled) {
+                item.destroy()
+                return
+            }
+            const immediate = pagesWithoutFade.includes(page)
+            stack.push(item, {}, immediate ? StackView.Immediate : StackView.Transition)
+            if (immediate)
+                pagesLeavingWithoutFade = pagesLeavingWithoutFade.filter(p => p).concat([item])
+        }
+        if (incubator.status === Component.Loading) {
+            pendingPush = pending
+            incubator.onStatusChanged = finish
+        } else {
+            finish()
+        }
+        return true
+    }
+    function cancelPendingPush() {
+        if (!pendingPush)
+            return false
+        pendingPush.cancelled = true
+        pendingPush = null
         return true
     }
     function goBack() {
-        if (Nav.loaderShown || stack.depth <= 1 || stack.busy)
+        if (Nav.loaderShown)
+            return false
+        if (cancelPendingPush())
+            return true
+        if (stack.depth <= 1 || stack.busy)
             return false
         const leaving = stack.currentItem
         const immediate = pagesLeavingWithoutFade.includes(leaving)

@@ -117,24 +117,31 @@ int main(int argc, char **argv)
         QList<QMetaObject::Connection> watching;
         logic = nullptr;
         const auto cpuBefore = ownCpuByThread();
+        QTimer finding;
+        finding.setInterval(1);
+        QObject::connect(&finding, &QTimer::timeout, [&] {
+            logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
+            if (!logic) return;
+            finding.stop();
+            watching << QObject::connect(logic, &LiveTVScreen::loadsChanged, logic, [&] {
+                const double at = stalls.elapsedMs();
+                if (logic->categoriesLoaded() && o.categoriesMs < 0) o.categoriesMs = at;
+                if (logic->channelsLoaded() && o.channelsMs < 0) o.channelsMs = at;
+                if (logic->epgLoaded() && o.guideMs < 0) o.guideMs = at;
+            });
+            watching << QObject::connect(logic, &PlaybackSource::openStream, logic, [&] {
+                if (!handed) o.handedMs = double(probe.now() - openStart) / 1e6;
+                handed = true;
+            });
+        });
         stalls.start();
         o.drawnMs = probe.time(
             [&] {
                 openStart = probe.now();
                 Navigator::instance().push(QStringLiteral("LiveTVScreen"));
-                logic = qobject_cast<LiveTVScreen *>(ui.find(QStringLiteral("liveLogic")));
-                if (logic) {
-                    watching << QObject::connect(logic, &LiveTVScreen::loadsChanged, logic, [&] {
-                        const double at = stalls.elapsedMs();
-                        if (logic->categoriesLoaded() && o.categoriesMs < 0) o.categoriesMs = at;
-                        if (logic->channelsLoaded() && o.channelsMs < 0) o.channelsMs = at;
-                        if (logic->epgLoaded() && o.guideMs < 0) o.guideMs = at;
-                    });
-                    watching << QObject::connect(logic, &PlaybackSource::openStream, logic, [&] {
-                        if (!handed) o.handedMs = double(probe.now() - openStart) / 1e6;
-                        handed = true;
-                    });
-                }
+                // The screen is made over a few frames: its logic is watched from the moment it exists
+                // (its loads begin only once the whole screen is made).
+                finding.start();
             },
             [&] {
                 if (!channels) channels = ui.item(QStringLiteral("channelList"));
@@ -144,6 +151,7 @@ int main(int argc, char **argv)
         const bool guideIn = QTest::qWaitFor([&] { return logic && logic->epgLoaded(); }, 60000);
         UiHarness::settle(300);
         stalls.stop();
+        finding.stop();
         for (const auto &c : std::as_const(watching))
             QObject::disconnect(c);
         QStringList cpu;

@@ -24,5 +24,10 @@ FocusScope {
             initialFocusItem.forceActiveFocus()
     }
 
+    // A page the window made itself and pushed as an object (MyWidget.push) is not the stack's to
+    // destroy: it goes once off the stack.
+    property bool destroyWhenRemoved: false
+    StackView.onRemoved: if (destroyWhenRemoved) page.destroy()
+
     Background { z: -1 }
 }

@@ -93,6 +93,8 @@ bool UiHarness::load(QSize size)
         delete root;
         return false;
     }
+    // As the application's engine does: pages made a piece per frame are made by the window's frames.
+    engine()->setIncubationController(m_window->incubationController());
     m_window->resize(size);
     m_window->setPosition(0, 0);
     m_window->show();
