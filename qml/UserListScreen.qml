@@ -57,6 +57,7 @@ ScreenPage {
     ListView {
         id: list
         objectName: "userList"
+        highlightResizeDuration: 0
         anchors.top: panel.bottom
         anchors.topMargin: 16
         anchors.bottom: parent.bottom

@@ -83,6 +83,7 @@ AppDialog {
             ListView {
                 id: sourceList
                 objectName: "epgSourceList"
+                highlightResizeDuration: 0
                 anchors.fill: parent
                 visible: !logic.loading
                 clip: true

@@ -44,6 +44,10 @@ Rectangle {
         anchors.margins: 8
         clip: true
         interactive: contentHeight > height
+        // The view's own (invisible) highlight would glide to each new first row's size, redrawing the
+        // window at the screen's rate for a second after every guide update.
+        highlightMoveDuration: 0
+        highlightResizeDuration: 0
         model: [
             { t: Db.epgTitle1, d: Db.epgDesc1 }, { t: Db.epgTitle2, d: Db.epgDesc2 },
             { t: Db.epgTitle3, d: Db.epgDesc3 }, { t: Db.epgTitle4, d: Db.epgDesc4 }

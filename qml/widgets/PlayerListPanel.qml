@@ -57,6 +57,7 @@ Popup {
             ListView {
                 id: categoryStrip
                 objectName: "playerListCategories"
+                highlightResizeDuration: 0
                 anchors.fill: parent
                 orientation: ListView.Horizontal
                 clip: true
@@ -99,6 +100,7 @@ Popup {
         ListView {
             id: tiles
             objectName: "playerListItems"
+            highlightResizeDuration: 0
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: stripBand.bottom

@@ -85,6 +85,7 @@ Popup {
                 ListView {
                     id: list
                     objectName: "list_" + column.modelData.key
+                    highlightResizeDuration: 0
                     anchors.top: header.bottom
                     anchors.topMargin: 1
                     anchors.bottom: parent.bottom
