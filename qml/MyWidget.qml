@@ -57,7 +57,10 @@ ApplicationWindow {
     // with hundreds of items held the window still for tens of milliseconds, and its first frame after.
     // While one is being made, the screen under it stays and further pushes are refused (a key pressed
     // twice opens one page); going back cancels it.
+    // The players are made at once: their stream opens only once they are made, and they cover the
+    // window as they start.
     property var pendingPush: null
+    readonly property var pagesMadeAtOnce: ["MoviePlayer", "SeriesPlayerScreen", "CatchupPlayerScreen"]
     function push(page, properties) {
         if (pendingPush)
             return false
@@ -65,7 +68,8 @@ ApplicationWindow {
         if (!component)
             return false
         const initial = Object.assign({ visible: false, destroyWhenRemoved: true }, properties || {})
-        const incubator = component.incubateObject(stack, initial, Qt.Asynchronous)
+        const incubator = component.incubateObject(stack, initial,
+                                                   pagesMadeAtOnce.includes(page) ? Qt.Synchronous : Qt.Asynchronous)
         if (!incubator) {
             console.warn("screen", page, "could not be made")
             return false
