@@ -23,6 +23,7 @@
 #include "ui_harness.h"
 #include "wait.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -85,16 +86,19 @@ struct QueuedMark
 
 int main(int argc, char **argv)
 {
-    const QString home = TestEnvironment::isolate();
+    TestEnvironment::isolate();
     // The graphics driver keeps the programs it compiled in the user's cache across runs, as it does for
     // every program: the openings are timed as from the second start of the program on, after a run of
     // this benchmark that opens the screen once (its figures printed, not gated). Kept apart from the
     // machine's own cache; the runs share it.
     const bool warming
         = std::any_of(argv, argv + argc, [](const char *a) { return qstrcmp(a, "--warm-driver") == 0; });
-    if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR"))
-        qputenv(
-            "MESA_SHADER_CACHE_DIR", QFile::encodeName(home + QStringLiteral("/.cache/mesa_shader_cache")));
+    if (!qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR")) {
+        const QString driverCache
+            = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/mesa_shader_cache");
+        QDir().mkpath(driverCache);
+        qputenv("MESA_SHADER_CACHE_DIR", QFile::encodeName(driverCache));
+    }
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     UiHarness::prepareGraphics();
     QGuiApplication app(argc, argv);
