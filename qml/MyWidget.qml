@@ -55,15 +55,20 @@ ApplicationWindow {
     property var pagesLeavingWithoutFade: []
     // A page is made a few objects per frame (incubated) and pushed once whole: made at once, a screen
     // with hundreds of items held the window still for tens of milliseconds, and its first frame after.
-    // While one is being made, the screen under it stays and further pushes are refused (a key pressed
-    // twice opens one page); going back cancels it.
+    // While one is being made, the screen under it stays; a push of the same page again is dropped (a key
+    // pressed twice opens one page) and others wait their turn (a page that goes straight on to another
+    // as it starts); going back cancels them.
     // The players are made at once: their stream opens only once they are made, and they cover the
     // window as they start.
     property var pendingPush: null
     readonly property var pagesMadeAtOnce: ["MoviePlayer", "SeriesPlayerScreen", "CatchupPlayerScreen"]
+    property var queuedPushes: []
     function push(page, properties) {
-        if (pendingPush)
-            return false
+        if (pendingPush) {
+            if (page !== pendingPush.page)
+                queuedPushes = queuedPushes.concat([{ page: page, properties: properties }])
+            return true
+        }
         const component = pageComponent(page)
         if (!component)
             return false
@@ -80,6 +85,7 @@ ApplicationWindow {
                 pendingPush = null
             if (incubator.status === Component.Error) {
                 console.warn("screen", page, "could not be made")
+                queuedPushes = []
                 return
             }
             const item = incubator.object
@@ -91,6 +97,10 @@ ApplicationWindow {
             stack.push(item, {}, immediate ? StackView.Immediate : StackView.Transition)
             if (immediate)
                 pagesLeavingWithoutFade = pagesLeavingWithoutFade.filter(p => p).concat([item])
+            const queued = queuedPushes
+            queuedPushes = []
+            for (const next of queued)
+                push(next.page, next.properties)
         }
         if (incubator.status === Component.Loading) {
             pendingPush = pending
@@ -105,6 +115,7 @@ ApplicationWindow {
             return false
         pendingPush.cancelled = true
         pendingPush = null
+        queuedPushes = []
         return true
     }
     function goBack() {

@@ -263,6 +263,34 @@ private Q_SLOTS:
         QCOMPARE(ui.currentPage(), QStringLiteral("userListScreen"));
     }
 
+    // Pages are made over a few frames before they are pushed; what is asked for meanwhile.
+    void pushesWhileAPageIsBeingMade()
+    {
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0) });
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+        auto &nav = Navigator::instance();
+        // The same page asked for twice (a key pressed twice): one page.
+        nav.push(QStringLiteral("EntryScreen"));
+        nav.push(QStringLiteral("EntryScreen"));
+        QVERIFY(ui.waitForPage(QStringLiteral("entryScreen")));
+        ui.settle(300);
+        QCOMPARE(ui.depth(), 2);
+        // Back before the next one is made: it never shows.
+        nav.push(QStringLiteral("LoginScreen"));
+        nav.pop();
+        ui.settle(300);
+        QCOMPARE(ui.currentPage(), QStringLiteral("entryScreen"));
+        QCOMPARE(ui.depth(), 2);
+        // Another page asked for meanwhile (a page that goes straight on to another): both, in order.
+        nav.push(QStringLiteral("LoginScreen"));
+        nav.push(QStringLiteral("UserListScreen"));
+        QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+        QCOMPARE(ui.depth(), 4);
+        ui.key(Qt::Key_Escape);
+        QVERIFY(ui.waitForPage(QStringLiteral("loginScreen")));
+    }
+
     void loaderCannotBeDismissed()
     {
         QVERIFY(ui.load(kNormal));
