@@ -1,8 +1,8 @@
 # `make package`: a Debian package of what `cmake --install` installs, made by CPack.
 #
-# Its dependencies on shared libraries (Qt, libmpv, SQLite, libsodium, QtKeychain, ...) are derived from
-# the binary by dpkg-shlibdeps. What the program loads only at run time cannot be derived, and is listed
-# here: the QML modules its screens import and the plugins Qt loads for them.
+# Its dependencies on shared libraries (Qt, SQLite, libsodium, QtKeychain, ...) are derived from the
+# binary by dpkg-shlibdeps. What the program loads only at run time cannot be derived, and is listed
+# here: the QML modules its screens import, the plugins Qt loads for them, and libmpv.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zentora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -34,7 +34,9 @@ set(ZENTORA_RUNTIME_PACKAGES
   qml6-module-qtquick-window
   qml6-module-qt5compat-graphicaleffects
   # the SVG image and icon plugins (the window icon)
-  libqt6svg6)
+  libqt6svg6
+  # libmpv, opened when the first player needs it rather than linked
+  libmpv2)
 list(JOIN ZENTORA_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Qt's Wayland platform plugin: without it a Wayland session runs Zentora through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")

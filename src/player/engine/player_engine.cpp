@@ -1,10 +1,14 @@
 #include "engine/player_engine.h"
 
+#include "engine/mpv_library.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <clocale>
 
@@ -60,6 +64,9 @@ void initialize()
     // libmpv refuses to start under a locale whose decimal separator is not ".".
     std::setlocale(LC_NUMERIC, "C");
     g_initialized = true;
+    // Opened once the first screen is up, before a player is likely to be asked for; a player asked for
+    // sooner opens it itself.
+    QTimer::singleShot(1500, qApp, [] { MpvLibrary::preload(); });
 }
 
 bool initialized()
