@@ -9,6 +9,7 @@
 // the two so that load from elsewhere on the machine falls on both.
 #include "../player/player_bench_support.h"
 #include "demo_server.h"
+#include "engine/mpv_library.h"
 #include "playback/screen_player.h"
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     prepareProcess();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialize();
+    // Open now, as the program has it open by the time its first player is asked for.
+    MpvLibrary::load();
     DemoServer server;
     if (!startServer(server)) return 1;
     auto &g = GlobalMethodsVarialbles::instance();

@@ -10,6 +10,7 @@
 // Both end on the same event: mpv's "playback-restart" (the first frame shown and the sound started);
 // ours also waits, after it, for the window to swap a frame with the new picture.
 #include "demo_server.h"
+#include "engine/mpv_library.h"
 #include "player_bench_support.h"
 #include "test_environment.h"
 
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     prepareProcess();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialize();
+    // Open now, as the program has it open by the time its first player is asked for.
+    MpvLibrary::load();
     DemoServer server;
     if (!startServer(server)) return 1;
     const QString url = server.baseUrl() + QStringLiteral("/live/demo/demo/1.ts");

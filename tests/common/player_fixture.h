@@ -2,6 +2,7 @@
 // process counters for leak checks.
 #pragma once
 
+#include "engine/mpv_library.h"
 #include "engine/player_engine.h"
 #include "engine/video_view.h"
 #include "playback/player_qml.h"
@@ -154,6 +155,8 @@ struct VideoWindow
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);                                          \
         QGuiApplication app(argc, argv);                                                                     \
         PlayerEngine::initialize();                                                                          \
+        /* Opened now rather than by the first player, whose steps the tests time. */                        \
+        MpvLibrary::load();                                                                                  \
         ZentoraPlayer::registerQmlTypes();                                                                   \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \

@@ -4,6 +4,7 @@
 
 #include "screen_capture.h"
 
+#include "engine/mpv_library.h"
 #include "engine/player_engine.h"
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
@@ -56,6 +57,8 @@ DbHelper *UiHarness::registerOnce()
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Redact::install();
         PlayerEngine::initialize();
+        // Opened now rather than by the first player, whose steps the tests and benchmarks time.
+        MpvLibrary::load();
         shared = new DbHelper(qApp);
         ZentoraQml::registerCore(shared);
         ZentoraPlayer::registerQmlTypes();
