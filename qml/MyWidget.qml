@@ -79,7 +79,7 @@ ApplicationWindow {
             console.warn("screen", page, "could not be made")
             return false
         }
-        const pending = { page: page, incubator: incubator, cancelled: false }
+        const pending = { page: page, cancelled: false }
         const finish = () => {
             if (pendingPush === pending)
                 pendingPush = null

@@ -14,7 +14,6 @@ namespace {
 
 std::once_flag g_once;
 void *g_handle = nullptr;
-QString g_error;
 
 // The library of the interface the engine was built against: its major version is the soname's.
 QByteArray libraryName()
@@ -32,10 +31,9 @@ bool load()
         // Every symbol bound now, on whichever thread opens it, rather than at a first call on the UI
         // or render thread.
         g_handle = dlopen(libraryName().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!g_handle) {
-            g_error = QString::fromLocal8Bit(dlerror());
-            qCWarning(lcPlayer).noquote() << "libmpv could not be opened:" << g_error;
-        }
+        if (!g_handle)
+            qCWarning(lcPlayer).noquote()
+                << "libmpv could not be opened:" << QString::fromLocal8Bit(dlerror());
     });
     return g_handle != nullptr;
 }
@@ -48,12 +46,6 @@ void preload()
 void *symbol(const char *name)
 {
     return load() ? dlsym(g_handle, name) : nullptr;
-}
-
-QString error()
-{
-    load();
-    return g_error;
 }
 
 } // namespace MpvLibrary

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 // libmpv, opened when first needed instead of at the program's start. It brings about two hundred
 // libraries of its own (the codecs and their dependencies), whose loading and linking was most of the
 // time before the first screen was drawn. The mpv_* functions the engine calls are defined in
@@ -14,7 +12,5 @@ bool load();
 void preload();
 // The library's function of that name, or null.
 void *symbol(const char *name);
-// Why the library could not be opened ("" while it could).
-QString error();
 
 } // namespace MpvLibrary
