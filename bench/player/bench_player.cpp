@@ -1,14 +1,14 @@
 // The video engine against the mpv program, in the same run, on the demo server's live stream
 // (1280x720, 25 frames a second, H.264 and AAC):
 //  - open to first drawn frame: ours from open() until the player reported "playback-restart" for the
-//    new item and the window then swapped a rendered frame; mpv's from writing "loadfile" to its IPC
-//    socket until its "playback-restart" event arrives; both have their window and GPU context ready
-//    before the open;
+//    new item and the window swapped a frame showing its picture, whichever came later; mpv's from writing
+//    "loadfile" to its IPC socket until its "playback-restart" event arrives; both have their window and GPU
+//    context ready before the open;
 //  - CPU while playing in a 1280x720 window: this whole process against the mpv process, over the same
 //    length of time after the same warm-up.
 // Rounds alternate between the two so that load from elsewhere on the machine falls on both.
 // Both end on the same event: mpv's "playback-restart" (the first frame shown and the sound started);
-// ours also waits, after it, for the window to swap a frame with the new picture.
+// ours also waits for the window to swap a frame with the new picture.
 #include "demo_server.h"
 #include "engine/mpv_library.h"
 #include "player_bench_support.h"
@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSGRendererInterface>
+
+#include <atomic>
 
 namespace {
 
@@ -67,19 +69,31 @@ int main(int argc, char **argv)
     for (int round = 0; round < kFirstFrameRounds; ++round) {
         {
             OurPlayer p(window);
-            bool started = false;
-            bool restarted = false;
-            int swapsAtFrame = -1;
-            QObject::connect(&p.player, &MpvPlayer::itemStarted, [&] { started = true; });
-            QObject::connect(&p.player, &MpvPlayer::playbackRestarted, [&] { restarted = started; });
-            QObject::connect(&p.controller, &VideoController::frameRendered, [&] {
-                if (restarted && swapsAtFrame < 0) swapsAtFrame = window.swaps;
-            });
             QElapsedTimer t;
             t.start();
+            const auto now = [&] { return double(t.nsecsElapsed()) / 1e6; };
+            // The swap is read on the render thread, where the picture count it sees is the one drawn
+            // into that frame (the queued notice of a picture arrives after its swap).
+            VideoSurface *surface = window.view->surface();
+            const quint64 before = surface->picturesDrawn();
+            std::atomic<double> shown { -1 };
+            const auto swapped = QObject::connect(
+                &window.window, &QQuickWindow::frameSwapped, &window.window,
+                [&] {
+                    if (shown.load() < 0 && surface->picturesDrawn() > before) shown.store(now());
+                },
+                Qt::DirectConnection);
+            bool started = false;
+            double restarted = -1;
+            QObject::connect(&p.player, &MpvPlayer::itemStarted, [&] { started = true; });
+            QObject::connect(&p.player, &MpvPlayer::playbackRestarted, [&] {
+                if (started && restarted < 0) restarted = now();
+            });
+            const double opened = now();
             p.player.open(url);
-            if (spinUntil([&] { return swapsAtFrame >= 0 && window.swaps > swapsAtFrame; }, 20000))
-                ours << double(t.nsecsElapsed()) / 1e6;
+            if (spinUntil([&] { return restarted >= 0 && shown.load() >= 0; }, 20000))
+                ours << std::max(restarted, shown.load()) - opened;
+            QObject::disconnect(swapped);
         }
         {
             MpvProgram mpv(socketPath);

@@ -1,7 +1,7 @@
 // The shipped window's players against the mpv program, in the same run, on the demo server (after a
 // login and the downloads, as a user gets there):
 //  - a movie: from Enter on PLAY of the movie information screen until the movie player reported
-//    "playback-restart" and the window swapped a rendered frame after it; mpv from writing "loadfile"
+//    "playback-restart" and the window swapped a frame showing its picture; mpv from writing "loadfile"
 //    of the same address to its IPC socket until its "playback-restart" event;
 //  - CPU while the live screen's preview plays a 1280x720 channel (the video drawn into the window
 //    through its own buffer, the lists around it), against mpv playing the same stream in a window of
@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <atomic>
 #include <cstdlib>
 
 using namespace bench;
@@ -41,63 +42,69 @@ bool fail(const char *what)
 }
 
 // Where the time of our side goes: the player's page current, its video ready to draw, the item
-// started loading, the restart.
+// started loading, the restart, the first picture shown.
 struct Stages
 {
-    QList<double> page, renderReady, started, restarted;
+    QList<double> page, renderReady, started, restarted, shown;
 };
 
-// Ours: Enter on PLAY, then the new player's restart and a frame swapped after a picture rendered.
+// Ours: Enter on PLAY, then the new player's restart and the window's swap of a frame showing a picture
+// of the movie, whichever comes later. The swap is read on the render thread, where the picture count
+// it sees is the one drawn into that frame (the queued notice of a picture arrives after its swap).
 double moviePlay(UiHarness &ui, DbHelper *db, Stages &stages)
 {
     // A resume position would seek first: each round starts the movie from the beginning.
     for (MovieModel &m : db->allMovies)
         if (m.streamId == kMovie) m.recentlyWatched = 0;
     QQuickWindow *window = ui.window();
-    int swaps = 0;
-    auto swapped = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [&] { ++swaps; }, Qt::DirectConnection);
-    bool restarted = false;
-    int swapsAtFrame = -1;
-    VideoController *watched = nullptr;
+    // Started before the render thread may read it.
     QElapsedTimer t;
     t.start();
+    const auto now = [&] { return double(t.nsecsElapsed()) / 1e6; };
+    std::atomic<VideoSurface *> surface { nullptr };
+    std::atomic<double> pictureShown { -1 };
+    auto swapped = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [&] {
+            VideoSurface *s = surface.load();
+            if (pictureShown.load() < 0 && s && s->picturesDrawn() > 0) pictureShown.store(now());
+        },
+        Qt::DirectConnection);
+    VideoController *watched = nullptr;
+    const double pressed = now();
     ui.key(Qt::Key_Return);
     double page = -1, ready = -1, started = -1, restartedAt = -1;
     QList<QMetaObject::Connection> conns;
-    const auto now = [&] { return double(t.nsecsElapsed()) / 1e6; };
-    const bool drawn = spinUntil(
+    const bool shown = spinUntil(
         [&] {
             if (page < 0 && ui.currentPage() == QStringLiteral("moviePlayerScreen")) page = now();
             if (watched && ready < 0 && watched->renderReady()) ready = now();
             if (!watched) {
                 auto *view = qobject_cast<VideoView *>(ui.find(QStringLiteral("movieVideo")));
-                if (view && view->controller() && view->controller()->player()) {
+                if (view && view->controller() && view->controller()->player() && view->surface()) {
                     watched = view->controller();
+                    surface.store(view->surface());
                     conns << QObject::connect(watched->player(), &MpvPlayer::itemStarted, [&] {
                         if (started < 0) started = now();
                     });
                     conns << QObject::connect(watched->player(), &MpvPlayer::playbackRestarted, [&] {
-                        restarted = true;
                         if (restartedAt < 0) restartedAt = now();
-                    });
-                    conns << QObject::connect(watched, &VideoController::frameRendered, [&] {
-                        if (restarted && swapsAtFrame < 0) swapsAtFrame = swaps;
                     });
                 }
             }
-            return swapsAtFrame >= 0 && swaps > swapsAtFrame;
+            return restartedAt >= 0 && pictureShown.load() >= 0;
         },
         30000);
-    const double ms = drawn ? double(t.nsecsElapsed()) / 1e6 : -1;
     QObject::disconnect(swapped);
+    const double ms = shown ? std::max(restartedAt, pictureShown.load()) - pressed : -1;
     for (const auto &c : std::as_const(conns))
         QObject::disconnect(c);
-    if (drawn) {
-        stages.page << page;
-        stages.renderReady << ready;
-        stages.started << started;
-        stages.restarted << restartedAt;
+    if (shown) {
+        stages.page << page - pressed;
+        stages.renderReady << ready - pressed;
+        stages.started << started - pressed;
+        stages.restarted << restartedAt - pressed;
+        stages.shown << pictureShown.load() - pressed;
     }
     // Back to the information screen, the player gone.
     ui.key(Qt::Key_Escape);
@@ -233,8 +240,9 @@ int main(int argc, char **argv)
     std::printf("movie open to first frame, ms (mpv):  %s\n", qPrintable(joined(theirs, 0)));
     std::printf(
         "ours, medians in ms from Enter: page current %.0f, video ready to draw %.0f, item started %.0f, "
-        "restart %.0f\n",
-        median(stages.page), median(stages.renderReady), median(stages.started), median(stages.restarted));
+        "restart %.0f, first picture shown %.0f\n",
+        median(stages.page), median(stages.renderReady), median(stages.started), median(stages.restarted),
+        median(stages.shown));
 
     // ---- The live screen's preview and its full screen -----------------------------------------------
     // Back to the dashboard; Enter on LIVE TV downloads the channels and opens the screen, whose first

@@ -8,6 +8,7 @@
 #include "engine/mpv_player.h"
 #include "engine/player_engine.h"
 #include "engine/video_controller.h"
+#include "engine/video_surface.h"
 #include "engine/video_view.h"
 #include "test_environment.h"
 

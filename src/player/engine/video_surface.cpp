@@ -123,7 +123,7 @@ public:
             // mpv fills the whole target: only done when the surface covers the whole window.
             const bool fresh = newFrameQueued();
             draw(target, m_targetSize.width(), m_targetSize.height());
-            if (fresh) postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
+            if (fresh) pictureDrawn();
             return;
         }
 
@@ -141,7 +141,7 @@ public:
             // below away.
             gl->glEnable(GL_SCISSOR_TEST);
             scissorToClip(gl, targetHeight);
-            if (fresh) postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
+            if (fresh) pictureDrawn();
         }
         // Copy into place (GL counts rows from the bottom).
         gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo->handle());
@@ -177,6 +177,13 @@ private:
     {
         gl->glScissor(m_clipRect.x(), targetHeight - m_clipRect.y() - m_clipRect.height(), m_clipRect.width(),
             m_clipRect.height());
+    }
+
+    void pictureDrawn()
+    {
+        if (!m_sink) return;
+        ++m_sink->picturesDrawn;
+        postToSurface(m_sink, [](VideoSurface *s) { s->rendererFrameDrawn(); });
     }
 
     bool newFrameQueued()

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,9 @@ struct VideoUpdateSink
 {
     std::mutex mutex;
     QQuickItem *target = nullptr;
+    // New pictures drawn, counted on the render thread before the frame that shows them is swapped (the
+    // queued notice of each arrives after that swap).
+    std::atomic<quint64> picturesDrawn { 0 };
 };
 
 // The surface that mpv draws into, through its render API, on the scene graph's render thread. The video
@@ -42,6 +46,9 @@ public:
     // A held surface draws black and keeps no render context.
     void setHeld(bool held);
     [[nodiscard]] bool held() const { return m_held; }
+    // New pictures drawn so far; may be read on any thread, as the window's frameSwapped is emitted on the
+    // render thread (for benchmarks: which swap first showed a picture).
+    [[nodiscard]] quint64 picturesDrawn() const { return m_sink->picturesDrawn.load(); }
     // Whether the last frame drew straight into the window (for tests).
     [[nodiscard]] bool drawsIntoWindow() const { return m_direct; }
 
