@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -36,11 +35,6 @@ bool load()
                 << "libmpv could not be opened:" << QString::fromLocal8Bit(dlerror());
     });
     return g_handle != nullptr;
-}
-
-void preload()
-{
-    std::thread([] { load(); }).detach();
 }
 
 void *symbol(const char *name)

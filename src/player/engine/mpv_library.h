@@ -8,8 +8,6 @@ namespace MpvLibrary {
 
 // Opens the library (once, whichever thread asks first; the others wait). False when it is missing.
 bool load();
-// Opens it on a thread of its own, so that the first player finds it open.
-void preload();
 // The library's function of that name, or null.
 void *symbol(const char *name);
 

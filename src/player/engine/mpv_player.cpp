@@ -6,7 +6,11 @@
 
 #include <mpv/client.h>
 
+#include <QCoreApplication>
+
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace {
 enum Property : quint64 {
@@ -78,37 +82,13 @@ PlayerTrack findTrack(const QList<PlayerTrack> &list, const QString &id, const Q
     t.type = type;
     return t;
 }
-} // namespace
-
-MpvCore::~MpvCore()
+// Makes a core with the engine's settings and starts it; nullptr when mpv cannot.
+mpv_handle *makeCore(bool video)
 {
-    PlayerEngine::runTeardown([](void *h) { mpv_terminate_destroy(static_cast<mpv_handle *>(h)); }, m_handle);
-}
-
-MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
-    : QObject(parent)
-    , m_options(options)
-{
-    m_positionTimer.setSingleShot(true);
-    connect(&m_positionTimer, &QTimer::timeout, this, [this] { reportPosition(true); });
-    create();
-}
-
-MpvPlayer::~MpvPlayer()
-{
-    dispose();
-}
-
-void MpvPlayer::create()
-{
-    if (!PlayerEngine::initialized()) {
-        qCWarning(lcPlayer) << "the video engine is not initialised; no player created";
-        return;
-    }
     mpv_handle *h = mpv_create();
     if (!h) {
         qCWarning(lcPlayer) << "mpv_create failed";
-        return;
+        return nullptr;
     }
     auto opt = [h](const char *name, const char *value) {
         if (mpv_set_option_string(h, name, value) < 0) qCWarning(lcPlayer) << "mpv rejected option" << name;
@@ -133,8 +113,8 @@ void MpvPlayer::create()
     opt("audio-client-name", "Zentora");
     // We keep the screen awake ourselves, over D-Bus, and only while playing.
     opt("stop-screensaver", "no");
-    opt("vo", m_options.video ? "libmpv" : "null");
-    if (!m_options.video) opt("vid", "no");
+    opt("vo", video ? "libmpv" : "null");
+    if (!video) opt("vid", "no");
     if (PlayerEngine::headless()) {
         opt("ao", "null");
         opt("hwdec", "no");
@@ -183,10 +163,113 @@ void MpvPlayer::create()
     if (rc < 0) {
         qCWarning(lcPlayer) << "mpv_initialize failed:" << mpv_error_string(rc);
         mpv_terminate_destroy(h);
+        return nullptr;
+    }
+    return h;
+}
+
+// A core with video made ahead of need, on a worker, for the next player: making one takes 10 to 25 ms,
+// which the first frame of the screen that asks for a player would otherwise wait for. Never destroyed:
+// a worker may still be making the core at exit.
+struct Spare
+{
+    std::mutex mutex;
+    mpv_handle *handle = nullptr;
+    bool making = false;
+};
+
+Spare &spare()
+{
+    static auto *s = new Spare;
+    return *s;
+}
+
+mpv_handle *takeSpare()
+{
+    Spare &s = spare();
+    std::lock_guard lock(s.mutex);
+    return std::exchange(s.handle, nullptr);
+}
+
+// At the application object's end (tests; the program itself leaves without it): an idle core is shut
+// down rather than left running while the process exits.
+void releaseSpare()
+{
+    PlayerEngine::waitForTeardowns();
+    if (mpv_handle *h = takeSpare()) mpv_terminate_destroy(h);
+}
+
+// After a player took the spare, the next one is made once the new player's stream has had the machine;
+// after a player is let go, soon (the screen it played in is being left).
+constexpr int kRemakeSpareMs = 3000;
+constexpr int kSpareAfterDisposeMs = 100;
+
+} // namespace
+
+MpvCore::~MpvCore()
+{
+    PlayerEngine::runTeardown([](void *h) { mpv_terminate_destroy(static_cast<mpv_handle *>(h)); }, m_handle);
+}
+
+MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+{
+    m_positionTimer.setSingleShot(true);
+    connect(&m_positionTimer, &QTimer::timeout, this, [this] { reportPosition(true); });
+    create();
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    dispose();
+}
+
+void MpvPlayer::prepareSpare()
+{
+    if (!PlayerEngine::initialized()) return;
+    Spare &s = spare();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.handle || s.making) return;
+        s.making = true;
+    }
+    static const bool cleanup = [] {
+        qAddPostRoutine(releaseSpare);
+        return true;
+    }();
+    Q_UNUSED(cleanup);
+    PlayerEngine::runInBackground([] {
+        mpv_handle *h = makeCore(true);
+        Spare &s = spare();
+        std::lock_guard lock(s.mutex);
+        s.making = false;
+        s.handle = h;
+    });
+}
+
+bool MpvPlayer::spareReady()
+{
+    Spare &s = spare();
+    std::lock_guard lock(s.mutex);
+    return s.handle != nullptr;
+}
+
+void MpvPlayer::create()
+{
+    if (!PlayerEngine::initialized()) {
+        qCWarning(lcPlayer) << "the video engine is not initialised; no player created";
         return;
     }
+    mpv_handle *h = m_options.video ? takeSpare() : nullptr;
+    const bool spareTaken = h != nullptr;
+    if (!h) h = makeCore(m_options.video);
+    if (!h) return;
     m_core = std::make_shared<MpvCore>(h);
     mpv_set_wakeup_callback(h, &MpvPlayer::wakeupCallback, this);
+    // The spare's first events (the observed properties' values) wait in its queue.
+    if (spareTaken) wakeupCallback(this);
+    if (m_options.video) QTimer::singleShot(kRemakeSpareMs, qApp, &MpvPlayer::prepareSpare);
 }
 
 void MpvPlayer::wakeupCallback(void *ctx)
@@ -552,6 +635,8 @@ void MpvPlayer::dispose()
         const char *stop[] = { "stop", nullptr };
         mpv_command_async(h, 0, stop);
         m_core.reset();
+        // The screen is being left: the next one may want a player soon.
+        if (m_options.video) QTimer::singleShot(kSpareAfterDisposeMs, qApp, &MpvPlayer::prepareSpare);
     }
     m_pendingUrl.clear();
     Q_EMIT disposedChanged();

@@ -69,6 +69,12 @@ public:
     explicit MpvPlayer(const Options &options, QObject *parent = nullptr);
     ~MpvPlayer() override;
 
+    // Makes a core in the background for the next player with video to take, unless one is ready or being
+    // made.
+    static void prepareSpare();
+    // Whether a made core waits for the next player (for tests).
+    [[nodiscard]] static bool spareReady();
+
     // False when the engine was not initialised or mpv could not be created.
     [[nodiscard]] bool isValid() const { return m_core != nullptr; }
 

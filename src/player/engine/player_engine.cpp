@@ -1,6 +1,6 @@
 #include "engine/player_engine.h"
 
-#include "engine/mpv_library.h"
+#include "engine/mpv_player.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,9 +64,9 @@ void initialize()
     // libmpv refuses to start under a locale whose decimal separator is not ".".
     std::setlocale(LC_NUMERIC, "C");
     g_initialized = true;
-    // Opened once the first screen is up, before a player is likely to be asked for; a player asked for
-    // sooner opens it itself.
-    QTimer::singleShot(1500, qApp, [] { MpvLibrary::preload(); });
+    // libmpv is opened, and a first core made, once the first screen is up, before a player is likely to
+    // be asked for; a player asked for sooner opens the library and makes its core itself.
+    QTimer::singleShot(1500, qApp, [] { MpvPlayer::prepareSpare(); });
 }
 
 bool initialized()
@@ -90,6 +90,11 @@ void runTeardown(void (*fn)(void *), void *arg)
         malloc_trim(0);
 #endif
     });
+}
+
+void runInBackground(std::function<void()> fn)
+{
+    teardownPool().start(std::move(fn));
 }
 
 bool waitForTeardowns(int timeoutMs)

@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <functional>
+
 Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
 
 // The video engine over libmpv. Initialised once at program start.
@@ -21,4 +23,7 @@ bool headless();
 // worker of its own. Tests and the end of the program may wait for the pending shutdowns.
 void runTeardown(void (*fn)(void *), void *arg);
 bool waitForTeardowns(int timeoutMs = 10000);
+// Other slow engine work (making a core ahead of need) runs on the same workers, so the waits above
+// cover it too.
+void runInBackground(std::function<void()> fn);
 } // namespace PlayerEngine

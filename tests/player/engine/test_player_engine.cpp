@@ -99,6 +99,30 @@ private Q_SLOTS:
         QCOMPARE(core.hasError(), false);
     }
 
+    // A core made ahead on a worker is the next video player's, and plays with its picture as one made on
+    // the spot; a player without video never takes it.
+    void theNextVideoPlayerTakesTheCoreMadeAhead()
+    {
+        MpvPlayer::prepareSpare();
+        QVERIFY(PlayerEngine::waitForTeardowns());
+        QVERIFY(MpvPlayer::spareReady());
+        MpvPlayer audioOnly(MpvPlayer::Options { .video = false });
+        QVERIFY(audioOnly.isValid());
+        QVERIFY(MpvPlayer::spareReady());
+        audioOnly.dispose();
+
+        VideoWindow w;
+        PlayerCore core(PlayerCore::Movie, m_db.get());
+        QVERIFY(!MpvPlayer::spareReady());
+        core.setVideoView(w.view);
+        QSignalSpy frames(w.view, &VideoView::frameRendered);
+        QVERIFY(w.show());
+        core.open(shortClip(4));
+        QTRY_VERIFY_WITH_TIMEOUT(core.player()->playing() && core.player()->position() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(litShare(w.grab()) > 0.5, 5000);
+    }
+
     void previewPictureReachesTheScreen()
     {
         // A view that leaves part of the window around it (the live screen's preview) draws through a
