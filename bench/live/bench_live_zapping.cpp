@@ -1,8 +1,8 @@
 // Zapping on the live screen against the mpv program, in the same run, on the demo server's live
 // channels (each its own 1280x720 H.264 + AAC stream):
 //  - ours: a live screen and its player in a 1280x720 window play a channel; from the screen's "next
-//    channel" until the window has shown the first picture of the next channel (the player reported
-//    the new item started and restarted, a frame of it was rendered, and the window swapped after it);
+//    channel" until the player reported the new item restarted and the window swapped a frame showing
+//    its first picture, whichever came later;
 //  - mpv: the program plays the same channel in its own window; from writing "loadfile" of the next
 //    channel's address to its IPC socket until its "playback-restart" event.
 // Both have played the first channel for the same time before the zap, and rounds alternate between
@@ -21,6 +21,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSGRendererInterface>
+
+#include <atomic>
+#include <limits>
 
 using namespace bench;
 
@@ -127,13 +130,36 @@ int main(int argc, char **argv)
             screen.chooseChannel(from);
             spinUntil([&] { return swapsAtFrame >= 0; }, 20000);
             spin(kPlayBeforeZapMs);
-            started = restarted = false;
-            swapsAtFrame = -1;
+            // The swap that first showed a picture of the next channel is found on the render thread,
+            // where the picture count it sees is the one drawn into that frame (the queued notice of a
+            // picture arrives after its swap). Pictures count from the new item's start on.
+            VideoSurface *surface = window.view->surface();
             QElapsedTimer t;
             t.start();
+            const auto now = [&] { return double(t.nsecsElapsed()) / 1e6; };
+            std::atomic<quint64> picturesAtStart { std::numeric_limits<quint64>::max() };
+            std::atomic<double> shown { -1 };
+            const auto swapped = QObject::connect(
+                &window.window, &QQuickWindow::frameSwapped, &window.window,
+                [&] {
+                    if (shown.load() < 0 && surface->picturesDrawn() > picturesAtStart.load())
+                        shown.store(now());
+                },
+                Qt::DirectConnection);
+            double restartedAt = -1;
+            const auto onStart = QObject::connect(
+                player, &MpvPlayer::itemStarted, [&] { picturesAtStart.store(surface->picturesDrawn()); });
+            const auto onRestart = QObject::connect(player, &MpvPlayer::playbackRestarted, [&] {
+                if (picturesAtStart.load() != std::numeric_limits<quint64>::max() && restartedAt < 0)
+                    restartedAt = now();
+            });
+            const double zapped = now();
             screen.playNextPrevious(true);
-            if (spinUntil([&] { return swapsAtFrame >= 0 && window.swaps > swapsAtFrame; }, 20000))
-                ours << double(t.nsecsElapsed()) / 1e6;
+            if (spinUntil([&] { return restartedAt >= 0 && shown.load() >= 0; }, 20000))
+                ours << std::max(restartedAt, shown.load()) - zapped;
+            QObject::disconnect(swapped);
+            QObject::disconnect(onStart);
+            QObject::disconnect(onRestart);
             live.release();
             window.view->setController(nullptr);
             spin(50);
