@@ -120,6 +120,8 @@ int main(int argc, char **argv)
     const bool openingsOnly = app.arguments().contains(QStringLiteral("--openings"));
     // --hearts: the first opening, then the hearts only, each printed (a quicker run while working on them).
     const bool heartsOnly = app.arguments().contains(QStringLiteral("--hearts"));
+    // --frames: the openings, then what a frame of the screen costs, and no more (while working on it).
+    const bool framesOnly = app.arguments().contains(QStringLiteral("--frames"));
     UiHarness::registerOnce();
     if (warming)
         store(kWarmChannels, kWarmChannels / 100, kWarmChannels * 5);
@@ -280,6 +282,10 @@ int main(int argc, char **argv)
             }
             report("frame to frame while drawing back to back", frames);
             std::printf("  CPU per frame, ms by thread: %s\n", qPrintable(cpu.join(QStringLiteral(", "))));
+            if (framesOnly) {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            }
         }
 
         // ---- Search keystrokes ---------------------------------------------------------------------------
