@@ -16,7 +16,9 @@ Image {
     fillMode: Image.PreserveAspectCrop
     horizontalAlignment: Image.AlignHCenter
     verticalAlignment: Image.AlignVCenter
-    smooth: true
+    // Pixel for pixel, the nearest texel is the same picture and cheaper to draw; only a stretched one is
+    // filtered.
+    smooth: decodedSize.width !== width || decodedSize.height !== height
 
     property size decodedSize: Qt.size(0, 0)
 
