@@ -4,23 +4,41 @@ import Zentora.Core 1.0
 // The picture behind every screen, covering the whole window, centred.
 //
 // It is decoded at the size it is drawn, so every frame copies it pixel for pixel: drawing the full
-// picture scaled down at every frame was half of each frame's work on a software renderer. After a
-// resize it is decoded again once the size has settled (a decode takes tens of milliseconds); the
-// picture of the old size is stretched meanwhile.
-Image {
-    id: picture
+// picture scaled down at every frame was a third of each frame's work on a software renderer. That
+// decode runs off the UI thread; until it is ready (once per size in the program's life: later screens
+// find it decoded) the full picture is shown, scaled, as it is quicker to read. After a resize the picture
+// is decoded again once the size has settled; the old one is stretched meanwhile.
+Item {
+    id: background
     anchors.fill: parent
-    // Nothing is decoded before the size is known.
-    source: decodedSize.width > 0 ? Globals.image("bg.png") : ""
-    sourceSize: decodedSize
-    fillMode: Image.PreserveAspectCrop
-    horizontalAlignment: Image.AlignHCenter
-    verticalAlignment: Image.AlignVCenter
-    // Pixel for pixel, the nearest texel is the same picture and cheaper to draw; only a stretched one is
-    // filtered.
-    smooth: decodedSize.width !== width || decodedSize.height !== height
 
+    readonly property url picture: Globals.image("bg.png")
     property size decodedSize: Qt.size(0, 0)
+
+    Image {
+        id: fitted
+        anchors.fill: parent
+        asynchronous: true
+        // Nothing is decoded before the size is known.
+        source: background.decodedSize.width > 0 ? background.picture : ""
+        sourceSize: background.decodedSize
+        fillMode: Image.PreserveAspectCrop
+        horizontalAlignment: Image.AlignHCenter
+        verticalAlignment: Image.AlignVCenter
+        // Pixel for pixel, the nearest texel is the same picture and cheaper to draw; only a stretched
+        // one is filtered.
+        smooth: background.decodedSize.width !== width || background.decodedSize.height !== height
+    }
+    Image {
+        anchors.fill: parent
+        // Only while the fitted picture is being decoded.
+        source: fitted.status === Image.Loading ? background.picture : ""
+        visible: fitted.status !== Image.Ready
+        fillMode: Image.PreserveAspectCrop
+        horizontalAlignment: Image.AlignHCenter
+        verticalAlignment: Image.AlignVCenter
+        smooth: true
+    }
 
     function follow() {
         if (width <= 0 || height <= 0)
@@ -37,6 +55,6 @@ Image {
     Timer {
         id: settle
         interval: 200
-        onTriggered: picture.decodedSize = Qt.size(picture.width, picture.height)
+        onTriggered: background.decodedSize = Qt.size(background.width, background.height)
     }
 }
