@@ -15,6 +15,8 @@
 #include <atomic>
 #include <functional>
 
+#include <time.h>
+
 namespace bench {
 
 class FrameProbe
@@ -110,11 +112,14 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 t = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             if (t - m_last > m_longest) {
                 m_longest = t - m_last;
                 m_longestStart = m_last;
+                m_longestCpu = cpu - m_lastCpu;
             }
             m_last = t;
+            m_lastCpu = cpu;
         });
     }
     void start()
@@ -123,6 +128,8 @@ public:
         m_last = 0;
         m_longest = 0;
         m_longestStart = 0;
+        m_longestCpu = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
@@ -131,13 +138,24 @@ public:
     // When the longest stall began, in milliseconds after start().
     [[nodiscard]] double longestStartMs() const { return double(m_longestStart) / 1e6; }
     [[nodiscard]] double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    // The UI thread's own CPU time within the longest stall (the rest it waited: for the render thread,
+    // or for a core).
+    [[nodiscard]] double longestBusyMs() const { return double(m_longestCpu) / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec ts {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
     qint64 m_longestStart = 0;
+    qint64 m_longestCpu = 0;
+    qint64 m_lastCpu = 0;
 };
 
 inline double percentile(QList<double> v, double p)

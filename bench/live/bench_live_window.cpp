@@ -142,7 +142,7 @@ int main(int argc, char **argv)
     // and the longest UI stall until the guide is in. Returns false when the screen did not get there.
     struct Opening
     {
-        double drawnMs = -1, handedMs = -1, stallMs = -1, stallStartMs = -1;
+        double drawnMs = -1, handedMs = -1, stallMs = -1, stallStartMs = -1, stallBusyMs = -1;
         double categoriesMs = -1, channelsMs = -1, guideMs = -1;
         QString cpu; // CPU time by kind of thread until the guide was in
     };
@@ -200,6 +200,7 @@ int main(int argc, char **argv)
         o.cpu = cpu.join(QStringLiteral(", "));
         o.stallMs = stalls.longestMs();
         o.stallStartMs = stalls.longestStartMs();
+        o.stallBusyMs = stalls.longestBusyMs();
         return o.drawnMs >= 0 && guideIn;
     };
     const auto print = [](const char *which, const Opening &o) {
@@ -207,8 +208,8 @@ int main(int argc, char **argv)
                     "longest UI stall until the guide was in: %.0f ms\n",
             which, o.handedMs, o.drawnMs, o.stallMs);
         std::printf("  loads ended after: categories %.0f ms, channels %.0f ms, guide %.0f ms; the longest "
-                    "stall began %.0f ms after the push\n",
-            o.categoriesMs, o.channelsMs, o.guideMs, o.stallStartMs);
+                    "stall began %.0f ms after the push, the UI thread working %.0f ms of it\n",
+            o.categoriesMs, o.channelsMs, o.guideMs, o.stallStartMs, o.stallBusyMs);
         std::printf("  CPU until the guide was in, ms by thread: %s\n", qPrintable(o.cpu));
         std::fflush(stdout);
     };

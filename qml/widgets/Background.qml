@@ -10,18 +10,21 @@ import Zentora.Core 1.0
 // is decoded again once the size has settled; the old one is stretched meanwhile.
 Item {
     id: background
+    objectName: "screenBackground"
     anchors.fill: parent
 
     readonly property url picture: Globals.image("bg.png")
     property size decodedSize: Qt.size(0, 0)
+    // How often the full picture was decoded for this background (tests: a later screen has none).
+    property int fullDecodes: 0
 
     Image {
         id: fitted
         anchors.fill: parent
         asynchronous: true
-        // Nothing is decoded before the size is known.
-        source: background.decodedSize.width > 0 ? background.picture : ""
-        sourceSize: background.decodedSize
+        // Source and size are set by decodeAt(), the size first: a source given before its size started
+        // a decode of the full picture, which missed the one already decoded at this size and sent the
+        // fallback below to decode the full picture on the UI thread at every screen.
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: Image.AlignHCenter
         verticalAlignment: Image.AlignVCenter
@@ -34,17 +37,23 @@ Item {
         // Only while the fitted picture is being decoded.
         source: fitted.status === Image.Loading ? background.picture : ""
         visible: fitted.status !== Image.Ready
+        onStatusChanged: if (status === Image.Ready) background.fullDecodes++
         fillMode: Image.PreserveAspectCrop
         horizontalAlignment: Image.AlignHCenter
         verticalAlignment: Image.AlignVCenter
         smooth: true
     }
 
+    function decodeAt(size) {
+        fitted.sourceSize = size
+        fitted.source = background.picture
+        decodedSize = size
+    }
     function follow() {
         if (width <= 0 || height <= 0)
             return
         if (decodedSize.width <= 0)
-            decodedSize = Qt.size(width, height)
+            decodeAt(Qt.size(width, height))
         else if (decodedSize.width !== width || decodedSize.height !== height)
             settle.restart()
     }
@@ -55,6 +64,6 @@ Item {
     Timer {
         id: settle
         interval: 200
-        onTriggered: background.decodedSize = Qt.size(background.width, background.height)
+        onTriggered: background.decodeAt(Qt.size(background.width, background.height))
     }
 }

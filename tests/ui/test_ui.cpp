@@ -263,6 +263,30 @@ private Q_SLOTS:
         QCOMPARE(ui.currentPage(), QStringLiteral("userListScreen"));
     }
 
+    // The background picture is decoded once at the window's size; a later screen finds it decoded and
+    // never decodes the full picture on the UI thread (tens of milliseconds at every screen).
+    void laterScreensFindTheBackgroundDecoded()
+    {
+        StoredData::store({ StoredData::storedAccount(QStringLiteral("demo"), server(), 0) });
+        QVERIFY(ui.load(kNormal));
+        QVERIFY(ui.waitForPage(QStringLiteral("userListScreen")));
+        const auto backgroundOf = [this](const QString &page) {
+            QQuickItem *p = ui.item(page);
+            return p ? p->findChild<QQuickItem *>(QStringLiteral("screenBackground")) : nullptr;
+        };
+        QQuickItem *first = backgroundOf(QStringLiteral("userListScreen"));
+        QVERIFY(first);
+        QTRY_COMPARE(first->property("decodedSize").toSize(), kNormal);
+        QTRY_VERIFY(!first->childItems().isEmpty()
+            && first->childItems().first()->property("status").toInt() == 1); // Image.Ready
+        Navigator::instance().push(QStringLiteral("EntryScreen"));
+        QVERIFY(ui.waitForPage(QStringLiteral("entryScreen")));
+        QQuickItem *later = backgroundOf(QStringLiteral("entryScreen"));
+        QVERIFY(later);
+        QCOMPARE(later->childItems().first()->property("status").toInt(), 1);
+        QCOMPARE(later->property("fullDecodes").toInt(), 0);
+    }
+
     // Pages are made over a few frames before they are pushed; what is asked for meanwhile.
     void pushesWhileAPageIsBeingMade()
     {
