@@ -113,6 +113,13 @@ public:
         return m_ids;
     }
 
+    // Whether the column is the list's as it is (a column made elsewhere, off the UI thread, is adopted
+    // only then).
+    template<typename Item> [[nodiscard]] bool matches(const QList<Item> &items, quint64 revision) const
+    {
+        return m_revision == revision && m_size == items.size() && m_data == items.constData();
+    }
+
     static constexpr qint64 kNone = std::numeric_limits<qint64>::min();
 
 private:

@@ -344,6 +344,9 @@ public:
     // and the "FAVOURITES" count follow. Movies and series also set setFav (1 added, 0 removed). The task
     // ends when the write has ended and the lists show what the file holds.
     QCoro::Task<void> addRemoveFavLive(LiveChannel copy);
+    // The channels' identity column, which the first heart would otherwise make on the UI thread (a scan
+    // of the whole list), made by a caller off that thread: taken when it is the loaded list's.
+    void adoptLiveIdentities(Favourites::IdentityColumn column);
     QCoro::Task<void> addRemoveFavMovie(MovieModel copy);
     QCoro::Task<void> addRemoveFavSeries(SeriesModel copy);
     // The unlocked "FAV" rows of the loaded list, in stored order.

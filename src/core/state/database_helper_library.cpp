@@ -125,6 +125,11 @@ QCoro::Task<void> DbHelper::addRemoveFavLive(LiveChannel copy)
     return toggleFavourite(std::move(copy));
 }
 
+void DbHelper::adoptLiveIdentities(Favourites::IdentityColumn column)
+{
+    if (column.matches(allLiveChannels, liveChannelsRevision())) m_liveIdentities = std::move(column);
+}
+
 QCoro::Task<void> DbHelper::addRemoveFavMovie(MovieModel copy)
 {
     return toggleFavourite(std::move(copy));

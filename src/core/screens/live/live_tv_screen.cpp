@@ -369,16 +369,25 @@ QCoro::Task<void> LiveTVScreen::indexOffThread()
     const DbHelper &d = *m_db;
     // Lower-casing 200,000 names and sorting them is the pool's work. The list is shared, not copied; the
     // index keeps its address, so an unchanged list is found in step afterwards.
+    // The hearts' identity column too, which the first heart would make.
+    struct Built
+    {
+        ListIndex<LiveChannel> index;
+        Favourites::IdentityColumn identities;
+    };
     auto work = [list = d.allLiveChannels, revision = d.liveChannelsRevision(), categories = d.liveCategories,
                     query = channelQuery(), epgSearch = d.searchEpgChannel()]() {
-        auto index = std::make_shared<ListIndex<LiveChannel>>();
-        (void)index->rows(list, revision, categories, query);
-        (void)index->markedRows(list, revision, categories, epgSearch, ListTraits<LiveChannel>::HasGuide);
-        return index;
+        auto built = std::make_shared<Built>();
+        (void)built->index.rows(list, revision, categories, query);
+        (void)built->index.markedRows(
+            list, revision, categories, epgSearch, ListTraits<LiveChannel>::HasGuide);
+        (void)built->identities.of(list, revision, ListEdit {});
+        return built;
     };
-    std::shared_ptr<ListIndex<LiveChannel>> built = co_await offThread(std::move(work));
+    std::shared_ptr<Built> built = co_await offThread(std::move(work));
     if (!self) co_return;
-    m_index = std::move(*built);
+    m_index = std::move(built->index);
+    if (m_db) m_db->adoptLiveIdentities(std::move(built->identities));
     m_indexPending = false;
 }
 
