@@ -8,14 +8,32 @@ Item {
     property color tint: "white"
     property int fillMode: Image.PreserveAspectFit
 
-    Image {
-        anchors.fill: parent
+    // The picture is asked for once the box has its size, at twice that size, with its address and size
+    // given together (the size first): bound separately, each icon of a new screen was read at 1 by 1,
+    // then at its width, then at its full size, all on the UI thread.
+    function load() {
+        const w = Math.ceil(width * 2), h = Math.ceil(height * 2)
+        if (source.toString() === "" || w <= 0 || h <= 0) {
+            picture.source = ""
+            return
+        }
         // The colour as QML writes it, without its "#": "rrggbb", or "aarrggbb" when not opaque.
-        source: root.source.toString() === "" ? ""
-            : "image://tint/" + root.tint.toString().substring(1) + "/" + root.source
+        const address = "image://tint/" + tint.toString().substring(1) + "/" + source
+        if (address !== picture.source.toString() && (picture.sourceSize.width !== w || picture.sourceSize.height !== h))
+            picture.source = "" // not the old picture at the new size
+        picture.sourceSize = Qt.size(w, h)
+        picture.source = address
+    }
+    onWidthChanged: load()
+    onHeightChanged: load()
+    onSourceChanged: load()
+    onTintChanged: load()
+    Component.onCompleted: load()
+
+    Image {
+        id: picture
+        anchors.fill: parent
         fillMode: root.fillMode
-        sourceSize.width: Math.max(1, Math.ceil(root.width * 2))
-        sourceSize.height: Math.max(1, Math.ceil(root.height * 2))
         smooth: true
         mipmap: true
     }

@@ -1,11 +1,57 @@
 // The icons' recolouring done when a picture loads: the colour of each pixel, its alpha kept, and the
-// size the view asks for.
+// size the view asks for; and how often the icon item asks for its picture.
 #include "screens/common/tinted_images.h"
+#include "ui_harness.h"
 
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The engine's provider, counting the pictures it makes.
+class CountingProvider : public TintedImageProvider
+{
+public:
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override
+    {
+        requests << QStringLiteral("%1 %2x%3")
+                        .arg(id.section(QLatin1Char('/'), 0, 0))
+                        .arg(requestedSize.width())
+                        .arg(requestedSize.height());
+        return TintedImageProvider::requestImage(id, size, requestedSize);
+    }
+    static inline QStringList requests;
+};
+
+// An icon whose box gets its size after it was made, as a row's or a button's does.
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Window
+import "widgets"
+Window {
+    width: 100; height: 100; visible: true
+    property alias boxWidth: box.width
+    property alias boxHeight: box.height
+    property alias tint: icon.tint
+    Item {
+        id: box
+        TintedImage { id: icon; objectName: "icon"; anchors.fill: parent; source: "qrc:/images/heart.png"; tint: "red" }
+    }
+}
+)";
+
+} // namespace
 
 class TestTintedImages : public QObject
 {
@@ -64,7 +110,40 @@ private Q_SLOTS:
         QVERIFY(provider.requestImage(QStringLiteral("ff0000/file:///nowhere/none.png"), &size, QSize())
                     .isNull());
     }
+
+    // The icon asks once its box has a size, once per size and colour: every icon of a new screen was read
+    // two or three times on the UI thread.
+    void iconAsksOncePerSizeAndColour()
+    {
+        QQmlEngine *engine = UiHarness::engine();
+        engine->removeImageProvider(QLatin1String(TintedImageProvider::kName));
+        engine->addImageProvider(QLatin1String(TintedImageProvider::kName), new CountingProvider);
+        QQmlComponent component(engine);
+        component.setData(kWindow, QUrl(QStringLiteral("qrc:/test_tinted_images.qml")));
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        QVERIFY2(window, qPrintable(component.errorString()));
+        QCOMPARE(CountingProvider::requests, QStringList());
+        window->setProperty("boxWidth", 20);
+        window->setProperty("boxHeight", 16);
+        QCOMPARE(CountingProvider::requests, QStringList { QStringLiteral("ff0000 40x32") });
+        auto *picture = window->findChild<QQuickItem *>(QStringLiteral("icon"))->childItems().value(0);
+        QVERIFY(picture);
+        QCOMPARE(picture->property("status").toInt(), 1); // Image.Ready
+        window->setProperty("tint", QColor(Qt::blue));
+        QCOMPARE(CountingProvider::requests.size(), 2);
+        QCOMPARE(CountingProvider::requests.last(), QStringLiteral("0000ff 40x32"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTintedImages)
+int main(int argc, char **argv)
+{
+    qputenv("ZENTORA_NO_KEYCHAIN", "1");
+    UiHarness::prepareGraphics();
+    QGuiApplication app(argc, argv);
+    TestTintedImages test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(failed == 0 ? 0 : 1);
+}
 #include "test_tinted_images.moc"
