@@ -414,19 +414,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
-    QGuiApplication app(argc, argv);
-    TestUi test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    // Tearing the engine down can wait forever on Qt's picture-loading thread after network pictures were
-    // loaded (seen with Qt 6.4 under Xvfb); the tests are done, so the process ends here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failed == 0 ? 0 : 1);
-}
+ZENTORA_WINDOW_TEST_MAIN(TestUi)
 
 #include "test_ui.moc"

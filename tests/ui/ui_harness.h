@@ -3,6 +3,9 @@
 // objectName, inside popups too.
 #pragma once
 
+#include "test_environment.h"
+
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QQmlEngine>
@@ -10,7 +13,10 @@
 #include <QQuickWindow>
 #include <QSize>
 #include <QString>
+#include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 class DbHelper;
@@ -66,3 +72,20 @@ public:
 private:
     QPointer<QQuickWindow> m_window;
 };
+
+// The main of a test that opens windows: an isolated home, the graphics chosen before the application
+// exists. The process ends without tearing the QML engine down, which can wait forever on Qt's picture
+// loading thread after network pictures were loaded (seen with Qt 6.4 under Xvfb).
+#define ZENTORA_WINDOW_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char **argv)                                                                          \
+    {                                                                                                        \
+        TestEnvironment::isolate();                                                                          \
+        qputenv("ZENTORA_NO_KEYCHAIN", "1");                                                                 \
+        UiHarness::prepareGraphics();                                                                        \
+        QGuiApplication app(argc, argv);                                                                     \
+        TestClass test;                                                                                      \
+        const int failed = QTest::qExec(&test, argc, argv);                                                  \
+        std::fflush(stdout);                                                                                 \
+        std::fflush(stderr);                                                                                 \
+        std::_Exit(failed == 0 ? 0 : 1);                                                                     \
+    }

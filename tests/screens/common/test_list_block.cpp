@@ -134,16 +134,6 @@ private Q_SLOTS:
     void cleanup() { m_window.reset(); }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
-    QGuiApplication app(argc, argv);
-    TestListBlock test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failed == 0 ? 0 : 1);
-}
+ZENTORA_WINDOW_TEST_MAIN(TestListBlock)
 
 #include "test_list_block.moc"

@@ -135,15 +135,5 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
-    QGuiApplication app(argc, argv);
-    TestTintedImages test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failed == 0 ? 0 : 1);
-}
+ZENTORA_WINDOW_TEST_MAIN(TestTintedImages)
 #include "test_tinted_images.moc"

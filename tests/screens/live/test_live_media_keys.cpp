@@ -234,19 +234,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
-    QGuiApplication app(argc, argv);
-    TestLiveMediaKeys test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    // As the other window suites: the engine's teardown can wait forever on Qt's picture-loading thread
-    // after network pictures (Qt 6.4 under Xvfb); the tests are done, so the process ends here.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failed == 0 ? 0 : 1);
-}
+ZENTORA_WINDOW_TEST_MAIN(TestLiveMediaKeys)
 
 #include "test_live_media_keys.moc"

@@ -309,18 +309,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    TestEnvironment::isolate();
-    qputenv("ZENTORA_NO_KEYCHAIN", "1");
-    UiHarness::prepareGraphics();
-    QGuiApplication app(argc, argv);
-    TestSettingsUi test;
-    const int failed = QTest::qExec(&test, argc, argv);
-    // As the other window tests: the engine is not torn down (Qt 6.4 picture thread under Xvfb).
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failed == 0 ? 0 : 1);
-}
+ZENTORA_WINDOW_TEST_MAIN(TestSettingsUi)
 
 #include "settings_ui.moc"
