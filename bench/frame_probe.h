@@ -4,6 +4,8 @@
 // after each frame's animations and polish (so a list has laid out its new rows), the frame is claimed
 // when the render side synchronises it, and its swap ends the step. The previous frame, still rendering
 // while the UI thread prepares the next, never ends a step.
+#include "thread_cpu.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,8 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-
-#include <time.h>
 
 namespace bench {
 
@@ -143,12 +143,6 @@ public:
     [[nodiscard]] double longestBusyMs() const { return double(m_longestCpu) / 1e6; }
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec ts {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

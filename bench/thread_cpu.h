@@ -7,9 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace bench {
+
+// CPU time of the calling thread, in nanoseconds.
+inline qint64 threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // CPU seconds of this process's threads, summed by kind of thread: the scene graph's render thread, the
 // software rasteriser's workers (where the drawing itself is done), mpv's threads, the GUI thread and

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../bench_report.h"
+#include "../thread_cpu.h"
 #include "demo_server.h"
 #include "wait.h"
 
@@ -60,7 +61,7 @@ public:
     {
         m_clock.start();
         m_last = 0;
-        m_lastCpu = threadCpuNs();
+        m_lastCpu = bench::threadCpuNs();
         m_max = m_maxBusy = m_busyInMax = 0;
         m_timer.start();
     }
@@ -76,16 +77,10 @@ public:
     [[nodiscard]] double longestBusyMs() const { return m_maxBusy / 1e6; }
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec ts {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    }
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
+        const qint64 cpu = bench::threadCpuNs();
         if (now - m_last > m_max) {
             m_max = now - m_last;
             m_busyInMax = cpu - m_lastCpu;

@@ -14,7 +14,8 @@ Item {
     anchors.fill: parent
 
     readonly property url picture: Globals.image("bg.png")
-    property size decodedSize: Qt.size(0, 0)
+    // The size the fitted picture is decoded at (none before the first decodeAt).
+    readonly property size decodedSize: fitted.source.toString() === "" ? Qt.size(0, 0) : fitted.sourceSize
     // How often the full picture was decoded for this background (tests: a later screen has none).
     property int fullDecodes: 0
 
@@ -47,7 +48,6 @@ Item {
     function decodeAt(size) {
         fitted.sourceSize = size
         fitted.source = background.picture
-        decodedSize = size
     }
     function follow() {
         if (width <= 0 || height <= 0)
