@@ -6,7 +6,10 @@ import Zentora.Core 1.0
 // into sight (a ListView, or a GridView of posters with `grid`), a focus frame on the current row while
 // the list has the keyboard, Enter (or Return) to open the current row, Page Up and Page Down by a
 // screenful, and a typed letter starts the list's search (`searchField`). Digits go to the search too,
-// unless `digitsSearch` is false: then they come as digitTyped() (a channel number, say).
+// unless `digitsSearch` is false: then they come as digitTyped() (a channel number, say). Space does what
+// a click on the current row's mark does (a delegate with a markClicked() signal: its heart, or the clear
+// mark of a watched row); Delete does it only where the mark takes the row out (a favourite, a watched
+// row), never to add one.
 //
 // The model is a rows model (count, loading) or any list model. `name` names the inner view, which tests
 // and callers reach (currentIndex, contentY, itemAtIndex). Arrows move within the view; a key the view
@@ -65,6 +68,17 @@ FocusScope {
         block.currentIndex = Math.max(0, Math.min(view.count - 1, view.currentIndex + rows))
         view.positionViewAtIndex(block.currentIndex, block.grid ? GridView.Contain : ListView.Contain)
     }
+    // The current row's mark, as its click; false when the row has none (or, `removing`, when its mark
+    // would add a favourite), so that the key goes on.
+    function clickMark(removing) {
+        const row = view ? view.currentItem : null
+        if (!row || typeof row.markClicked !== "function")
+            return false
+        if (removing && !row.fav && !row.recent)
+            return false
+        row.markClicked()
+        return true
+    }
     function typeIntoSearch(text) {
         if (!block.searchField)
             return false
@@ -84,6 +98,8 @@ FocusScope {
     RemoteKeys {
         id: remoteKeys
         enterKey: () => { if (block.view && block.view.count > 0) block.activated(block.view.currentIndex); else return false }
+        spaceKey: () => block.clickMark(false)
+        deleteKey: () => block.clickMark(true)
         pageUpKey: () => block.moveBy(-block.pageRows())
         pageDownKey: () => block.moveBy(block.pageRows())
         letterKey: (text) => block.typeIntoSearch(text)

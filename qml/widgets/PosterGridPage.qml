@@ -180,12 +180,6 @@ ScreenPage {
             KeyNavigation.left: categoryList
             KeyNavigation.up: itemSearch
             onActivated: (row) => screen.logic.chooseItem(row)
-            // Space does what a click on the tile's heart (or clear mark) does.
-            keys.spaceKey: () => {
-                const tile = posterGrid.view ? posterGrid.view.currentItem : null
-                if (!tile) return false
-                tile.markClicked()
-            }
             delegate: PosterTile {
                 required property int index
                 required property var model

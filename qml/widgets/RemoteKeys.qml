@@ -1,7 +1,7 @@
 import QtQuick
 
 // The keys of a TV remote as named actions: the arrows (upKey ... rightKey), enterKey (Enter, Return),
-// backKey (Escape, Backspace, the Back key), spaceKey, pageUpKey, pageDownKey, digitKey (with the digit)
+// backKey (Escape, Backspace, the Back key), spaceKey, deleteKey, pageUpKey, pageDownKey, digitKey (with the digit)
 // and letterKey (with the character). Each action is a function or null; a key whose action is null, or
 // returns false, is left to the items below (a list's own arrows, the page's back key). Used as the
 // focused item itself (a full-screen player), or by another item that forwards its keys:
@@ -15,6 +15,7 @@ Item {
     property var enterKey: null
     property var backKey: null
     property var spaceKey: null
+    property var deleteKey: null
     property var pageUpKey: null
     property var pageDownKey: null
     property var digitKey: null // (digit)
@@ -35,6 +36,7 @@ Item {
         case Qt.Key_Back:
         case Qt.Key_Backspace: return "backKey"
         case Qt.Key_Space: return "spaceKey"
+        case Qt.Key_Delete: return "deleteKey"
         case Qt.Key_PageUp: return "pageUpKey"
         case Qt.Key_PageDown: return "pageDownKey"
         }

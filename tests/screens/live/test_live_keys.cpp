@@ -1,7 +1,7 @@
 // The live screen in the shipped window, reached the way a user does (the LIVE TV tile by keyboard) and
 // driven by keys and clicks only: where the keyboard is on arrival and where Tab takes it, letters and
-// digits typed on the lists, the category search kept between visits, and hearts that leave the focused
-// row and the scroll position alone.
+// digits typed on the lists, the category search kept between visits, and hearts (Space, Delete, a click)
+// that leave the focused row and the scroll position alone.
 #include "demo_server.h"
 #include "net/http_client.h"
 #include "platform/preferences.h"
@@ -191,8 +191,9 @@ private Q_SLOTS:
         QCOMPARE(ui.item(QStringLiteral("categoryList"))->property("count").toInt(), 1);
     }
 
-    // A heart tapped in a long list: the list keeps its focused row and its scroll position, whether the
-    // row stays (ALL: the heart fills) or goes (FAVOURITES: the heart taken back).
+    // A heart given in a long list (Space, Delete or a click): the list keeps its focused row and its
+    // scroll position, whether the row stays (ALL: the heart fills) or goes (FAVOURITES: the heart taken
+    // back).
     void heartKeepsTheFocusedRowAndScroll()
     {
         QVERIFY(openFromDashboard());
@@ -217,7 +218,11 @@ private Q_SLOTS:
         const qreal scrolled = list->property("contentY").toReal();
         QVERIFY(scrolled > 0);
         QCOMPARE(heartPicture(25), QStringLiteral("heart.png"));
-        tapHeart(25);
+        // Delete never adds a favourite; Space is the heart's click.
+        ui.key(Qt::Key_Delete);
+        UiHarness::settle(200);
+        QCOMPARE(heartPicture(25), QStringLiteral("heart.png"));
+        ui.key(Qt::Key_Space);
         QTRY_COMPARE(heartPicture(25), QStringLiteral("heart_filled.png"));
         UiHarness::settle(200);
         QCOMPARE(list->property("currentIndex").toInt(), 25);
@@ -245,11 +250,15 @@ private Q_SLOTS:
         const qreal favScrolled = list->property("contentY").toReal();
         QVERIFY(favScrolled > 0);
         QCOMPARE(heartPicture(14), QStringLiteral("heart_filled.png"));
-        tapHeart(14);
+        ui.key(Qt::Key_Delete);
         QTRY_COMPARE(list->property("count").toInt(), 20);
         UiHarness::settle(200);
         QCOMPARE(list->property("currentIndex").toInt(), 14);
         QCOMPARE(list->property("contentY").toReal(), favScrolled);
+        tapHeart(14);
+        QTRY_COMPARE(list->property("count").toInt(), 19);
+        UiHarness::settle(200);
+        QCOMPARE(list->property("currentIndex").toInt(), 14);
     }
 };
 
