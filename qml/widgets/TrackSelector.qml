@@ -5,7 +5,8 @@ import Zentora.Player 1.0
 
 // The track selector of a player: three columns (audio, subtitles, video) listing what the engine
 // offered when the dialog was opened, the track in use marked. A tap on a row switches to that track and
-// closes the dialog.
+// closes the dialog. From the keyboard: it opens on the audio column's track in use, Up and Down move in a
+// column, Left and Right go to the next column, Enter switches to the framed track, Escape closes.
 Popup {
     id: selector
     property PlayerCore core: null
@@ -21,6 +22,16 @@ Popup {
         ]
         open()
     }
+    function focusColumn(at) {
+        const column = columnRepeater.itemAt(Math.max(0, Math.min(columnRepeater.count - 1, at)))
+        if (column)
+            column.list.forceActiveFocus()
+    }
+    function choose(key, id) {
+        core.selectTrack(key, id)
+        close()
+    }
+    onOpened: focusColumn(0)
 
     readonly property color band: "#212121"
 
@@ -43,11 +54,13 @@ Popup {
         id: row
         spacing: 1
         Repeater {
+            id: columnRepeater
             model: selector.columns
             delegate: Item {
                 id: column
                 required property var modelData
                 required property int index
+                readonly property alias list: list
                 width: (row.width - 2 * row.spacing) / 3
                 height: row.height
 
@@ -93,6 +106,28 @@ Popup {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     model: column.modelData.tracks
+                    keyNavigationEnabled: true
+                    currentIndex: {
+                        const tracks = column.modelData.tracks
+                        for (let i = 0; i < tracks.length; ++i) {
+                            if (tracks[i].id === column.modelData.inUse)
+                                return i
+                        }
+                        return 0
+                    }
+                    highlightMoveDuration: 0
+                    highlight: Rectangle {
+                        z: 2
+                        color: "transparent"
+                        radius: 4
+                        border.width: 3
+                        border.color: Theme.focusMark
+                        visible: list.activeFocus
+                    }
+                    Keys.onLeftPressed: selector.focusColumn(column.index - 1)
+                    Keys.onRightPressed: selector.focusColumn(column.index + 1)
+                    Keys.onReturnPressed: if (currentItem) selector.choose(column.modelData.key, currentItem.modelData.id)
+                    Keys.onEnterPressed: if (currentItem) selector.choose(column.modelData.key, currentItem.modelData.id)
                     delegate: Rectangle {
                         id: trackRow
                         required property var modelData
@@ -135,10 +170,7 @@ Popup {
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: {
-                                selector.core.selectTrack(column.modelData.key, trackRow.modelData.id)
-                                selector.close()
-                            }
+                            onClicked: selector.choose(column.modelData.key, trackRow.modelData.id)
                         }
                     }
                 }

@@ -478,6 +478,21 @@ private Q_SLOTS:
         QCOMPARE(s.core->audioTrackId(), QStringLiteral("2"));
         QTRY_COMPARE_WITH_TIMEOUT(s.core->player()->track().audio.language, QStringLiteral("deu"), 5000);
 
+        // By keyboard: it opens framed on the audio track in use; Right and Left go through the columns,
+        // Up moves in one, Enter switches to the framed track.
+        s.click(s.item("button_tracks"));
+        QTRY_VERIFY(
+            find(QStringLiteral("list_audio")) && find(QStringLiteral("list_audio"))->hasActiveFocus());
+        QCOMPARE(find(QStringLiteral("list_audio"))->property("currentIndex").toInt(), 3);
+        QTest::keyClick(s.view.get(), Qt::Key_Right);
+        QVERIFY(find(QStringLiteral("list_sub"))->hasActiveFocus());
+        QTest::keyClick(s.view.get(), Qt::Key_Left);
+        QTest::keyClick(s.view.get(), Qt::Key_Up);
+        QTest::keyClick(s.view.get(), Qt::Key_Return);
+        QTRY_VERIFY(
+            !find(QStringLiteral("header_audio")) || !find(QStringLiteral("header_audio"))->isVisible());
+        QCOMPARE(s.core->audioTrackId(), QStringLiteral("1"));
+
         // The subtitles, as the view styles them (cues run from 8 s to 12 s).
         s.core->selectTrack(QStringLiteral("sub"), QStringLiteral("1"));
         s.core->player()->seek(9000);
