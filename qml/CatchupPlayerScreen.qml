@@ -62,6 +62,7 @@ ScreenPage {
 
         PlayerControls {
             id: controls
+            videoKeys: remote
             anchors.fill: parent
             core: player.core
             onPreviousClicked: logic.playNextPrevious(false)
@@ -77,6 +78,8 @@ ScreenPage {
             upKey: () => logic.playNextPrevious(false)
             downKey: () => logic.playNextPrevious(true)
             enterKey: () => player.core.showControls()
+            tabKey: () => controls.takeKeys(true)
+            backtabKey: () => controls.takeKeys(false)
             spaceKey: () => player.core.playOrPause()
             backKey: () => {
                 const core = player.core

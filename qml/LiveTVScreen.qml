@@ -266,6 +266,8 @@ ScreenPage {
 
                 PlayerControls {
                     id: controls
+                    videoKeys: remote
+                    videoKeysActive: preview.fullScreen
                     anchors.fill: parent
                     core: livePlayer.core
                     onPreviousClicked: logic.playNextPrevious(false)
@@ -281,6 +283,8 @@ ScreenPage {
                     upKey: () => logic.playNextPrevious(false)
                     downKey: () => logic.playNextPrevious(true)
                     enterKey: () => { if (logic.typedNumber !== "") logic.commitNumber(); else livePlayer.core.showControls() }
+                    tabKey: () => controls.takeKeys(true)
+                    backtabKey: () => controls.takeKeys(false)
                     spaceKey: () => livePlayer.core.playOrPause()
                     backKey: () => {
                         const core = livePlayer.core

@@ -7,7 +7,8 @@ import "widgets"
 
 // One movie, full screen, resumed where it was left, with the movie controls and the movie list over the
 // video. Keyboard: Left/Right seek 10 s, Space pauses, Up/PageUp the previous and Down/PageDown the next
-// movie, Enter shows the controls, L opens the list, Escape leaves (the position is kept).
+// movie, Enter shows the controls, Tab goes into them, L opens the list, Escape leaves (the position is
+// kept).
 ScreenPage {
     id: screen
     objectName: "moviePlayerScreen"
@@ -71,6 +72,7 @@ ScreenPage {
 
         PlayerControls {
             id: controls
+            videoKeys: remote
             anchors.fill: parent
             core: player.core
             onPreviousClicked: logic.playNextPrevious(false)
@@ -88,6 +90,8 @@ ScreenPage {
             downKey: () => logic.playNextPrevious(true)
             pageUpKey: () => logic.playNextPrevious(false)
             pageDownKey: () => logic.playNextPrevious(true)
+            tabKey: () => controls.takeKeys(true)
+            backtabKey: () => controls.takeKeys(false)
             spaceKey: () => player.core.playOrPause()
             enterKey: () => player.core.showControls()
             backKey: () => {

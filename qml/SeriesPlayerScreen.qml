@@ -72,6 +72,7 @@ ScreenPage {
 
         PlayerControls {
             id: controls
+            videoKeys: remote
             anchors.fill: parent
             core: player.core
             onPreviousClicked: logic.playNextPrevious(false)
@@ -89,6 +90,8 @@ ScreenPage {
             downKey: () => logic.playNextPrevious(true)
             pageUpKey: () => logic.playNextPrevious(false)
             pageDownKey: () => logic.playNextPrevious(true)
+            tabKey: () => controls.takeKeys(true)
+            backtabKey: () => controls.takeKeys(false)
             spaceKey: () => player.core.playOrPause()
             enterKey: () => player.core.showControls()
             backKey: () => {

@@ -9,6 +9,12 @@ import Zentora.Player 1.0
 // the player's kind), the buffering ring and the lock symbol. Put it inside the player's VideoView so it
 // follows the picture into full screen. What it shows comes from the player's own state; what previous,
 // next, the list and the guide do belongs to the screen: they are signals here.
+//
+// The keyboard: the screen's keys on the video (`videoKeys`) hand Tab (or Shift+Tab) to takeKeys(), which
+// shows the controls and frames play/pause (or the last control). Tab, Shift+Tab, Left and Right then go
+// through the controls (back, then the button row), Enter presses the framed one, and Escape, or Tab past
+// the last control, gives the keys back to the video; so do the controls hiding. Every key in them keeps
+// the controls shown.
 Item {
     id: controls
     property PlayerCore core: null
@@ -59,7 +65,7 @@ Item {
     // What every action does, in one place: the player's own steps, or a signal to the screen.
     readonly property var actions: ({
         mute: () => core.toggleMute(),
-        tracks: () => trackSelector.show(),
+        tracks: () => { trackSelector.fromKeys = controls.keysInControls; trackSelector.show() },
         lock: () => core.toggleLock(),
         previous: () => controls.previousClicked(),
         rewind: () => core.rewind(),
@@ -76,6 +82,42 @@ Item {
     }
 
     function openTrackSelector() { trackSelector.show() }
+
+    // The screen's item that takes the keys on the video, and whether it does now (the live preview's
+    // only in full screen).
+    property Item videoKeys: null
+    property bool videoKeysActive: true
+    // Whether the keyboard works in the controls (set by takeKeys, cleared when it goes back).
+    property bool keysInControls: false
+    // The controls that take the keys, in their order on screen.
+    function keyItems() {
+        const out = [backButton]
+        for (let i = 0; i < buttonRepeater.count; ++i) {
+            const loader = buttonRepeater.itemAt(i)
+            if (loader && loader.item && loader.item.keyItem)
+                out.push(loader.item.keyItem)
+        }
+        return out
+    }
+    function focusControl(item) {
+        keysInControls = true
+        item.forceActiveFocus(Qt.TabFocusReason)
+        core.keepControlsShown()
+    }
+    function takeKeys(forward) {
+        if (!core || core.controlsLocked)
+            return false
+        core.keepControlsShown()
+        const items = keyItems()
+        const play = items.findIndex(i => i.objectName === "button_playPause")
+        focusControl(items[forward ? Math.max(0, play) : items.length - 1])
+        return true
+    }
+    function giveKeysBack() {
+        keysInControls = false
+        if (videoKeys && videoKeysActive)
+            videoKeys.forceActiveFocus()
+    }
 
     // Previous and next asked of the player itself (the desktop's media keys) are the screen's too.
     Connections {
@@ -100,11 +142,47 @@ Item {
     }
 
     // 2. The controls.
-    Item {
+    FocusScope {
         id: panel
         objectName: "controlsPanel"
         anchors.fill: parent
         visible: controls.playerState !== null && controls.playerState.controlsShown && !controls.core.controlsLocked
+        // Hidden (by the timer, the lock) with the keys in it: they go back to the video rather than to
+        // nothing.
+        onVisibleChanged: if (!visible && controls.keysInControls) controls.giveKeysBack()
+        // The keys taken elsewhere while the controls show (out of full screen, a dialog): not theirs now.
+        onActiveFocusChanged: if (!activeFocus && visible) controls.keysInControls = false
+
+        Keys.onPressed: (event) => {
+            const items = controls.keyItems()
+            const at = items.findIndex(i => i.activeFocus)
+            if (at < 0 || !controls.core) {
+                event.accepted = false
+                return
+            }
+            controls.core.keepControlsShown()
+            switch (event.key) {
+            case Qt.Key_Tab:
+                if (at + 1 < items.length) controls.focusControl(items[at + 1]); else controls.giveKeysBack()
+                break
+            case Qt.Key_Right:
+                controls.focusControl(items[Math.min(items.length - 1, at + 1)])
+                break
+            case Qt.Key_Backtab:
+                if (at > 0) controls.focusControl(items[at - 1]); else controls.giveKeysBack()
+                break
+            case Qt.Key_Left:
+                controls.focusControl(items[Math.max(0, at - 1)])
+                break
+            case Qt.Key_Escape:
+            case Qt.Key_Back:
+            case Qt.Key_Backspace:
+                controls.giveKeysBack()
+                break
+            default:
+                event.accepted = false
+            }
+        }
 
         Rectangle {
             id: topBar
@@ -122,7 +200,10 @@ Item {
                 anchors.rightMargin: 20
                 spacing: 0
                 PlayerButton {
+                    id: backButton
                     objectName: "button_back"
+                    // Tab is the controls' own (see Keys above), not the window's way through every item.
+                    focusPolicy: Qt.NoFocus
                     image: Globals.image("backarrow.png")
                     width: 40
                     height: 40
@@ -179,6 +260,7 @@ Item {
                         // The whole row shrinks when it does not fit the width.
                         scale: Math.min(1, buttonArea.width / Math.max(1, implicitWidth))
                         Repeater {
+                            id: buttonRepeater
                             model: controls.buttons
                             delegate: Loader {
                                 required property var modelData
@@ -229,6 +311,14 @@ Item {
     TrackSelector {
         id: trackSelector
         core: controls.core
+        // The keys go back where they were: the tracks button, or the video.
+        onClosed: {
+            const tracks = controls.keyItems().find(i => i.objectName === "button_tracks")
+            if (fromKeys && tracks && panel.visible)
+                controls.focusControl(tracks)
+            else
+                controls.giveKeysBack()
+        }
     }
 
     Component {
@@ -335,11 +425,14 @@ Item {
         id: imageButton
         Item {
             property var entry: ({})
+            readonly property Item keyItem: button
             objectName: entry.objectName || ""
             width: button.width + 2 * controls.buttonMargin
             height: button.height
             PlayerButton {
                 id: button
+                objectName: parent.entry.objectName || ""
+                focusPolicy: Qt.NoFocus
                 anchors.centerIn: parent
                 width: controls.buttonSize
                 height: controls.buttonSize
@@ -356,11 +449,14 @@ Item {
         id: playPauseButton
         Item {
             property var entry: ({})
+            readonly property Item keyItem: button
             objectName: entry.objectName || ""
             width: button.width + 2 * controls.buttonMargin
             height: button.height
             PlayerButton {
                 id: button
+                objectName: parent.entry.objectName || ""
+                focusPolicy: Qt.NoFocus
                 anchors.centerIn: parent
                 width: controls.playSize
                 height: controls.playSize
@@ -376,14 +472,21 @@ Item {
     Component {
         id: muteButton
         AbstractButton {
+            id: mute
             property var entry: ({})
+            readonly property Item keyItem: mute
             objectName: entry.objectName || ""
             width: controls.muteSize
             height: controls.muteSize
+            // A click leaves the keys where they were; Tab is the controls' own.
+            focusPolicy: Qt.NoFocus
             background: Rectangle {
                 radius: width / 2
                 color: parent.down ? Qt.rgba(1, 1, 1, 0.3) : "transparent"
+                FocusMark { control: mute; radius: parent.radius + 3; gap: 1 }
             }
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             contentItem: Item {
                 PlayerSymbol {
                     objectName: "muteSymbol"
@@ -404,8 +507,12 @@ Item {
         id: volumeSlider
         Slider {
             property var entry: ({})
+            readonly property Item keyItem: slider
             id: slider
             objectName: entry.objectName || ""
+            // Dragging leaves the keys where they were; framed, Left and Right change the volume.
+            focusPolicy: Qt.NoFocus
+            FocusMark { control: slider; gap: 2 }
             width: 150
             height: 30
             from: 0

@@ -1,11 +1,11 @@
 import QtQuick
 
 // The keys of a TV remote as named actions: the arrows (upKey ... rightKey), enterKey (Enter, Return),
-// backKey (Escape, Backspace, the Back key), spaceKey, deleteKey, pageUpKey, pageDownKey, digitKey (with the digit)
-// and letterKey (with the character). Each action is a function or null; a key whose action is null, or
-// returns false, is left to the items below (a list's own arrows, the page's back key). Used as the
-// focused item itself (a full-screen player), or by another item that forwards its keys:
-// `Keys.onPressed: (event) => remoteKeys.handle(event)`.
+// backKey (Escape, Backspace, the Back key), spaceKey, deleteKey, tabKey, backtabKey, pageUpKey,
+// pageDownKey, digitKey (with the digit) and letterKey (with the character). Each action is a function or
+// null; a key whose action is null, or returns false, is left to the items below (a list's own arrows, the
+// page's back key, Tab's way through the window). Used as the focused item itself (a full-screen player),
+// or by another item that forwards its keys: `Keys.onPressed: (event) => remoteKeys.handle(event)`.
 Item {
     id: keys
     property var upKey: null
@@ -16,6 +16,8 @@ Item {
     property var backKey: null
     property var spaceKey: null
     property var deleteKey: null
+    property var tabKey: null
+    property var backtabKey: null
     property var pageUpKey: null
     property var pageDownKey: null
     property var digitKey: null // (digit)
@@ -37,6 +39,8 @@ Item {
         case Qt.Key_Backspace: return "backKey"
         case Qt.Key_Space: return "spaceKey"
         case Qt.Key_Delete: return "deleteKey"
+        case Qt.Key_Tab: return "tabKey"
+        case Qt.Key_Backtab: return "backtabKey"
         case Qt.Key_PageUp: return "pageUpKey"
         case Qt.Key_PageDown: return "pageDownKey"
         }

@@ -13,6 +13,8 @@ Popup {
 
     // What the engine offered when the dialog opened; the lists do not change while it is open.
     property var columns: []
+    // Opened from the keyboard on the controls: the keys go back to them when it closes.
+    property bool fromKeys: false
 
     function show() {
         columns = [

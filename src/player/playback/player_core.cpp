@@ -250,6 +250,15 @@ void PlayerCore::showControls()
     }
 }
 
+void PlayerCore::keepControlsShown()
+{
+    if (!m_state->controlsShown()) {
+        showControls();
+        return;
+    }
+    if (m_db) m_db->hidePlayerControls();
+}
+
 void PlayerCore::tapVideo()
 {
     if (m_controlsLocked) return;

@@ -97,6 +97,8 @@ public:
     // Show-controls step: toggles the controls; when they appear, restarts the 8-second hide timer. The
     // system volume and mute are read into the state at the same time, so the slider is true.
     Q_INVOKABLE void showControls();
+    // The controls shown, and their hide timer started again: while the keyboard works in them.
+    Q_INVOKABLE void keepControlsShown();
 
     // ---- Overlay actions --------------------------------------------------------------------------------
     Q_INVOKABLE void tapVideo();

@@ -203,6 +203,62 @@ private Q_SLOTS:
                 VideoView::FitWidth, VideoView::FitHeight, VideoView::None, VideoView::Fill }));
     }
 
+    // The keyboard in the controls: Tab from the video frames play/pause, arrows and Tab go through the
+    // controls, Enter presses the framed one; Escape, Shift+Tab past the first control, the controls
+    // hiding and the track selector closing each leave the keys somewhere that takes them.
+    void keyboardGoesThroughTheControls()
+    {
+        Screen s(PlayerCore::Movie, m_db.get());
+        QVERIFY(s.show());
+        const auto focused = [&] {
+            QQuickItem *item = s.view->activeFocusItem();
+            return item ? item->objectName() : QString();
+        };
+        const auto key = [&](Qt::Key k) { QTest::keyClick(s.view.get(), k); };
+        s.view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QTRY_COMPARE(focused(), QStringLiteral("remote"));
+
+        key(Qt::Key_Tab);
+        QVERIFY(s.controlsShown());
+        QCOMPARE(focused(), QStringLiteral("button_playPause"));
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Right);
+        QCOMPARE(focused(), QStringLiteral("button_fit"));
+        QCOMPARE(s.videoView()->fit(), VideoView::Contain);
+        key(Qt::Key_Return);
+        QCOMPARE(s.videoView()->fit(), VideoView::Fill);
+        // Back through the row (the volume slider among them) to the back button, then to the video.
+        QStringList walked;
+        for (int i = 0; i < 9; ++i) {
+            key(Qt::Key_Backtab);
+            walked << focused();
+        }
+        QCOMPARE(walked.mid(6), QStringList({ "volumeSlider", "button_mute", "button_back" }));
+        key(Qt::Key_Backtab);
+        QCOMPARE(focused(), QStringLiteral("remote"));
+
+        key(Qt::Key_Tab);
+        key(Qt::Key_Escape);
+        QCOMPARE(focused(), QStringLiteral("remote"));
+        QVERIFY(s.controlsShown());
+
+        key(Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("button_playPause"));
+        m_db->showPlayerControl(false);
+        QTRY_COMPARE(focused(), QStringLiteral("remote"));
+
+        key(Qt::Key_Tab);
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Left);
+        QCOMPARE(focused(), QStringLiteral("button_tracks"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(s.item("header_audio") && s.item("header_audio")->isVisible());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!s.item("header_audio") || !s.item("header_audio")->isVisible());
+        QTRY_COMPARE(focused(), QStringLiteral("button_tracks"));
+    }
+
     void controlsHideAfterEightSecondsAndTheLockHoldsThem()
     {
         Screen s(PlayerCore::Movie, m_db.get());
