@@ -15,7 +15,8 @@ AppDialog {
     titleIcon: Globals.image("sort.png")
     width: compact ? 260 : 320
     height: Math.max(50 + 4 * (compact ? 36 : 48) + 16, windowHeight * (compact ? 0.63 : 0.35))
-    initialFocus: choices.itemAt(dialog.value) || null
+    // The marked choice takes the keyboard (the choices exist once the dialog has been made).
+    onAboutToShow: initialFocus = choices.itemAt(dialog.value) || choices.itemAt(0)
 
     Column {
         anchors.fill: parent
@@ -38,6 +39,8 @@ AppDialog {
                     font.pixelSize: dialog.compact ? 15 : 20
                     verticalAlignment: Text.AlignVCenter
                 }
+                KeyNavigation.down: choices.itemAt(index + 1)
+                KeyNavigation.up: choices.itemAt(index - 1)
                 onClicked: { dialog.logic.setSortValue(index); dialog.close() }
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

@@ -6,6 +6,7 @@
 // is written too (make screenshots).
 #include "screens/common/navigator.h"
 #include "section_walk.h"
+#include "session/global_methods_variables.h"
 #include "state/database_helper.h"
 
 #include <QGuiApplication>
@@ -42,8 +43,34 @@ int main(int argc, char **argv)
     check(ui.popupOpen(QStringLiteral("sortSeriesDialog")),
         QStringLiteral("Tab, Tab, Tab and Enter open the sort dialog"));
     walk.save(QStringLiteral("sort_dialog"));
+    const int sortBefore = GlobalMethodsVarialbles::instance().seriesSortValue;
+    check(ui.focusedName() == QStringLiteral("sortChoice%1").arg(sortBefore),
+        QStringLiteral("the marked sort choice has the keys: ") + ui.focusedName());
+    ui.key(sortBefore < 3 ? Qt::Key_Down : Qt::Key_Up);
+    ui.key(Qt::Key_Return);
+    UiHarness::settle(300);
+    const int sortChosen = sortBefore < 3 ? sortBefore + 1 : sortBefore - 1;
+    check(GlobalMethodsVarialbles::instance().seriesSortValue == sortChosen
+            && !ui.popupOpen(QStringLiteral("sortSeriesDialog")),
+        QStringLiteral("an arrow and Enter choose the next sort"));
+    check(ui.focusedName() == QStringLiteral("seriesGrid"),
+        QStringLiteral("the grid has the keys after the dialog"));
+    // Back as it was, by keyboard again; Escape closes the dialog without a choice.
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Return);
+    ui.key(sortBefore < 3 ? Qt::Key_Up : Qt::Key_Down);
+    ui.key(Qt::Key_Return);
+    UiHarness::settle(300);
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Tab);
+    ui.key(Qt::Key_Return);
     ui.key(Qt::Key_Escape);
     UiHarness::settle(300);
+    check(GlobalMethodsVarialbles::instance().seriesSortValue == sortBefore,
+        QStringLiteral("the sort is back as it was"));
     check(ui.focusedName() == QStringLiteral("seriesGrid"),
         QStringLiteral("the grid has the keys after the dialog"));
 
