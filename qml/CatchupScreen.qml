@@ -39,6 +39,7 @@ ScreenPage {
             text: Db.searchCatchupChannel
             onTextEdited: Db.searchCatchupChannel = text
             onDone: channelGrid.forceActiveFocus()
+            escapeTo: channelGrid
             KeyNavigation.tab: homeButton
             KeyNavigation.backtab: channelGrid
             KeyNavigation.right: homeButton

@@ -157,6 +157,7 @@ ScreenPage {
                 text: Db.searchLiveCategory
                 onTextEdited: Db.searchLiveCategory = text
                 onDone: categoryList.forceActiveFocus()
+                escapeTo: categoryList
                 KeyNavigation.tab: categoryList
                 KeyNavigation.backtab: logoutButton
                 KeyNavigation.up: homeButton
@@ -208,6 +209,7 @@ ScreenPage {
                 text: Db.liveChannelSearch
                 onTextEdited: Db.liveChannelSearch = text
                 onDone: channelList.forceActiveFocus()
+                escapeTo: channelList
                 KeyNavigation.tab: channelList
                 KeyNavigation.backtab: categoryList
                 KeyNavigation.up: homeButton

@@ -65,6 +65,7 @@ ScreenPage {
             text: screen.searchText
             onTextEdited: screen.searchEdited(text)
             onDone: posterGrid.forceActiveFocus()
+            escapeTo: posterGrid
             KeyNavigation.tab: homeButton
             KeyNavigation.backtab: posterGrid
             Keys.onDownPressed: posterGrid.forceActiveFocus()
@@ -130,6 +131,7 @@ ScreenPage {
                 text: screen.categorySearchText
                 onTextEdited: screen.categorySearchEdited(text)
                 onDone: categoryList.forceActiveFocus()
+                escapeTo: categoryList
                 KeyNavigation.tab: categoryList
                 KeyNavigation.backtab: settingsButton
                 KeyNavigation.up: itemSearch

@@ -4,13 +4,16 @@ import Zentora.Core 1.0
 
 // One-line text field: the hint inside it, a white icon at the left, a translucent black fill with fully
 // rounded ends. A hidden field shows "•" for every character and asks for no suggestions.
-// keyAction "next" moves to the next field on Enter; "done" emits done().
+// keyAction "next" moves to the next field on Enter; "done" emits done(). A search field names the list it
+// searches (`escapeTo`): Escape gives that list the keys (the screen's back key is the next Escape), and a
+// Backspace with nothing left to delete stays in the field rather than leaving the screen.
 TextField {
     id: field
     property string hint
     property url icon
     property bool hidden: false
     property string keyAction: "next"
+    property Item escapeTo: null
     signal done()
 
     width: 450
@@ -52,6 +55,16 @@ TextField {
         insert(length, t)
         cursorPosition = length
         textEdited()
+    }
+
+    Keys.onEscapePressed: (event) => {
+        if (escapeTo)
+            escapeTo.forceActiveFocus()
+        else
+            event.accepted = false
+    }
+    Keys.onPressed: (event) => {
+        event.accepted = event.key === Qt.Key_Backspace && escapeTo !== null && length === 0
     }
 
     onAccepted: {

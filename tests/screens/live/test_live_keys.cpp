@@ -173,7 +173,7 @@ private Q_SLOTS:
     }
 
     // The category search typed on one visit is still what filters, and what the field shows, on the
-    // next.
+    // next; Backspace and Escape in the field never leave the screen at once.
     void categorySearchShowsWhatFilters()
     {
         QVERIFY(openFromDashboard());
@@ -182,6 +182,15 @@ private Q_SLOTS:
         QCOMPARE(ui.focusedName(), QStringLiteral("categorySearch"));
         QCOMPARE(m_db->searchLiveCategory(), QStringLiteral("sp"));
         QTRY_COMPARE(ui.item(QStringLiteral("categoryList"))->property("count").toInt(), 1); // Sports
+        // Backspaces past the text stay in the field; Escape goes to the list, the next one leaves.
+        for (int i = 0; i < 4; ++i)
+            ui.key(Qt::Key_Backspace);
+        QCOMPARE(ui.currentPage(), QStringLiteral("liveTVScreen"));
+        QCOMPARE(ui.focusedName(), QStringLiteral("categorySearch"));
+        ui.type(QStringLiteral("sp"));
+        ui.key(Qt::Key_Escape);
+        QCOMPARE(ui.focusedName(), QStringLiteral("categoryList"));
+        QCOMPARE(m_db->searchLiveCategory(), QStringLiteral("sp"));
         ui.key(Qt::Key_Escape);
         QVERIFY(ui.waitForPage(QStringLiteral("dashboardScreen")));
         QTRY_COMPARE(ui.focusedName(), QStringLiteral("liveTvTile"));
