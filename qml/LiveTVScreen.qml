@@ -59,9 +59,16 @@ ScreenPage {
         action()
     }
     // Enter on the channel list: a channel number being typed is finished; else the row plays.
+    // Enter on a row: plays it; on the row already playing, the preview goes full screen.
+    // Where the keys go when the preview leaves full screen (the preview's frame unless said otherwise).
+    property Item keysAfterFullScreen: null
     function openChannelRow(row) {
         if (logic.typedNumber !== "")
             logic.commitNumber()
+        else if (row === logic.selectedChannelIndex && !screen.fullScreen) {
+            screen.keysAfterFullScreen = channelList
+            livePlayer.core.tapVideo()
+        }
         else
             logic.chooseChannel(row)
     }
@@ -264,7 +271,14 @@ ScreenPage {
                 overWindow: screen.StackView.status === StackView.Active
                 // Black meanwhile: the picture would need a render context of the main window's own.
                 embeddedPicture: false
-                onFullScreenChanged: if (fullScreen) remote.forceActiveFocus(); else previewFocus.forceActiveFocus()
+                onFullScreenChanged: {
+                    if (fullScreen) {
+                        remote.forceActiveFocus()
+                    } else {
+                        (screen.keysAfterFullScreen || previewFocus).forceActiveFocus()
+                        screen.keysAfterFullScreen = null
+                    }
+                }
 
                 PlayerControls {
                     id: controls

@@ -11,7 +11,8 @@ AppDialog {
     titleIcon: Globals.image("sort.png")
     width: 300
     height: 50 + 4 * 48 + 16
-    initialFocus: choices.itemAt(Globals.liveSortValue) || null
+    // The marked choice takes the keyboard (the choices exist once the dialog has been made).
+    onAboutToShow: initialFocus = choices.itemAt(Globals.liveSortValue) || choices.itemAt(0)
 
     Column {
         anchors.fill: parent
@@ -34,6 +35,8 @@ AppDialog {
                     font.pixelSize: 16
                     verticalAlignment: Text.AlignVCenter
                 }
+                KeyNavigation.down: choices.itemAt(index + 1)
+                KeyNavigation.up: choices.itemAt(index - 1)
                 onClicked: { dialog.logic.setSortValue(index); dialog.close() }
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

@@ -107,7 +107,8 @@ private Q_SLOTS:
     }
 
     // On arrival the channel list has the keyboard, with its frame on the playing row; the arrows, Enter
-    // and Tab work from there; a letter starts the list's search, a digit a channel number.
+    // (on the playing row: full screen) and Tab work from there; a letter starts the list's search, a
+    // digit a channel number.
     void keyboardFromArrival()
     {
         QVERIFY(openFromDashboard());
@@ -124,6 +125,14 @@ private Q_SLOTS:
         ui.key(Qt::Key_Return);
         QTRY_VERIFY(m_db->channelName() != first);
         QCOMPARE(list->property("currentIndex").toInt(), 1);
+        // Enter on the row playing: full screen; Escape: back to the list.
+        const auto fullScreen
+            = [&] { return ui.item(QStringLiteral("livePreview"))->property("fullScreen").toBool(); };
+        ui.key(Qt::Key_Return);
+        QTRY_VERIFY(fullScreen());
+        ui.key(Qt::Key_Escape);
+        QTRY_VERIFY(!fullScreen());
+        QTRY_COMPARE(ui.focusedName(), QStringLiteral("channelList"));
 
         ui.key(Qt::Key_Left);
         QCOMPARE(ui.focusedName(), QStringLiteral("categoryList"));
