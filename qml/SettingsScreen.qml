@@ -204,13 +204,38 @@ ScreenPage {
             Menu {
                 id: intervalMenu
                 objectName: "intervalMenu"
+                // Dark like the dialog it opens from (the style's own menu is white, and the labels white).
+                background: Rectangle {
+                    implicitWidth: 200
+                    radius: 6
+                    color: "#303030"
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.2)
+                }
                 Repeater {
                     model: logic.intervalLabels
                     delegate: MenuItem {
+                        id: intervalItem
                         required property string modelData
                         required property int index
                         objectName: "interval" + index
                         text: modelData
+                        implicitHeight: 40
+                        contentItem: Text {
+                            leftPadding: 12
+                            text: intervalItem.text
+                            // The choice in force stands out.
+                            color: intervalItem.text === Db.contentUpdateDays ? Theme.accent : Theme.fontColor
+                            font.pixelSize: 15
+                            font.bold: intervalItem.text === Db.contentUpdateDays
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Rectangle {
+                            color: intervalItem.highlighted ? Qt.rgba(1, 1, 1, 0.12) : "transparent"
+                            border.width: intervalItem.highlighted ? 2 : 0
+                            border.color: Theme.focusMark
+                            radius: 4
+                        }
                         // Thin lines between the choices.
                         Rectangle {
                             visible: index > 0
