@@ -87,16 +87,6 @@ ScreenPage {
 
             ListBlock {
                 id: liveStrip
-                // Empty, it still shows that it has the keyboard.
-                Rectangle {
-                    anchors.fill: parent
-                    z: 2
-                    color: "transparent"
-                    radius: 8
-                    border.width: 3
-                    border.color: Theme.focusMark
-                    visible: liveStrip.activeFocus && liveStrip.count === 0 && !liveStrip.loading
-                }
                 name: "liveFavourites"
                 x: 15; width: parent.width - 30; height: 140
                 horizontal: true
@@ -121,16 +111,6 @@ ScreenPage {
             }
             ListBlock {
                 id: movieStrip
-                // Empty, it still shows that it has the keyboard.
-                Rectangle {
-                    anchors.fill: parent
-                    z: 2
-                    color: "transparent"
-                    radius: 8
-                    border.width: 3
-                    border.color: Theme.focusMark
-                    visible: movieStrip.activeFocus && movieStrip.count === 0 && !movieStrip.loading
-                }
                 name: "movieFavourites"
                 x: 15; width: parent.width - 30; height: screen.posterHeight
                 horizontal: true
@@ -156,16 +136,6 @@ ScreenPage {
             }
             ListBlock {
                 id: seriesStrip
-                // Empty, it still shows that it has the keyboard.
-                Rectangle {
-                    anchors.fill: parent
-                    z: 2
-                    color: "transparent"
-                    radius: 8
-                    border.width: 3
-                    border.color: Theme.focusMark
-                    visible: seriesStrip.activeFocus && seriesStrip.count === 0 && !seriesStrip.loading
-                }
                 name: "seriesFavourites"
                 x: 15; width: parent.width - 30; height: screen.posterHeight
                 horizontal: true

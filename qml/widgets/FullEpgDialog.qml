@@ -25,6 +25,7 @@ AppDialog {
         text: Db.searchEpgChannel
         onTextEdited: Db.searchEpgChannel = text
         KeyNavigation.tab: channelList
+        KeyNavigation.backtab: programmeList
         Keys.onDownPressed: channelList.forceActiveFocus()
     }
     Item {
@@ -98,6 +99,7 @@ AppDialog {
             model: dialog.logic ? dialog.logic.epgList : null
             KeyNavigation.left: channelList
             KeyNavigation.backtab: channelList
+            KeyNavigation.tab: search
             delegate: EpgProgrammeRow {
                 width: ListView.view.width
                 compact: dialog.compact

@@ -4,7 +4,7 @@ import Zentora.Core 1.0
 
 // A list as every screen shows one: a spinner while its model loads, rows made lazily as they scroll
 // into sight (a ListView, or a GridView of posters with `grid`), a focus frame on the current row while
-// the list has the keyboard, Enter (or Return) to open the current row, Page Up and Page Down by a
+// the list has the keyboard (round the whole block while it is empty), Enter (or Return) to open the current row, Page Up and Page Down by a
 // screenful, and a typed letter starts the list's search (`searchField`). Digits go to the search too,
 // unless `digitsSearch` is false: then they come as digitTyped() (a channel number, say). Space does what
 // a click on the current row's mark does (a delegate with a markClicked() signal: its heart, or the clear
@@ -174,5 +174,16 @@ FocusScope {
         width: 40
         height: 40
         visible: block.loading
+    }
+    // Empty, the list still shows that it has the keyboard: the frame goes round the whole block.
+    Rectangle {
+        objectName: block.name + "EmptyFrame"
+        anchors.fill: parent
+        z: 2
+        color: "transparent"
+        radius: 8
+        border.width: 3
+        border.color: Theme.focusMark
+        visible: block.activeFocus && block.count === 0 && !block.loading
     }
 }
