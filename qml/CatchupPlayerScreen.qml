@@ -81,6 +81,7 @@ ScreenPage {
             tabKey: () => controls.takeKeys(true)
             backtabKey: () => controls.takeKeys(false)
             spaceKey: () => player.core.playOrPause()
+            letterKey: (text) => controls.letterKey(text)
             backKey: () => {
                 const core = player.core
                 if (core.controlsLocked) core.unlockControls(); else core.back()

@@ -310,7 +310,7 @@ ScreenPage {
                     letterKey: (text) => {
                         if (text.toLowerCase() === "l") channelListDialog.open()
                         else if (text.toLowerCase() === "g") logic.showChannelGuide()
-                        else return false
+                        else return controls.letterKey(text)
                     }
                 }
                 Text {

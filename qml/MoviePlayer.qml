@@ -98,7 +98,7 @@ ScreenPage {
                 const core = player.core
                 if (core.controlsLocked) core.unlockControls(); else core.back()
             }
-            letterKey: (text) => { if (text.toLowerCase() === "l") screen.openList(); else return false }
+            letterKey: (text) => { if (text.toLowerCase() === "l") screen.openList(); else return controls.letterKey(text) }
         }
     }
 

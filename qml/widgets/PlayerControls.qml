@@ -113,6 +113,22 @@ Item {
         focusControl(items[forward ? Math.max(0, play) : items.length - 1])
         return true
     }
+    // The players' own letters, for a screen's keys on the video to fall back on: M mutes or unmutes,
+    // + and - change the volume by a tenth. False for any other letter.
+    function letterKey(text) {
+        if (!core)
+            return false
+        if (text.toLowerCase() === "m") {
+            core.toggleMute()
+        } else if (text === "+" || text === "=" || text === "-") {
+            const tenths = Math.round((playerState ? playerState.volume : 0) * 10) + (text === "-" ? -1 : 1)
+            core.changeVolume(Math.max(0, Math.min(10, tenths)) / 10)
+        } else {
+            return false
+        }
+        core.keepControlsShown()
+        return true
+    }
     function giveKeysBack() {
         keysInControls = false
         if (videoKeys && videoKeysActive)

@@ -463,6 +463,24 @@ private Q_SLOTS:
         QCOMPARE(symbol->property("kind").toString(), QStringLiteral("muted"));
         s.click(s.item("button_mute"));
         QVERIFY(!m_db->mute());
+
+        // The same from the keyboard on the video: M, then - and + by tenths (never past the ends).
+        s.view->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QTest::keyClick(s.view.get(), Qt::Key_M);
+        QVERIFY(m_db->mute());
+        QTest::keyClick(s.view.get(), Qt::Key_M);
+        QVERIFY(!m_db->mute());
+        s.core->changeVolume(0.15);
+        QTest::keyClick(s.view.get(), Qt::Key_Minus);
+        QCOMPARE(m_db->volume(), 0.1);
+        QTest::keyClick(s.view.get(), Qt::Key_Minus);
+        QTest::keyClick(s.view.get(), Qt::Key_Minus);
+        QCOMPARE(m_db->volume(), 0.0);
+        QVERIFY(m_db->mute());
+        QTest::keyClick(s.view.get(), Qt::Key_Plus);
+        QCOMPARE(m_db->volume(), 0.1);
+        QVERIFY(!m_db->mute());
     }
 
     void compactSizes_data()

@@ -31,6 +31,7 @@ Item {
             enterKey: () => page.core.showControls()
             tabKey: () => controls.takeKeys(true)
             backtabKey: () => controls.takeKeys(false)
+            letterKey: (text) => controls.letterKey(text)
         }
     }
 
