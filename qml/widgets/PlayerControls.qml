@@ -196,7 +196,8 @@ Item {
                 controls.giveKeysBack()
                 break
             default:
-                event.accepted = false
+                // The players' letters work here too (M, + and -).
+                event.accepted = event.text.length === 1 && controls.letterKey(event.text)
             }
         }
 
