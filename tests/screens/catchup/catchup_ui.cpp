@@ -82,15 +82,23 @@ int main(int argc, char **argv)
     ui.key(Qt::Key_Return);
     check(ui.waitForMessage(QStringLiteral("No catch-up available for this channel")),
         QStringLiteral("an empty listing says so"));
-    check(waitFor([&] { return ui.currentPage() == QStringLiteral("catchupScreen"); }, 10000),
+    // The days' page comes (the listing may have been read before it is in) and goes again.
+    const auto daysPage = [&] { return ui.find(QStringLiteral("catchupDateList")) != nullptr; };
+    waitFor(daysPage, 5000);
+    check(waitFor([&] { return !daysPage() && ui.currentPage() == QStringLiteral("catchupScreen"); }, 10000),
         QStringLiteral("and returns to the channels"));
     check(waitFor([&] { return ui.focusedName() == grid; }, 3000),
         QStringLiteral("the grid has the keyboard again (%1)").arg(ui.focusedName()));
 
     // 3. The first channel's days and shows.
-    for (int i = 0; i < 3; ++i)
+    // Every key reaches the grid: none goes to the emptied listing's page on its way out.
+    QStringList trace;
+    for (int i = 0; i < 3; ++i) {
         ui.key(Qt::Key_Up);
-    check(currentOf(ui, grid) == 0, QStringLiteral("Up three rows: the first channel"));
+        trace << QStringLiteral("%1:%2").arg(ui.focusedName()).arg(currentOf(ui, grid));
+    }
+    check(currentOf(ui, grid) == 0,
+        QStringLiteral("Up three rows: the first channel (%1)").arg(trace.join(QLatin1Char(' '))));
     ui.key(Qt::Key_Return);
     check(ui.waitForPage(QStringLiteral("catchupDateList"), 15000), QStringLiteral("Enter opens its days"));
     const QString days = QStringLiteral("catchupDayList");
