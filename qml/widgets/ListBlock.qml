@@ -4,12 +4,12 @@ import Zentora.Core 1.0
 
 // A list as every screen shows one: a spinner while its model loads, rows made lazily as they scroll
 // into sight (a ListView, or a GridView of posters with `grid`), a focus frame on the current row while
-// the list has the keyboard (round the whole block while it is empty), Enter (or Return) to open the current row, Page Up and Page Down by a
-// screenful, and a typed letter starts the list's search (`searchField`). Digits go to the search too,
-// unless `digitsSearch` is false: then they come as digitTyped() (a channel number, say). Space does what
-// a click on the current row's mark does (a delegate with a markClicked() signal: its heart, or the clear
-// mark of a watched row); Delete does it only where the mark takes the row out (a favourite, a watched
-// row), never to add one.
+// the list has the keyboard (round the whole block while it is empty), Enter (or Return) to open the
+// current row, Page Up and Page Down by a screenful, and a typed letter starts the list's search
+// (`searchField`). Digits go to the search too, unless `digitsSearch` is false: then they come as
+// digitTyped() (a channel number, say). Space does what a click on the current row's mark does (a
+// delegate with a markClicked() signal: its heart, or the clear mark of a watched row); Delete does it
+// only where the mark takes the row out (a favourite, a watched row), never to add one.
 //
 // The model is a rows model (count, loading) or any list model. `name` names the inner view, which tests
 // and callers reach (currentIndex, contentY, itemAtIndex). Arrows move within the view; a key the view
