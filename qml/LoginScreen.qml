@@ -10,6 +10,13 @@ ScreenPage {
     readonly property real formWidth: compact ? 300 : 450
 
     function login() {
+        // A field that fails its check takes the keys, to be put right (its message is on the bar).
+        const problem = logic.checkFields(userField.text, passwordField.text, serverField.text)
+        if (problem !== "") {
+            const field = userField.text.trim() === "" ? userField
+                : passwordField.text.trim() === "" ? passwordField : serverField
+            field.forceActiveFocus(Qt.TabFocusReason)
+        }
         logic.login(userField.text, passwordField.text, serverField.text)
     }
 

@@ -92,8 +92,8 @@ private Q_SLOTS:
             ui.item(QStringLiteral("loginButton"))->property("label").toString(), QStringLiteral("LOGIN"));
     }
 
-    // The whole first visit by keyboard alone: the field order, a check message, a refused and an
-    // accepted login, then the dashboard's clock and account dialog.
+    // The whole first visit by keyboard alone: the field order, a check message (the field it names
+    // takes the keys), a refused and an accepted login, then the dashboard's clock and account dialog.
     void keyboardOnlyLoginAndDashboard()
     {
         QVERIFY(ui.load(kNormal));
@@ -105,9 +105,7 @@ private Q_SLOTS:
         }
         ui.key(Qt::Key_Return);
         QVERIFY(ui.waitForMessage(QStringLiteral("Please enter username")));
-
-        for (int i = 0; i < 3; ++i)
-            ui.key(Qt::Key_Backtab);
+        // The field to put right takes the keys.
         QCOMPARE(ui.focusedName(), QStringLiteral("userNameField"));
         ui.type(QStringLiteral("demo"));
         ui.key(Qt::Key_Return); // "next": on to the password
