@@ -4,8 +4,6 @@
 // after each frame's animations and polish (so a list has laid out its new rows), the frame is claimed
 // when the render side synchronises it, and its swap ends the step. The previous frame, still rendering
 // while the UI thread prepares the next, never ends a step.
-#include "thread_cpu.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -100,56 +98,6 @@ private:
     std::atomic<bool> m_armed { false };
     std::atomic<qint64> m_end { -1 };
     std::atomic<int> m_swaps { 0 };
-};
-
-// The longest time the UI thread went without turning its event loop, watched by a 5 ms timer.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(5);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 t = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNs();
-            if (t - m_last > m_longest) {
-                m_longest = t - m_last;
-                m_longestStart = m_last;
-                m_longestCpu = cpu - m_lastCpu;
-            }
-            m_last = t;
-            m_lastCpu = cpu;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_longest = 0;
-        m_longestStart = 0;
-        m_longestCpu = 0;
-        m_lastCpu = threadCpuNs();
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    // Milliseconds beyond the timer's own interval.
-    [[nodiscard]] double longestMs() const { return std::max(0.0, double(m_longest) / 1e6 - 5); }
-    // When the longest stall began, in milliseconds after start().
-    [[nodiscard]] double longestStartMs() const { return double(m_longestStart) / 1e6; }
-    [[nodiscard]] double elapsedMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
-    // The UI thread's own CPU time within the longest stall (the rest it waited: for the render thread,
-    // or for a core).
-    [[nodiscard]] double longestBusyMs() const { return double(m_longestCpu) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_longestStart = 0;
-    qint64 m_longestCpu = 0;
-    qint64 m_lastCpu = 0;
 };
 
 inline double percentile(QList<double> v, double p)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../bench_report.h"
-#include "../thread_cpu.h"
+#include "../stall_meter.h"
 #include "demo_server.h"
 #include "wait.h"
 
@@ -45,55 +45,8 @@ private:
 // Tasks run to their end in a nested event loop (timers of the stall meter keep firing meanwhile).
 using ::wait;
 
-// The longest gap between the ticks of a 10 ms timer on the user-interface thread while it runs. Next to
-// it, how much of that gap the thread itself was working (its own CPU time): a long gap with little work
-// in it is the machine's other load keeping the thread from running, not a stall of ours.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = bench::threadCpuNs();
-        m_max = m_maxBusy = m_busyInMax = 0;
-        m_timer.start();
-    }
-    // Milliseconds.
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return m_max / 1e6;
-    }
-    // The UI thread's own work within the longest gap, and its longest stretch of work between two ticks.
-    [[nodiscard]] double busyInLongestGapMs() const { return m_busyInMax / 1e6; }
-    [[nodiscard]] double longestBusyMs() const { return m_maxBusy / 1e6; }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const qint64 cpu = bench::threadCpuNs();
-        if (now - m_last > m_max) {
-            m_max = now - m_last;
-            m_busyInMax = cpu - m_lastCpu;
-        }
-        m_maxBusy = std::max(m_maxBusy, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0, m_lastCpu = 0;
-    qint64 m_max = 0, m_maxBusy = 0, m_busyInMax = 0;
-};
+// The user-interface stall meter (a 10 ms timer).
+using bench::StallMeter;
 
 // The longest gap of the same timer while the program does nothing: what the machine itself adds (other
 // processes on the same cores), printed next to the figures.

@@ -13,6 +13,7 @@
 // The graphics driver's cache of compiled programs is filled first, by a run that is not gated (main).
 #include "../bench_report.h"
 #include "../frame_probe.h"
+#include "../stall_meter.h"
 #include "../thread_cpu.h"
 #include "live_bench_support.h"
 #include "screens/common/navigator.h"
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
     };
     LiveTVScreen *logic = nullptr;
     const auto open = [&](Opening &o) {
-        StallWatch stalls;
+        bench::StallMeter stalls(5);
         QQuickItem *channels = nullptr;
         bool handed = false;
         qint64 openStart = 0;
@@ -198,7 +199,7 @@ int main(int argc, char **argv)
             cpu << QStringLiteral("%1 %2").arg(it.key()).arg(
                 1000 * (it.value() - cpuBefore.value(it.key())), 0, 'f', 0);
         o.cpu = cpu.join(QStringLiteral(", "));
-        o.stallMs = stalls.longestMs();
+        o.stallMs = stalls.longestStallMs();
         o.stallStartMs = stalls.longestStartMs();
         o.stallBusyMs = stalls.longestBusyMs();
         return o.drawnMs >= 0 && guideIn;

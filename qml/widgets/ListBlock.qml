@@ -177,7 +177,6 @@ FocusScope {
     }
     // Empty, the list still shows that it has the keyboard: the frame goes round the whole block.
     Rectangle {
-        objectName: block.name + "EmptyFrame"
         anchors.fill: parent
         z: 2
         color: "transparent"

@@ -102,7 +102,6 @@ Item {
     function focusControl(item) {
         keysInControls = true
         item.forceActiveFocus(Qt.TabFocusReason)
-        core.keepControlsShown()
     }
     function takeKeys(forward) {
         if (!core || core.controlsLocked)

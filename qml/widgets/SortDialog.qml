@@ -10,6 +10,7 @@ AppDialog {
     property var logic: null
     property int value: 0
     property bool compact: false
+    property int textSize: compact ? 15 : 20
     readonly property real windowHeight: Window.window ? Window.window.height : 720
     title: "SORT"
     titleIcon: Globals.image("sort.png")
@@ -36,7 +37,7 @@ AppDialog {
                     leftPadding: 36
                     text: parent.text
                     color: Theme.fontColor
-                    font.pixelSize: dialog.compact ? 15 : 20
+                    font.pixelSize: dialog.textSize
                     verticalAlignment: Text.AlignVCenter
                 }
                 KeyNavigation.down: choices.itemAt(index + 1)
