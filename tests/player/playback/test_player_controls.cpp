@@ -546,6 +546,12 @@ private Q_SLOTS:
             QVERIFY(find(QString::fromLatin1(header)));
         saveShot(s.view.get(), QStringLiteral("tracks"));
 
+        {
+            // As a person does, once the dialog has been drawn: a click in the frame it opens in did not
+            // reach its rows (about every run on a 15-core machine after the drag tests).
+            QSignalSpy frames(s.view.get(), &QQuickWindow::frameSwapped);
+            QTRY_VERIFY(frames.size() >= 2);
+        }
         s.click(find(QStringLiteral("track_audio_2")));
         QTRY_VERIFY(
             !find(QStringLiteral("header_audio")) || !find(QStringLiteral("header_audio"))->isVisible());
