@@ -540,6 +540,40 @@ private Q_SLOTS:
         compareWrites(QStringLiteral("SERIES"), QList<SeriesModel> { series, SeriesModel() });
     }
 
+    // The packed texts of the records keep what std::optional<QString> kept: absent, "" and any text
+    // (not only ASCII) stay apart through copies, moves and the conversions the code relies on.
+    void packedTextKeepsItsValue_data()
+    {
+        QTest::addColumn<OptText>("value");
+        QTest::newRow("absent") << OptText();
+        QTest::newRow("empty") << OptText(QString());
+        QTest::newRow("text") << OptText(QStringLiteral("http://a/b.png"));
+        QTest::newRow("not ASCII") << OptText(QStringLiteral("Ärzte \u2013 \U0001F4FA"));
+    }
+
+    void packedTextKeepsItsValue()
+    {
+        QFETCH(OptText, value);
+        auto packed = std::make_unique<PackedText>(value);
+        QCOMPARE(packed->has_value(), value.has_value());
+        QCOMPARE(OptText(*packed), value);
+        QCOMPARE(packed->value_or(QStringLiteral("none")), value.value_or(QStringLiteral("none")));
+        QVERIFY(*packed == value);
+        QCOMPARE(*packed == QString(), value == QString());
+        const PackedText copy = *packed;
+        packed.reset(); // the copy shares the text and outlives the original
+        QCOMPARE(OptText(copy), value);
+        PackedText moved = copy;
+        const PackedText target = std::move(moved);
+        QVERIFY(target == copy);
+        QCOMPARE(QString::fromUtf8(target.utf8().data(), qsizetype(target.utf8().size())),
+            value.value_or(QString()));
+        PackedText cleared = target;
+        cleared = std::nullopt;
+        QVERIFY(!cleared.has_value());
+        QCOMPARE(cleared == target, !value.has_value());
+    }
+
     void catchupReading()
     {
         const Catchup a = Catchup::fromJson(object(

@@ -47,6 +47,14 @@ public:
         }
     }
 
+    PackedText packed(const char *key) const override
+    {
+        element v;
+        if (m_o.at_key(key).get(v) != simdjson::SUCCESS) return std::nullopt;
+        if (v.type() == element_type::STRING) return PackedText::fromUtf8(v.get_string().value_unsafe());
+        return text(key);
+    }
+
     std::optional<qint64> integer(const char *key) const override
     {
         element v;

@@ -129,6 +129,12 @@ QString SqlStatement::columnText(int i, SqlTexts *shared) const
     return QString::fromUtf8(text, size);
 }
 
+std::string_view SqlStatement::columnUtf8(int i) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return std::string_view(text ? text : "", size_t(sqlite3_column_bytes(m_stmt, i)));
+}
+
 QString SqlTexts::get(std::string_view utf8)
 {
     // Long or too many different texts are no repeats worth keeping: converted as they come.

@@ -125,6 +125,8 @@ public:
     [[nodiscard]] qint64 columnInt(int i) const;
     [[nodiscard]] double columnReal(int i) const;
     [[nodiscard]] QString columnText(int i, SqlTexts *shared = nullptr) const;
+    // The column's text as SQLite holds it (UTF-8), valid until the next step or reset.
+    [[nodiscard]] std::string_view columnUtf8(int i) const;
     [[nodiscard]] int columnCount() const;
     [[nodiscard]] QString columnName(int i) const;
     void reset();

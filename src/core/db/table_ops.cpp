@@ -153,6 +153,15 @@ void BulkInsert::bindOptText(int i, const std::optional<QString> &s)
         bindNull(i);
 }
 
+void BulkInsert::bindOptUtf8(int i, std::optional<std::string_view> utf8)
+{
+    if (!utf8) {
+        bindNull(i);
+        return;
+    }
+    check(sqlite3_bind_text(m_stmt, i + 1, utf8->data(), int(utf8->size()), SQLITE_STATIC));
+}
+
 void BulkInsert::check(int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)

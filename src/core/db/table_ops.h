@@ -57,6 +57,8 @@ public:
     void bindDouble(int i, double v);
     void bindText(int i, QStringView s) { text(i, s); }
     void bindOptText(int i, const std::optional<QString> &s);
+    // Absent: NULL. The bytes must stay valid until step().
+    void bindOptUtf8(int i, std::optional<std::string_view> utf8);
     void step();
 
 private:

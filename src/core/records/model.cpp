@@ -21,6 +21,10 @@ public:
     { }
     RowBinder &operator<<(const QString &v) { return m_insert.bindText(m_i++, QStringView(v)), *this; }
     RowBinder &operator<<(const OptText &v) { return m_insert.bindOptText(m_i++, v), *this; }
+    RowBinder &operator<<(const PackedText &v)
+    {
+        return m_insert.bindOptUtf8(m_i++, v ? std::optional(v.utf8()) : std::nullopt), *this;
+    }
     RowBinder &operator<<(qint64 v) { return m_insert.bindInt(m_i++, v), *this; }
     RowBinder &operator<<(const OptInt &v) { return m_insert.bindOptInt(m_i++, v), *this; }
     RowBinder &operator<<(double v) { return m_insert.bindDouble(m_i++, v), *this; }
@@ -66,6 +70,15 @@ std::optional<QString> stText(const SqlStatement &st, int i, SqlTexts *shared)
 {
     const int type = st.columnType(i);
     if (type == SQLITE_TEXT) return st.columnText(i, shared);
+    if (type == SQLITE_NULL) return std::nullopt;
+    return rowText(st.column(i));
+}
+
+// The same, packed straight from the statement's UTF-8.
+PackedText stPacked(const SqlStatement &st, int i)
+{
+    const int type = st.columnType(i);
+    if (type == SQLITE_TEXT) return PackedText::fromUtf8(st.columnUtf8(i));
     if (type == SQLITE_NULL) return std::nullopt;
     return rowText(st.column(i));
 }
@@ -404,8 +417,9 @@ LiveChannel LiveChannel::fromStatement(const SqlStatement &st, SqlTexts &texts)
     c.num = stInt(st, 2);
     c.name = stText(st, 3, nullptr);
     c.streamId = stInt(st, 4);
-    c.streamIcon = stText(st, 5, nullptr);
-    c.epgChannelId = stText(st, 6, nullptr).value_or(QString());
+    c.streamIcon = stPacked(st, 5);
+    c.epgChannelId = stPacked(st, 6);
+    if (!c.epgChannelId) c.epgChannelId = QString();
     c.tvArchive = stInt(st, 7);
     // Category ids repeat for every channel of a category: shared, like the account.
     c.categoryId = stText(st, 8, &texts);
@@ -430,8 +444,9 @@ std::optional<LiveChannel> LiveChannel::fromJson(const JsonFields &o, const QStr
     c.userid = userid;
     c.num = o.integer("num");
     c.name = o.text("name");
-    c.streamIcon = o.text("stream_icon");
-    c.epgChannelId = o.text("epg_channel_id").value_or(QString());
+    c.streamIcon = o.packed("stream_icon");
+    c.epgChannelId = o.packed("epg_channel_id");
+    if (!c.epgChannelId) c.epgChannelId = QString();
     c.tvArchive = o.integer("tv_archive");
     c.categoryId = categoryOf(o);
     c.oldCategoryId = *c.categoryId;
@@ -499,9 +514,9 @@ MovieModel MovieModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
     mv.num = stReqInt(st, 2, "num");
     mv.name = stReqText(st, 3, "name");
     mv.streamId = stReqInt(st, 4, "streamId");
-    mv.streamIcon = stText(st, 5, nullptr);
+    mv.streamIcon = stPacked(st, 5);
     mv.rating = stText(st, 6, &texts);
-    mv.added = stText(st, 7, nullptr);
+    mv.added = stPacked(st, 7);
     mv.categoryId = stReqText(st, 8, "categoryId", &texts);
     mv.oldCategoryId = stReqText(st, 9, "oldCategoryId", &texts);
     mv.containerExtension = stText(st, 10, &texts);
@@ -528,9 +543,10 @@ std::optional<MovieModel> MovieModel::fromJson(const JsonFields &o, const QStrin
     mv.num = o.integer("num").value_or(0);
     mv.name = *name;
     mv.streamId = *streamId;
-    mv.streamIcon = o.text("stream_icon").value_or(QString());
+    mv.streamIcon = o.packed("stream_icon");
+    if (!mv.streamIcon) mv.streamIcon = QString();
     mv.rating = ratingOf(o);
-    mv.added = o.text("added");
+    mv.added = o.packed("added");
     mv.categoryId = categoryOf(o);
     mv.oldCategoryId = mv.categoryId;
     mv.containerExtension = o.text("container_extension");
@@ -611,14 +627,14 @@ SeriesModel SeriesModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
     s.num = stReqInt(st, 2, "num");
     s.name = stReqText(st, 3, "name");
     s.seriesId = stReqInt(st, 4, "seriesId");
-    s.cover = stText(st, 5, nullptr);
-    s.plot = stText(st, 6, nullptr);
-    s.cast = stText(st, 7, nullptr);
+    s.cover = stPacked(st, 5);
+    s.plot = stPacked(st, 6);
+    s.cast = stPacked(st, 7);
     s.director = stText(st, 8, &texts);
     s.genre = stText(st, 9, &texts);
-    s.releaseDate = stText(st, 10, nullptr);
+    s.releaseDate = stPacked(st, 10);
     s.rating = stText(st, 11, &texts);
-    s.youtubeTrailer = stText(st, 12, nullptr);
+    s.youtubeTrailer = stPacked(st, 12);
     s.categoryId = stText(st, 13, &texts);
     s.oldCategoryId = stReqText(st, 14, "oldCategoryId", &texts);
     s.isFav = stReqInt(st, 15, "isFav");
@@ -648,14 +664,17 @@ std::optional<SeriesModel> SeriesModel::fromJson(const JsonFields &o, const QStr
     s.num = o.integer("num").value_or(0);
     s.name = *name;
     s.seriesId = *seriesId;
-    s.cover = o.text("cover").value_or(QString());
-    s.plot = o.text("plot");
-    s.cast = o.text("cast").value_or(na);
+    s.cover = o.packed("cover");
+    if (!s.cover) s.cover = QString();
+    s.plot = o.packed("plot");
+    s.cast = o.packed("cast");
+    if (!s.cast) s.cast = na;
     s.director = o.text("director").value_or(na);
     s.genre = o.text("genre").value_or(na);
-    s.releaseDate = o.text("releaseDate").value_or(na);
+    s.releaseDate = o.packed("releaseDate");
+    if (!s.releaseDate) s.releaseDate = na;
     s.rating = ratingOf(o);
-    s.youtubeTrailer = o.text("youtube_trailer");
+    s.youtubeTrailer = o.packed("youtube_trailer");
     s.categoryId = categoryOf(o);
     s.oldCategoryId = *s.categoryId;
     return s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_db.h"
+#include "records/packed_text.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -124,6 +125,8 @@ public:
     virtual ~JsonFields() = default;
     [[nodiscard]] virtual std::optional<QString> text(const char *key) const = 0;
     [[nodiscard]] virtual std::optional<qint64> integer(const char *key) const = 0;
+    // The same text, packed (a reader that holds UTF-8 packs it without a QString on the way).
+    [[nodiscard]] virtual PackedText packed(const char *key) const { return text(key); }
 };
 
 class QJsonFields final : public JsonFields
@@ -176,8 +179,8 @@ struct LiveChannel
     OptInt num;
     OptText name;
     OptInt streamId;
-    OptText streamIcon;
-    OptText epgChannelId = QString();
+    PackedText streamIcon;
+    PackedText epgChannelId = QString();
     OptInt tvArchive;
     OptText categoryId;
     QString oldCategoryId;
@@ -205,9 +208,9 @@ struct MovieModel
     qint64 num = 0;
     QString name;
     qint64 streamId = 0;
-    OptText streamIcon;
+    PackedText streamIcon;
     OptText rating;
-    OptText added;
+    PackedText added;
     QString categoryId;
     QString oldCategoryId;
     OptText containerExtension;
@@ -237,14 +240,14 @@ struct SeriesModel
     qint64 num = 0;
     QString name;
     qint64 seriesId = 0;
-    OptText cover;
-    OptText plot;
-    OptText cast;
-    OptText director;
+    PackedText cover;
+    PackedText plot;
+    PackedText cast;
+    OptText director; // these two repeat: shared texts
     OptText genre;
-    OptText releaseDate;
+    PackedText releaseDate;
     OptText rating;
-    OptText youtubeTrailer;
+    PackedText youtubeTrailer;
     OptText categoryId;
     QString oldCategoryId;
     qint64 isFav = 0;

@@ -29,8 +29,8 @@ template<> struct ListTraits<LiveChannel>
     static bool locked(const LiveChannel &c) { return c.isLocked != 0; }
     static std::uint8_t marks(const LiveChannel &c)
     {
-        return std::uint8_t((ListTraitsDetail::text(c.epgChannelId).isEmpty() ? 0 : HasGuide)
-            | (c.tvArchive.value_or(0) == 1 ? HasArchive : 0));
+        return std::uint8_t(
+            (c.epgChannelId.isEmpty() ? 0 : HasGuide) | (c.tvArchive.value_or(0) == 1 ? HasArchive : 0));
     }
     static qint64 latest(const LiveChannel &c) { return c.streamId.value_or(0); }
     static qint64 recentOrder(const LiveChannel &c) { return c.recentlyWatchedId; }

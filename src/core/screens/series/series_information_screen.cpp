@@ -58,7 +58,7 @@ std::optional<SeriesModel> SeriesInformationScreen::series() const
 }
 
 namespace {
-QString textOf(const std::optional<SeriesModel> &s, const OptText SeriesModel::*field)
+template<typename Text> QString textOf(const std::optional<SeriesModel> &s, const Text SeriesModel::*field)
 {
     return s ? ((*s).*field).value_or(QString()) : QString();
 }
