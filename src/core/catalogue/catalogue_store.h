@@ -5,6 +5,7 @@
 #include "catalogue/content_kind.h"
 #include "db/db_connection.h"
 #include "db/table_ops.h"
+#include "util/memory.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -174,7 +175,10 @@ void deleteExceptCopies(SqliteDb &db, const QString &table, const QString &accou
 template<typename Record> void releaseElsewhere(QList<Record> &&old)
 {
     if (old.size() < 5000) return;
-    QThreadPool::globalInstance()->start([list = std::move(old)]() mutable { list = QList<Record>(); });
+    QThreadPool::globalInstance()->start([list = std::move(old)]() mutable {
+        list = QList<Record>();
+        Memory::handFreedBack();
+    });
 }
 
 // Assigns a freshly read list, releasing the previous one elsewhere.

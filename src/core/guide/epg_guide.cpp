@@ -6,7 +6,7 @@
 #include <QThreadPool>
 #include <QTime>
 
-#include <malloc.h>
+#include "util/memory.h"
 
 #include <algorithm>
 #include <functional>
@@ -459,9 +459,7 @@ void releaseElsewhere(EpgGuide &&guide)
     if (guide.size() < 10000) return;
     QThreadPool::globalInstance()->start([g = std::move(guide)]() mutable {
         g = EpgGuide();
-        // The arrays (when this held the last reference) went back to the allocator, which keeps freed
-        // heap for later use: hand those tens of megabytes back to the system.
-        malloc_trim(0);
+        Memory::handFreedBack();
     });
 }
 

@@ -13,7 +13,7 @@
 #include <clocale>
 
 #if defined(__GLIBC__)
-#include <malloc.h>
+#include "util/memory.h"
 #endif
 
 Q_LOGGING_CATEGORY(lcPlayer, "zentora.player", QtInfoMsg)
@@ -84,11 +84,8 @@ void runTeardown(void (*fn)(void *), void *arg)
 {
     teardownPool().start([fn, arg] {
         fn(arg);
-#if defined(__GLIBC__)
-        // A player's decoders, caches and frames are tens of megabytes freed at once; glibc keeps freed
-        // heap for reuse, so without this every movie watched would leave the program that much larger.
-        malloc_trim(0);
-#endif
+        // A player's decoders, caches and frames are tens of megabytes freed at once.
+        Memory::handFreedBack();
     });
 }
 
