@@ -1,6 +1,9 @@
 #include "screens/common/navigator.h"
 
+#include "util/memory.h"
 #include "util/work_progress.h"
+
+#include <QThreadPool>
 
 #include <QLoggingCategory>
 
@@ -10,6 +13,13 @@ Navigator::Navigator()
 {
     m_progressTimer.setInterval(250);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] { setLoaderText(WorkProgress::text()); });
+    // Opening a screen or downloading a catalogue frees much of what it allocated on the way (replies,
+    // first pages, indexes made anew) in the arenas of the threads that did the work, where glibc keeps
+    // it: handed back to the system once things are quiet, off the user-interface thread.
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setInterval(5000);
+    connect(&m_settleTimer, &QTimer::timeout, this,
+        [] { QThreadPool::globalInstance()->start([] { Memory::handFreedBack(); }); });
 }
 
 void Navigator::setLoaderText(const QString &text)
@@ -28,17 +38,20 @@ Navigator &Navigator::instance()
 void Navigator::replaceAll(const QString &page, const QVariantMap &properties)
 {
     qCDebug(lcNav) << "replace all with" << page;
+    settleLater();
     Q_EMIT replaceAllRequested(page, properties);
 }
 
 void Navigator::push(const QString &page, const QVariantMap &properties)
 {
     qCDebug(lcNav) << "push" << page;
+    settleLater();
     Q_EMIT pushRequested(page, properties);
 }
 
 void Navigator::pop()
 {
+    settleLater();
     Q_EMIT popRequested();
 }
 
@@ -54,6 +67,7 @@ void Navigator::showLoader()
 void Navigator::closeLoader()
 {
     m_progressTimer.stop();
+    settleLater();
     m_loaderShown = false;
     Q_EMIT loaderShownChanged();
 }

@@ -49,4 +49,7 @@ private:
     QString m_loaderText;
     // Reads the work's progress while the loader is shown.
     QTimer m_progressTimer;
+    // A while after the last screen change or download, when the loads it started have ended.
+    void settleLater() { m_settleTimer.start(); }
+    QTimer m_settleTimer;
 };
