@@ -1,12 +1,12 @@
 #include "guide/epg_guide.h"
 
+#include "util/memory.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
 #include <QThreadPool>
 #include <QTime>
-
-#include "util/memory.h"
 
 #include <algorithm>
 #include <functional>

@@ -83,6 +83,11 @@ PackedText stPacked(const SqlStatement &st, int i)
     return rowText(st.column(i));
 }
 
+PackedText orIfAbsent(PackedText t, const QString &fallback)
+{
+    return t ? t : PackedText(fallback);
+}
+
 QString stReqText(const SqlStatement &st, int i, const char *column, SqlTexts *shared = nullptr)
 {
     auto v = stText(st, i, shared);
@@ -418,8 +423,7 @@ LiveChannel LiveChannel::fromStatement(const SqlStatement &st, SqlTexts &texts)
     c.name = stText(st, 3, nullptr);
     c.streamId = stInt(st, 4);
     c.streamIcon = stPacked(st, 5);
-    c.epgChannelId = stPacked(st, 6);
-    if (!c.epgChannelId) c.epgChannelId = QString();
+    c.epgChannelId = orIfAbsent(stPacked(st, 6), QString());
     c.tvArchive = stInt(st, 7);
     // Category ids repeat for every channel of a category: shared, like the account.
     c.categoryId = stText(st, 8, &texts);
@@ -445,8 +449,7 @@ std::optional<LiveChannel> LiveChannel::fromJson(const JsonFields &o, const QStr
     c.num = o.integer("num");
     c.name = o.text("name");
     c.streamIcon = o.packed("stream_icon");
-    c.epgChannelId = o.packed("epg_channel_id");
-    if (!c.epgChannelId) c.epgChannelId = QString();
+    c.epgChannelId = orIfAbsent(o.packed("epg_channel_id"), QString());
     c.tvArchive = o.integer("tv_archive");
     c.categoryId = categoryOf(o);
     c.oldCategoryId = *c.categoryId;
@@ -543,8 +546,7 @@ std::optional<MovieModel> MovieModel::fromJson(const JsonFields &o, const QStrin
     mv.num = o.integer("num").value_or(0);
     mv.name = *name;
     mv.streamId = *streamId;
-    mv.streamIcon = o.packed("stream_icon");
-    if (!mv.streamIcon) mv.streamIcon = QString();
+    mv.streamIcon = orIfAbsent(o.packed("stream_icon"), QString());
     mv.rating = ratingOf(o);
     mv.added = o.packed("added");
     mv.categoryId = categoryOf(o);
@@ -664,15 +666,12 @@ std::optional<SeriesModel> SeriesModel::fromJson(const JsonFields &o, const QStr
     s.num = o.integer("num").value_or(0);
     s.name = *name;
     s.seriesId = *seriesId;
-    s.cover = o.packed("cover");
-    if (!s.cover) s.cover = QString();
+    s.cover = orIfAbsent(o.packed("cover"), QString());
     s.plot = o.packed("plot");
-    s.cast = o.packed("cast");
-    if (!s.cast) s.cast = na;
+    s.cast = orIfAbsent(o.packed("cast"), na);
     s.director = o.text("director").value_or(na);
     s.genre = o.text("genre").value_or(na);
-    s.releaseDate = o.packed("releaseDate");
-    if (!s.releaseDate) s.releaseDate = na;
+    s.releaseDate = orIfAbsent(o.packed("releaseDate"), na);
     s.rating = ratingOf(o);
     s.youtubeTrailer = o.packed("youtube_trailer");
     s.categoryId = categoryOf(o);

@@ -6,16 +6,9 @@
 #include <limits>
 #include <new>
 
-PackedText::Block *PackedText::emptyBlock()
-{
-    // Shared by every present "" and never counted, so that empty texts cost no allocation.
-    static Block empty { { 1 }, 0, { 0 } };
-    return &empty;
-}
-
 PackedText::Block *PackedText::make(std::string_view utf8)
 {
-    if (utf8.empty()) return emptyBlock();
+    if (utf8.empty()) return &s_empty;
     if (utf8.size() > std::numeric_limits<std::uint32_t>::max() - offsetof(Block, bytes))
         throw std::bad_alloc();
     void *raw = std::malloc(offsetof(Block, bytes) + utf8.size());
@@ -29,12 +22,12 @@ PackedText::Block *PackedText::make(std::string_view utf8)
 
 PackedText::Block *PackedText::make(const QString &s)
 {
-    if (s.isEmpty()) return emptyBlock();
+    if (s.isEmpty()) return &s_empty;
     const QByteArray utf8 = s.toUtf8();
     return make(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
-void PackedText::free(Block *b) noexcept
+void PackedText::destroy(Block *b) noexcept
 {
     b->ref.~atomic();
     std::free(b);

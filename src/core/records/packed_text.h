@@ -122,17 +122,19 @@ private:
     };
     static Block *make(const QString &s);
     static Block *make(std::string_view utf8);
-    static Block *emptyBlock();
+    // Shared by every present "" and never counted, so that empty texts cost no allocation.
+    static Block s_empty;
     void retain() const noexcept
     {
-        if (m_b && m_b != emptyBlock()) m_b->ref.fetch_add(1, std::memory_order_relaxed);
+        if (m_b && m_b != &s_empty) m_b->ref.fetch_add(1, std::memory_order_relaxed);
     }
     void release() noexcept
     {
-        if (m_b && m_b != emptyBlock() && m_b->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) free(m_b);
+        if (m_b && m_b != &s_empty && m_b->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(m_b);
     }
-    static void free(Block *b) noexcept;
+    static void destroy(Block *b) noexcept;
 
     Block *m_b = nullptr;
 };
+inline constinit PackedText::Block PackedText::s_empty { { 1 }, 0, { 0 } };
 static_assert(sizeof(PackedText) == sizeof(void *));

@@ -1,6 +1,7 @@
 #include "engine/player_engine.h"
 
 #include "engine/mpv_player.h"
+#include "util/memory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,10 +12,6 @@
 #include <QTimer>
 
 #include <clocale>
-
-#if defined(__GLIBC__)
-#include "util/memory.h"
-#endif
 
 Q_LOGGING_CATEGORY(lcPlayer, "zentora.player", QtInfoMsg)
 
