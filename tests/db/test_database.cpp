@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -101,6 +102,27 @@ private Q_SLOTS:
         const auto sources = wait(db.getAllEpgSource());
         QCOMPARE(sources.size(), 1);
         QCOMPARE(sources.first().sourceName, QStringLiteral("source 49"));
+    }
+
+    // A write that fills the log is copied into the database file once the connection has been idle for
+    // a moment, not inside the commit: left out, the log would grow with every download.
+    void aBigWriteReachesTheFileOnceTheConnectionIsIdle()
+    {
+        DbHelper db;
+        wait(db.db().run([](SqliteDb &s) {
+            s.exec(QStringLiteral("CREATE TABLE big(b BLOB)"));
+            SqlTransaction t(s);
+            for (int i = 0; i < 2000; ++i)
+                s.exec(QStringLiteral("INSERT INTO big VALUES (randomblob(4000))"));
+            t.commit();
+        }));
+        const auto fileSize = [&] { return QFileInfo(m_path).size(); };
+        QTRY_VERIFY_WITH_TIMEOUT(fileSize() > 8'000'000, 10000);
+        DbHelper other;
+        QCOMPARE(wait(other.db().run([](SqliteDb &s) {
+            return s.scalar(QStringLiteral("SELECT count(*) FROM big")).toInt();
+        })),
+            2000);
     }
 
     void insertCommonIsAllOrNothing()

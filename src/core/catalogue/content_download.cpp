@@ -225,6 +225,14 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
             return K::decode(std::move(body), key);
         };
         auto decoding = offThread(std::move(fetchItems));
+        // The categories' short request goes at the same time: it was a round trip after the write.
+        const QUrl categoriesUrl = PlayerApi::actionUrl(
+            account.server, account.user, account.password, QLatin1String(K::categoriesAction));
+        auto fetchCategories = [categoriesUrl] {
+            HttpResponse reply = fetch(categoriesUrl);
+            return answered(reply, K::categoriesAction) ? std::optional(reply.utf8()) : std::nullopt;
+        };
+        auto categoriesFetch = offThread(std::move(fetchCategories));
 
         // 1. What the fresh rows take over: the copy rows and the category locks.
         const QList<Item> copies = co_await CatalogueStore::read<Item>(connection, K::itemTable, key, true);
@@ -261,14 +269,8 @@ template<typename Item> QCoro::Task<int> run(DbConnection &connection, ContentDo
             });
         std::tie(counts.recent, counts.fav) = co_await replaceItems;
 
-        // 4. and 5. The categories, counted after the clean-up of the copies.
-        const QUrl categoriesUrl = PlayerApi::actionUrl(
-            account.server, account.user, account.password, QLatin1String(K::categoriesAction));
-        auto fetchCategories = [categoriesUrl] {
-            HttpResponse reply = fetch(categoriesUrl);
-            return answered(reply, K::categoriesAction) ? std::optional(reply.utf8()) : std::nullopt;
-        };
-        const std::optional<QByteArray> categories = co_await offThread(std::move(fetchCategories));
+        // 4. and 5. The categories (fetched from the start), counted after the clean-up of the copies.
+        const std::optional<QByteArray> categories = co_await categoriesFetch;
         if (!categories) co_return 0;
         auto buildCategoryRows = [body = *categories, key, counts, locked]() mutable {
             return buildCategories<Item>(std::move(body), key, counts, locked);

@@ -68,10 +68,24 @@ SqliteDb &DbConnection::database()
 {
     if (!m_db) {
         auto db = std::make_unique<SqliteDb>(m_path);
+        db->deferCheckpoints();
         if (m_onOpen) m_onOpen(*db);
         m_db = std::move(db);
     }
     return *m_db;
+}
+
+void DbConnection::checkpointWhenIdle()
+{
+    if (!m_idle) {
+        m_idle = new QTimer(m_worker);
+        m_idle->setSingleShot(true);
+        m_idle->setInterval(250);
+        QObject::connect(m_idle, &QTimer::timeout, m_worker, [this] {
+            if (m_db) m_db->checkpointIfDue();
+        });
+    }
+    m_idle->start();
 }
 
 void DbConnection::drain()

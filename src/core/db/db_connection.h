@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <coroutine>
 #include <exception>
@@ -110,6 +111,7 @@ public:
                 state->error = std::current_exception();
             }
             state->finish();
+            if (m_db && m_db->checkpointDue()) checkpointWhenIdle();
         });
         return DbJob<R>(state);
     }
@@ -123,10 +125,14 @@ public:
 private:
     void post(std::function<void()> job);
     SqliteDb &database();
+    // On the worker: the log's checkpoint once no job has come for a moment, so that it falls neither
+    // on the job that filled the log nor on the ones the same task issues right after it.
+    void checkpointWhenIdle();
 
     QString m_path;
     Opener m_onOpen;
     QThread m_thread;
     QObject *m_worker = nullptr;
+    QTimer *m_idle = nullptr; // the worker's, made there
     std::unique_ptr<SqliteDb> m_db; // touched only on the worker thread
 };

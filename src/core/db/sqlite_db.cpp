@@ -212,9 +212,34 @@ SqliteDb::SqliteDb(const QString &path)
     if (journalSetting() == Journal::WriteAhead) {
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_wal_hook(m_db, &SqliteDb::walCommitted, this);
     } else {
         sqlite3_exec(m_db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     }
+}
+
+int SqliteDb::walCommitted(void *self, sqlite3 *db, const char *name, int pages)
+{
+    // SQLite's own threshold (its default hook, which this one replaces).
+    constexpr int kCheckpointPages = 1000, kMostDeferredPages = 16000;
+    if (pages < kCheckpointPages) return SQLITE_OK;
+    auto *me = static_cast<SqliteDb *>(self);
+    if (me->m_deferCheckpoints && pages < kMostDeferredPages) {
+        me->m_checkpointDue = true;
+    } else {
+        me->m_checkpointDue = false;
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    return SQLITE_OK;
+}
+
+void SqliteDb::checkpointIfDue()
+{
+    if (!m_checkpointDue) return;
+    m_checkpointDue = false;
+    // Passive, as SQLite's own: it copies what no reader still needs and never waits for one. A failure
+    // leaves the pages in the log, where they are as safe; the next commit asks again.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void SqliteDb::setJournal(Journal journal)

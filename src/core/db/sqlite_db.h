@@ -160,9 +160,22 @@ public:
     enum class Journal { WriteAhead, Rollback };
     static void setJournal(Journal journal);
 
+    // The log's pages are copied back into the database file (a checkpoint) once it holds 1000 of them.
+    // By default that happens inside the commit that filled it. Deferred, the commit only notes it
+    // (checkpointDue()) and the owner runs checkpointIfDue() when nothing waits on the connection: after
+    // a catalogue write the copy took a tenth of the download the user waits for. A log grown past 16,000
+    // pages is copied at its commit all the same, so that it never grows without bound.
+    void deferCheckpoints() { m_deferCheckpoints = true; }
+    [[nodiscard]] bool checkpointDue() const { return m_checkpointDue; }
+    void checkpointIfDue();
+
 private:
+    static int walCommitted(void *self, sqlite3 *db, const char *name, int pages);
+
     sqlite3 *m_db = nullptr;
     QString m_path;
+    bool m_deferCheckpoints = false;
+    bool m_checkpointDue = false;
 };
 
 // BEGIN IMMEDIATE ... COMMIT; rolls back when left without commit (an exception on the way).
