@@ -111,7 +111,7 @@ BuiltItems<Item> buildItems(
             if (K::category(c) != kind || !c.id) continue;
             const auto id = K::identity(c);
             const bool gone = !rows.isEmpty() && (!id || !present.contains(*id));
-            const bool serverRow = !c.oldCategoryId.isEmpty() && isPseudoCategory(c.oldCategoryId);
+            const bool serverRow = !c.oldCategoryId.isEmpty() && isPseudoCategory(plainText(c.oldCategoryId));
             if (gone || serverRow) out.staleCopyIds.append(*c.id);
         }
     }

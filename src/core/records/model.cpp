@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 using namespace Values;
 
 namespace {
@@ -27,6 +29,7 @@ public:
     }
     RowBinder &operator<<(qint64 v) { return m_insert.bindInt(m_i++, v), *this; }
     RowBinder &operator<<(const OptInt &v) { return m_insert.bindOptInt(m_i++, v), *this; }
+    RowBinder &operator<<(PackedInt v) { return m_insert.bindOptInt(m_i++, v), *this; }
     RowBinder &operator<<(double v) { return m_insert.bindDouble(m_i++, v), *this; }
     template<typename T> RowBinder &operator<<(const T &) = delete;
 
@@ -81,6 +84,49 @@ PackedText stPacked(const SqlStatement &st, int i)
     if (type == SQLITE_TEXT) return PackedText::fromUtf8(st.columnUtf8(i));
     if (type == SQLITE_NULL) return std::nullopt;
     return rowText(st.column(i));
+}
+
+// A text every record of a list carries alike (the account): one block for all of them, as the one
+// QString they shared. Each thread keeps the last one it packed.
+PackedText sharedPacked(const std::optional<QString> &text)
+{
+    if (!text) return std::nullopt;
+    thread_local QString lastText;
+    thread_local PackedText last;
+    if (!last || *text != lastText) {
+        lastText = *text;
+        last = PackedText(*text);
+    }
+    return last;
+}
+
+PackedText stSharedPacked(const SqlStatement &st, int i)
+{
+    if (st.columnType(i) != SQLITE_TEXT) return sharedPacked(stText(st, i, nullptr));
+    const std::string_view utf8 = st.columnUtf8(i);
+    thread_local PackedText last;
+    if (!last || last.utf8() != utf8) last = PackedText::fromUtf8(utf8);
+    return last;
+}
+
+// A text that repeats over a list (a category id): one block for each value, as SqlTexts does for QStrings.
+PackedText internPacked(std::string_view utf8)
+{
+    thread_local std::unordered_map<std::string, PackedText> seen;
+    if (const auto it = seen.find(std::string(utf8)); it != seen.end()) return it->second;
+    if (seen.size() >= 4096) seen.clear(); // a list of unique values: stop keeping them
+    return seen.emplace(std::string(utf8), PackedText::fromUtf8(utf8)).first->second;
+}
+
+PackedText internPacked(const std::optional<QString> &text)
+{
+    return text ? internPacked(std::string_view(text->toUtf8())) : PackedText();
+}
+
+PackedText stInternPacked(const SqlStatement &st, int i)
+{
+    if (st.columnType(i) != SQLITE_TEXT) return internPacked(stText(st, i, nullptr));
+    return internPacked(st.columnUtf8(i));
 }
 
 PackedText orIfAbsent(PackedText t, const QString &fallback)
@@ -393,15 +439,15 @@ LiveChannel LiveChannel::fromMap(const SqlRow &row)
 {
     LiveChannel c;
     c.id = optInt(row, "id");
-    c.userid = optText(row, "userid");
+    c.userid = sharedPacked(optText(row, "userid"));
     c.num = optInt(row, "num");
     c.name = optText(row, "name");
     c.streamId = optInt(row, "streamId");
     c.streamIcon = optText(row, "streamIcon");
     c.epgChannelId = optText(row, "epgChannelId").value_or(QString());
     c.tvArchive = optInt(row, "tvArchive");
-    c.categoryId = optText(row, "categoryId");
-    c.oldCategoryId = reqText(row, "oldCategoryId");
+    c.categoryId = internPacked(optText(row, "categoryId"));
+    c.oldCategoryId = internPacked(reqText(row, "oldCategoryId"));
     c.isFav = reqInt(row, "isFav");
     c.isLocked = reqInt(row, "isLocked");
     c.recentlyWatchedId = reqInt(row, "recentlyWatchedId");
@@ -418,16 +464,17 @@ LiveChannel LiveChannel::fromStatement(const SqlStatement &st, SqlTexts &texts)
 {
     LiveChannel c;
     c.id = stInt(st, 0);
-    c.userid = stText(st, 1, &texts);
+    c.userid = stSharedPacked(st, 1);
     c.num = stInt(st, 2);
-    c.name = stText(st, 3, nullptr);
+    c.name = stPacked(st, 3);
     c.streamId = stInt(st, 4);
     c.streamIcon = stPacked(st, 5);
     c.epgChannelId = orIfAbsent(stPacked(st, 6), QString());
     c.tvArchive = stInt(st, 7);
     // Category ids repeat for every channel of a category: shared, like the account.
-    c.categoryId = stText(st, 8, &texts);
-    c.oldCategoryId = stReqText(st, 9, "oldCategoryId", &texts);
+    c.categoryId = stInternPacked(st, 8);
+    c.oldCategoryId = stInternPacked(st, 9);
+    if (!c.oldCategoryId) fail(QStringLiteral("column oldCategoryId has no value"));
     c.isFav = stReqInt(st, 10, "isFav");
     c.isLocked = stReqInt(st, 11, "isLocked");
     c.recentlyWatchedId = stReqInt(st, 12, "recentlyWatchedId");
@@ -445,14 +492,14 @@ std::optional<LiveChannel> LiveChannel::fromJson(const JsonFields &o, const QStr
     // Without its stream id a channel cannot be played or matched with its favourite copy.
     c.streamId = o.integer("stream_id");
     if (!c.streamId) return std::nullopt;
-    c.userid = userid;
+    c.userid = sharedPacked(userid);
     c.num = o.integer("num");
-    c.name = o.text("name");
+    c.name = o.packed("name");
     c.streamIcon = o.packed("stream_icon");
     c.epgChannelId = orIfAbsent(o.packed("epg_channel_id"), QString());
     c.tvArchive = o.integer("tv_archive");
-    c.categoryId = categoryOf(o);
-    c.oldCategoryId = *c.categoryId;
+    c.categoryId = internPacked(categoryOf(o));
+    c.oldCategoryId = c.categoryId;
     return c;
 }
 
@@ -468,7 +515,7 @@ ColumnMap LiveChannel::toMap() const
     m.insert(QStringLiteral("epgChannelId"), opt(epgChannelId));
     m.insert(QStringLiteral("tvArchive"), opt(tvArchive));
     m.insert(QStringLiteral("categoryId"), opt(categoryId));
-    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId);
+    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId.toString());
     m.insert(QStringLiteral("isFav"), isFav);
     m.insert(QStringLiteral("isLocked"), isLocked);
     m.insert(QStringLiteral("recentlyWatchedId"), recentlyWatchedId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_db.h"
+#include "records/packed_int.h"
 #include "records/packed_text.h"
 
 #include <QDateTime>
@@ -174,16 +175,17 @@ struct SeriesCategory : CategoryRecord
 
 struct LiveChannel
 {
-    OptInt id;
-    OptText userid;
-    OptInt num;
-    OptText name;
-    OptInt streamId;
+    // Packed: a provider's 200,000 channels are held while the live screen is open.
+    PackedInt id;
+    PackedText userid;
+    PackedInt num;
+    PackedText name;
+    PackedInt streamId;
     PackedText streamIcon;
     PackedText epgChannelId = QString();
-    OptInt tvArchive;
-    OptText categoryId;
-    QString oldCategoryId;
+    PackedInt tvArchive;
+    PackedText categoryId;
+    PackedText oldCategoryId = QString(); // never absent
     qint64 isFav = 0;
     qint64 isLocked = 0;
     qint64 recentlyWatchedId = 0;
@@ -203,7 +205,7 @@ struct LiveChannel
 
 struct MovieModel
 {
-    OptInt id;
+    PackedInt id;
     QString userid;
     qint64 num = 0;
     QString name;

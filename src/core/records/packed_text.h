@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QString>
+#include <QUtf8StringView>
 
 #include <atomic>
 #include <cstdint>
@@ -107,7 +109,10 @@ public:
     }
     friend bool operator==(const PackedText &a, std::nullopt_t) { return !a.m_b; }
     // An absent text equals no text, as an empty std::optional<QString> does.
-    friend bool operator==(const PackedText &a, const QString &b) { return a.m_b && a.toString() == b; }
+    friend bool operator==(const PackedText &a, const QString &b)
+    {
+        return a.m_b && QAnyStringView::equal(QUtf8StringView(a.utf8()), QStringView(b));
+    }
     friend bool operator==(const PackedText &a, const std::optional<QString> &b)
     {
         return b ? a == *b : !a.m_b;
@@ -138,3 +143,14 @@ private:
 };
 inline constinit PackedText::Block PackedText::s_empty { { 1 }, 0, { 0 } };
 static_assert(sizeof(PackedText) == sizeof(void *));
+
+// The text of a record field that is a QString in some records and packed in others (templates over
+// the record kinds).
+inline const QString &plainText(const QString &s)
+{
+    return s;
+}
+inline QString plainText(const PackedText &t)
+{
+    return t.toString();
+}

@@ -361,8 +361,8 @@ private Q_SLOTS:
         wait(db.addRecentWatchMovie(movie));
         wait(db.addRemoveFavSeries(series));
         const QString channelName = *channel.name;
-        const QString liveCategory
-            = categoryOf(db.liveCategories, channel.oldCategoryId).categoryName.value_or(QString());
+        const QString liveCategory = categoryOf(db.liveCategories, plainText(channel.oldCategoryId))
+                                         .categoryName.value_or(QString());
         const QString movieCategory
             = categoryOf(db.movieCategories, movie.oldCategoryId).categoryName.value_or(QString());
         const QString seriesCategory
@@ -471,7 +471,7 @@ private Q_SLOTS:
             }
         };
         const auto toggleAll = [&] {
-            QVERIFY(wait(db.liveHideUnhide(categoryOf(db.liveCategories, channel.oldCategoryId))));
+            QVERIFY(wait(db.liveHideUnhide(categoryOf(db.liveCategories, plainText(channel.oldCategoryId)))));
             QVERIFY(wait(db.movieHideUnhide(categoryOf(db.movieCategories, movie.oldCategoryId))));
             QVERIFY(wait(db.seriesHideUnhide(categoryOf(db.seriesCategories, series.oldCategoryId))));
         };
@@ -482,9 +482,10 @@ private Q_SLOTS:
 
         // Every stored row of the three categories, the copies with them, carries the lock.
         DbHelper probe;
-        for (const auto &stored : { std::pair { QStringLiteral("LIVE_CHANNEL"), channel.oldCategoryId },
-                 std::pair { QStringLiteral("MOVIES"), movie.oldCategoryId },
-                 std::pair { QStringLiteral("SERIES"), series.oldCategoryId } }) {
+        for (const auto &stored :
+            { std::pair { QStringLiteral("LIVE_CHANNEL"), plainText(channel.oldCategoryId) },
+                std::pair { QStringLiteral("MOVIES"), movie.oldCategoryId },
+                std::pair { QStringLiteral("SERIES"), series.oldCategoryId } }) {
             auto read = [table = stored.first, id = stored.second, account = m_account](SqliteDb &s) {
                 return s.query(
                     QStringLiteral("SELECT categoryId, isLocked FROM %1 WHERE userid=? AND oldCategoryId=?")

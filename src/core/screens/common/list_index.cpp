@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -18,7 +19,7 @@ constexpr std::size_t kMostEdited = 256;
 // Whether the name holds the needle (code unit for code unit, as QString::contains). A search reads
 // every name of 200,000 at its first letter: a plain loop that looks for the needle's first unit costs
 // a fraction of the general path of QString::contains, called once per name.
-bool holdsText(const QString &name, const QString &needle)
+bool holdsText(QStringView name, const QString &needle)
 {
     const qsizetype n = needle.size();
     const qsizetype h = name.size();
@@ -35,6 +36,25 @@ bool holdsText(const QString &name, const QString &needle)
 
 } // namespace
 
+void ListIndexCore::LowerNames::set(std::size_t i, const QString &name)
+{
+    const QString lower = name.toLower();
+    // Past 4 G units (never with real names) a row's name reads as empty rather than wrapping.
+    if (m_units.size() + std::size_t(lower.size()) > std::numeric_limits<std::uint32_t>::max()) {
+        m_at[i] = {};
+        return;
+    }
+    m_at[i] = { std::uint32_t(m_units.size()), std::uint32_t(lower.size()) };
+    const auto *u = reinterpret_cast<const char16_t *>(lower.constData());
+    m_units.insert(m_units.end(), u, u + lower.size());
+}
+
+void ListIndexCore::LowerNames::splice(std::size_t at, std::size_t removed, std::size_t added)
+{
+    const auto from = m_at.begin() + std::ptrdiff_t(at);
+    m_at.insert(m_at.erase(from, from + std::ptrdiff_t(removed)), added, {});
+}
+
 int ListIndexCore::code(const QString &categoryId)
 {
     const auto it = m_codes.constFind(categoryId);
@@ -47,8 +67,8 @@ int ListIndexCore::code(const QString &categoryId)
 
 void ListIndexCore::fillRow(std::size_t i, const ListRowValues &v)
 {
-    m_names[i] = v.name;
-    m_lower[i] = v.name.toLower();
+    m_nameDigest[i] = nameDigest(v.name);
+    m_lower.set(i, v.name);
     m_flags[i] = std::uint8_t((isCopyCategory(v.category) ? Copy : 0) | (v.locked ? OwnLock : 0));
     m_marks[i] = v.marks;
     m_latest[i] = v.latest;
@@ -160,9 +180,13 @@ void ListIndexCore::rebuild(const ListRowReader &rows)
     // first of them moves every per-row array of 200,000 rows to a bigger block.
     const auto room = std::size_t(CatalogueStore::withRoomForCopies(qsizetype(n)));
     const auto reserve = [room](auto &...values) { (values.reserve(room), ...); };
-    reserve(m_names, m_lower, m_flags, m_marks, m_latest, m_recent, m_cat, m_realCat, m_shown, m_serial);
-    m_names.assign(n, QString());
-    m_lower.assign(n, QString());
+    reserve(m_nameDigest, m_lower, m_flags, m_marks, m_latest, m_recent, m_cat, m_realCat, m_shown, m_serial);
+    m_nameDigest.assign(n, 0);
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        units += std::size_t(rows.at(qsizetype(i)).name.size());
+    m_lower.clear(n);
+    m_lower.reserveUnits(units + units / 64);
     m_flags.assign(n, 0);
     m_marks.assign(n, 0);
     m_latest.assign(n, 0);
@@ -236,8 +260,8 @@ bool ListIndexCore::update(const ListRowReader &rows, const Scan &scan)
             const auto at = values.begin() + std::ptrdiff_t(head);
             values.insert(values.erase(at, at + std::ptrdiff_t(removed)), added, {});
         };
-        splice(m_names);
-        splice(m_lower);
+        splice(m_nameDigest);
+        m_lower.splice(head, removed, added);
         splice(m_flags);
         splice(m_marks);
         splice(m_latest);
@@ -343,7 +367,7 @@ std::vector<int> ListIndexCore::nameOrder(bool descending) const
     };
     std::vector<Key> keys(m_lower.size());
     for (std::size_t i = 0; i < m_lower.size(); ++i) {
-        const QString &n = m_lower[i];
+        const QStringView n = m_lower[i];
         quint64 part[2] = { 0, 0 };
         const qsizetype len = std::min<qsizetype>(n.size(), 8);
         for (qsizetype k = 0; k < len; ++k)

@@ -49,9 +49,9 @@ struct ListQuery
 // where each value is.
 struct ListRowValues
 {
-    const QString &name;
-    const QString &category;
-    const QString &realCategory; // the category a copy stands for (oldCategoryId)
+    QString name;
+    QString category;
+    QString realCategory; // the category a copy stands for (oldCategoryId)
     bool locked;
     std::uint8_t marks; // record-specific flags a query may ask for (a channel's guide, its archive)
     qint64 latest; // the "Latest" key, highest first
@@ -110,6 +110,9 @@ protected:
         return m_revision == revision && m_data == data && m_size == size;
     }
     [[nodiscard]] std::size_t heldRows() const { return m_lower.size(); }
+    // What the index keeps of a name to see whether a write changed it (64 bits: a row's own name
+    // string would keep the text of a list that was read again alive).
+    [[nodiscard]] static quint64 nameDigest(const QString &name) { return quint64(qHash(name, 0x5a454e54)); }
     [[nodiscard]] quint64 heldRevision() const { return m_revision; }
     [[nodiscard]] quint64 shownAt(std::size_t i) const { return m_shown[i]; }
     // Whether row i of the index still describes a row of these values as far as the rules go.
@@ -119,7 +122,7 @@ protected:
         const std::uint8_t flags
             = std::uint8_t((isCopyCategory(category) ? Copy : 0) | (locked ? OwnLock : 0));
         return m_flags[i] == flags && m_marks[i] == marks && m_latest[i] == latest
-            && m_recent[i] == recentOrder && m_names[i] == name
+            && m_recent[i] == recentOrder && m_nameDigest[i] == nameDigest(name)
             && m_codeNames[std::size_t(m_cat[i])] == category
             && (!(flags & Copy) || m_codeNames[std::size_t(m_realCat[i])] == realCategory);
     }
@@ -165,8 +168,42 @@ private:
     quint64 m_revision = 0;
     quint64 m_nextSerial = 0;
     quint64 m_generation = 0;
-    std::vector<QString> m_names; // as loaded, to see which rows a write changed
-    std::vector<QString> m_lower;
+    // The lower-cased names, one after another in one block of UTF-16: as one string each they took
+    // some 80 bytes a row, a third of the index of 200,000 channels. Rows a small write removes leave
+    // their text behind until the next rebuild.
+    class LowerNames
+    {
+    public:
+        [[nodiscard]] std::size_t size() const { return m_at.size(); }
+        [[nodiscard]] bool empty() const { return m_at.empty(); }
+        [[nodiscard]] QStringView operator[](std::size_t i) const
+        {
+            const Span s = m_at[i];
+            return QStringView(m_units.data() + s.begin, qsizetype(s.length));
+        }
+        void reserve(std::size_t rows) { m_at.reserve(rows); }
+        void reserveUnits(std::size_t units) { m_units.reserve(units); }
+        void clear(std::size_t rows)
+        {
+            m_units.clear();
+            m_at.assign(rows, {});
+        }
+        void set(std::size_t i, const QString &name);
+        // Rows [at, at + removed) go, `added` empty rows take their place.
+        void splice(std::size_t at, std::size_t removed, std::size_t added);
+
+    private:
+        struct Span
+        {
+            std::uint32_t begin = 0;
+            std::uint32_t length = 0;
+        };
+        std::vector<char16_t> m_units;
+        std::vector<Span> m_at;
+    };
+
+    std::vector<quint64> m_nameDigest; // as loaded, to see which rows a write changed
+    LowerNames m_lower;
     std::vector<std::uint8_t> m_flags;
     std::vector<std::uint8_t> m_marks;
     std::vector<qint64> m_latest;

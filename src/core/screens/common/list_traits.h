@@ -23,9 +23,9 @@ template<> struct ListTraits<LiveChannel>
     // The marks a query of the live lists may ask for.
     enum Mark : std::uint8_t { HasGuide = 1, HasArchive = 2 };
 
-    static const QString &name(const LiveChannel &c) { return ListTraitsDetail::text(c.name); }
-    static const QString &category(const LiveChannel &c) { return ListTraitsDetail::text(c.categoryId); }
-    static const QString &realCategory(const LiveChannel &c) { return c.oldCategoryId; }
+    static QString name(const LiveChannel &c) { return c.name.toString(); }
+    static QString category(const LiveChannel &c) { return c.categoryId.toString(); }
+    static QString realCategory(const LiveChannel &c) { return c.oldCategoryId.toString(); }
     static bool locked(const LiveChannel &c) { return c.isLocked != 0; }
     static std::uint8_t marks(const LiveChannel &c)
     {
