@@ -574,6 +574,40 @@ private Q_SLOTS:
         QCOMPARE(cleared == target, !value.has_value());
     }
 
+    // The packed integer against the optional it replaced, and a channel's through the database: 0 and
+    // negative numbers are values, absent stays NULL.
+    void packedIntKeepsItsValue_data()
+    {
+        QTest::addColumn<OptInt>("value");
+        QTest::newRow("absent") << OptInt();
+        QTest::newRow("zero") << OptInt(0);
+        QTest::newRow("negative") << OptInt(-1);
+        QTest::newRow("largest") << OptInt(std::numeric_limits<qint64>::max());
+    }
+
+    void packedIntKeepsItsValue()
+    {
+        QFETCH(OptInt, value);
+        const PackedInt packed = value;
+        QCOMPARE(packed.has_value(), value.has_value());
+        QCOMPARE(OptInt(packed), value);
+        QCOMPARE(packed.value_or(42), value.value_or(42));
+        QVERIFY(packed == value);
+        QCOMPARE(packed == 0, value == 0);
+
+        LiveChannel c;
+        c.userid = QStringLiteral("u");
+        c.name = QStringLiteral("n");
+        c.streamId = 7;
+        c.num = packed;
+        c.tvArchive = packed;
+        c.categoryId = QStringLiteral("1");
+        c.oldCategoryId = QStringLiteral("1");
+        const LiveChannel back = LiveChannel::fromMap(c.toMap().toRow());
+        QCOMPARE(OptInt(back.num), value);
+        QCOMPARE(OptInt(back.tvArchive), value);
+    }
+
     void catchupReading()
     {
         const Catchup a = Catchup::fromJson(object(
