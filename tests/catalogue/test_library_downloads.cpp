@@ -244,7 +244,7 @@ private Q_SLOTS:
             favourites << m.streamId;
         QCOMPARE(favourites, QList<qint64> { kept });
         for (const MovieModel &m : ui.allMovies)
-            QVERIFY2(m.isFav == (m.streamId == kept ? 1 : 0), qPrintable(m.name));
+            QVERIFY2(m.isFav == (m.streamId == kept ? 1 : 0), qPrintable(m.name.toString()));
         QCOMPARE(rowsOfCategory(ui.allMovies, DbHelper::kRecent).size(), 1);
         QCOMPARE(rowsOf(ui.allMovies, watchedKept, DbHelper::kRecent).value(0).recentlyWatched, 90000.0);
         QCOMPARE(ui.movieCategories.at(1).totalChannel, 1);
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(ui.moviesAllFav().size(), 1);
 
         const QString key = m_key;
-        const QString category = movie.oldCategoryId;
+        const QString category = movie.oldCategoryId.toString();
         wait(ui.db().run([key, category](SqliteDb &s) {
             s.execute(QStringLiteral("UPDATE MOVIES_CATEGORY SET isLocked=1 WHERE userid=? AND categoryId=?"),
                 { key, category });

@@ -157,12 +157,7 @@ CatalogueJson::Decoded<Record> decodeList(QByteArray body, const char *what, Rea
 // a null or absent one means no category.
 template<typename Record> void storeCategoryOf(Record &r, const JsonFields &o)
 {
-    const QString id = [&] {
-        if constexpr (std::is_same_v<Record, MovieModel>)
-            return r.categoryId;
-        else
-            return r.categoryId.value_or(QString());
-    }();
+    const QString id = [&] { return r.categoryId.value_or(QString()); }();
     if (!Catalogue::isPseudoCategory(id) && !id.startsWith(Catalogue::kServerCategoryPrefix)) return;
     if (id.isEmpty() && !o.text("category_id")) return;
     const QString stored = Catalogue::storedCategoryId(id);

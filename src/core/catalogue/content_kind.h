@@ -122,9 +122,9 @@ template<> struct ContentKind<MovieModel>
 
     static inline const QString idColumn = QStringLiteral("streamId");
     static std::optional<qint64> identity(const Item &i) { return i.streamId; }
-    static QString account(const Item &i) { return i.userid; }
+    static QString account(const Item &i) { return plainText(i.userid); }
     static void setAccount(Item &i, const QString &key) { i.userid = key; }
-    static QString category(const Item &i) { return i.categoryId; }
+    static QString category(const Item &i) { return plainText(i.categoryId); }
     static void setCategory(Item &i, const QString &id) { i.categoryId = id; }
 
     // A movie watched from its category has no "FAV" copy: its resume position lives on its "RECENT"

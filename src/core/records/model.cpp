@@ -129,6 +129,15 @@ PackedText stInternPacked(const SqlStatement &st, int i)
     return internPacked(st.columnUtf8(i));
 }
 
+// A column that must hold a value, packed by `read`.
+PackedText stReqPacked(
+    const SqlStatement &st, int i, const char *column, PackedText (*read)(const SqlStatement &, int))
+{
+    PackedText t = read(st, i);
+    if (!t) fail(QStringLiteral("column %1 has no value").arg(QLatin1String(column)));
+    return t;
+}
+
 PackedText orIfAbsent(PackedText t, const QString &fallback)
 {
     return t ? t : PackedText(fallback);
@@ -532,16 +541,16 @@ MovieModel MovieModel::fromMap(const SqlRow &row)
 {
     MovieModel mv;
     mv.id = optInt(row, "id");
-    mv.userid = reqText(row, "userid");
+    mv.userid = sharedPacked(reqText(row, "userid"));
     mv.num = reqInt(row, "num");
     mv.name = reqText(row, "name");
     mv.streamId = reqInt(row, "streamId");
     mv.streamIcon = optText(row, "streamIcon");
-    mv.rating = optText(row, "rating");
+    mv.rating = internPacked(optText(row, "rating"));
     mv.added = optText(row, "added");
-    mv.categoryId = reqText(row, "categoryId");
-    mv.oldCategoryId = reqText(row, "oldCategoryId");
-    mv.containerExtension = optText(row, "containerExtension");
+    mv.categoryId = internPacked(reqText(row, "categoryId"));
+    mv.oldCategoryId = internPacked(reqText(row, "oldCategoryId"));
+    mv.containerExtension = internPacked(optText(row, "containerExtension"));
     mv.isFav = reqInt(row, "isFav");
     mv.isLocked = reqInt(row, "isLocked");
     mv.recentlyWatchedId = reqInt(row, "recentlyWatchedId");
@@ -560,16 +569,16 @@ MovieModel MovieModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
 {
     MovieModel mv;
     mv.id = stInt(st, 0);
-    mv.userid = stReqText(st, 1, "userid", &texts);
+    mv.userid = stReqPacked(st, 1, "userid", stSharedPacked);
     mv.num = stReqInt(st, 2, "num");
-    mv.name = stReqText(st, 3, "name");
+    mv.name = stReqPacked(st, 3, "name", stPacked);
     mv.streamId = stReqInt(st, 4, "streamId");
     mv.streamIcon = stPacked(st, 5);
-    mv.rating = stText(st, 6, &texts);
+    mv.rating = stInternPacked(st, 6);
     mv.added = stPacked(st, 7);
-    mv.categoryId = stReqText(st, 8, "categoryId", &texts);
-    mv.oldCategoryId = stReqText(st, 9, "oldCategoryId", &texts);
-    mv.containerExtension = stText(st, 10, &texts);
+    mv.categoryId = stReqPacked(st, 8, "categoryId", stInternPacked);
+    mv.oldCategoryId = stReqPacked(st, 9, "oldCategoryId", stInternPacked);
+    mv.containerExtension = stInternPacked(st, 10);
     mv.isFav = stReqInt(st, 11, "isFav");
     mv.isLocked = stReqInt(st, 12, "isLocked");
     mv.recentlyWatchedId = stReqInt(st, 13, "recentlyWatchedId");
@@ -585,20 +594,20 @@ std::optional<MovieModel> MovieModel::fromJson(const QJsonObject &o, const QStri
 
 std::optional<MovieModel> MovieModel::fromJson(const JsonFields &o, const QString &userid)
 {
-    const auto name = o.text("name");
+    PackedText name = o.packed("name");
     const auto streamId = o.integer("stream_id");
     if (!name || !streamId) return std::nullopt;
     MovieModel mv;
-    mv.userid = userid;
+    mv.userid = sharedPacked(userid);
     mv.num = o.integer("num").value_or(0);
-    mv.name = *name;
+    mv.name = std::move(name);
     mv.streamId = *streamId;
     mv.streamIcon = orIfAbsent(o.packed("stream_icon"), QString());
-    mv.rating = ratingOf(o);
+    mv.rating = internPacked(ratingOf(o));
     mv.added = o.packed("added");
-    mv.categoryId = categoryOf(o);
+    mv.categoryId = internPacked(categoryOf(o));
     mv.oldCategoryId = mv.categoryId;
-    mv.containerExtension = o.text("container_extension");
+    mv.containerExtension = internPacked(o.text("container_extension"));
     return mv;
 }
 
@@ -606,15 +615,15 @@ ColumnMap MovieModel::toMap() const
 {
     ColumnMap m;
     m.insert(QStringLiteral("id"), opt(id));
-    m.insert(QStringLiteral("userid"), userid);
+    m.insert(QStringLiteral("userid"), userid.toString());
     m.insert(QStringLiteral("num"), num);
-    m.insert(QStringLiteral("name"), name);
+    m.insert(QStringLiteral("name"), name.toString());
     m.insert(QStringLiteral("streamId"), streamId);
     m.insert(QStringLiteral("streamIcon"), opt(streamIcon));
     m.insert(QStringLiteral("rating"), opt(rating));
     m.insert(QStringLiteral("added"), opt(added));
-    m.insert(QStringLiteral("categoryId"), categoryId);
-    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId);
+    m.insert(QStringLiteral("categoryId"), categoryId.toString());
+    m.insert(QStringLiteral("oldCategoryId"), oldCategoryId.toString());
     m.insert(QStringLiteral("containerExtension"), opt(containerExtension));
     m.insert(QStringLiteral("isFav"), isFav);
     m.insert(QStringLiteral("isLocked"), isLocked);

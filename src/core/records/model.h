@@ -205,17 +205,18 @@ struct LiveChannel
 
 struct MovieModel
 {
+    // Packed: a provider's 100,000 movies are held for the movies screen and its searches.
     PackedInt id;
-    QString userid;
+    PackedText userid = QString(); // never absent, as the name and category ids
     qint64 num = 0;
-    QString name;
+    PackedText name = QString();
     qint64 streamId = 0;
     PackedText streamIcon;
-    OptText rating;
+    PackedText rating;
     PackedText added;
-    QString categoryId;
-    QString oldCategoryId;
-    OptText containerExtension;
+    PackedText categoryId = QString();
+    PackedText oldCategoryId = QString();
+    PackedText containerExtension;
     qint64 isFav = 0;
     qint64 isLocked = 0;
     qint64 recentlyWatchedId = 0;

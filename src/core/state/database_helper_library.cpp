@@ -216,7 +216,7 @@ QCoro::Task<void> DbHelper::updateRecentMovie(MovieModel movie, double position,
     Recent::mirrorMoviePosition(allMovies, movie, position, length);
     touchMovies();
     try {
-        co_await Recent::saveMoviePosition(db(), movie.userid, movie.streamId, position, length);
+        co_await Recent::saveMoviePosition(db(), movie.userid.toString(), movie.streamId, position, length);
     } catch (const std::exception &e) {
         writeFailed(kPositionNotSaved, e);
     }

@@ -76,7 +76,7 @@ class TestFavouritesUi : public QObject
         wait(own.addRemoveFavSeries(own.allSeries.first()));
         QCOMPARE(own.liveChannelAllFav().size(), 3);
         QCOMPARE(own.moviesAllFav().size(), 2);
-        wait(own.db().run([key, category = locked.categoryId](SqliteDb &db) {
+        wait(own.db().run([key, category = locked.categoryId.toString()](SqliteDb &db) {
             db.execute(QStringLiteral("UPDATE MOVIES SET isLocked=1 WHERE userid=? AND oldCategoryId=?"),
                 { key, category });
         }));

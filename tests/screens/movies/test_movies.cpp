@@ -75,7 +75,7 @@ QStringList names(const QList<MovieModel> &list)
 {
     QStringList out;
     for (const MovieModel &m : list)
-        out << m.name;
+        out << plainText(m.name);
     return out;
 }
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         const MovieModel first = db.allMovies.first();
         MoviePlayer player;
         player.setDb(&db);
-        player.setMovieCategoryId(first.categoryId);
+        player.setMovieCategoryId(first.categoryId.toString());
         player.setStreamIdValue(double(first.streamId));
         player.begin();
         QCOMPARE(player.resumePosition().value_or(-1), 0.0);
@@ -304,7 +304,7 @@ private Q_SLOTS:
         // The next opening starts there, and opens on CONTINUE WATCHING.
         MoviePlayer again;
         again.setDb(&db);
-        again.setMovieCategoryId(first.categoryId);
+        again.setMovieCategoryId(first.categoryId.toString());
         again.setStreamIdValue(double(first.streamId));
         QCOMPARE(again.resumePosition().value_or(-1), 720000.0);
         // Played to its end (the position shown went to 0): nothing saved, the place stays.
@@ -329,7 +329,7 @@ private Q_SLOTS:
         const MovieModel m = db.allMovies.first();
         const auto screenFor = [&](MovieInformationScreen &s) {
             s.setDb(&db);
-            s.setMovieCategoryId(m.categoryId);
+            s.setMovieCategoryId(m.categoryId.toString());
             s.setStreamId(m.streamId);
         };
         {

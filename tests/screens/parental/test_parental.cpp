@@ -364,7 +364,7 @@ private Q_SLOTS:
         const QString liveCategory = categoryOf(db.liveCategories, plainText(channel.oldCategoryId))
                                          .categoryName.value_or(QString());
         const QString movieCategory
-            = categoryOf(db.movieCategories, movie.oldCategoryId).categoryName.value_or(QString());
+            = categoryOf(db.movieCategories, plainText(movie.oldCategoryId)).categoryName.value_or(QString());
         const QString seriesCategory
             = categoryOf(db.seriesCategories, series.oldCategoryId).categoryName.value_or(QString());
 
@@ -410,6 +410,7 @@ private Q_SLOTS:
             wait(screen.load());
             return namesOf((screen.*strip)());
         };
+        const QString movieName = movie.name.toString();
         const QList<List> lists {
             { "live categories", liveCategory,
                 [&] {
@@ -442,17 +443,17 @@ private Q_SLOTS:
                     movies.refresh();
                     return names(movies.shownCategories());
                 } },
-            { "movies ALL", movie.name, [&] { return moviesIn(Catalogue::kAll); } },
-            { "movies FAVOURITES", movie.name, [&] { return moviesIn(Catalogue::kFav); } },
-            { "movies CONTINUE WATCHING", movie.name, [&] { return moviesIn(Catalogue::kRecent); } },
-            { "movies search", movie.name, [&] { return moviesIn(Catalogue::kAll, movie.name); } },
-            { "movie player list", movie.name,
+            { "movies ALL", movieName, [&] { return moviesIn(Catalogue::kAll); } },
+            { "movies FAVOURITES", movieName, [&] { return moviesIn(Catalogue::kFav); } },
+            { "movies CONTINUE WATCHING", movieName, [&] { return moviesIn(Catalogue::kRecent); } },
+            { "movies search", movieName, [&] { return moviesIn(Catalogue::kAll, movieName); } },
+            { "movie player list", movieName,
                 [&] {
                     db.selectMovieCatWiseOnPlayer(Catalogue::kAll);
                     player.refresh();
                     return names(player.shownMoviesOnPlayer());
                 } },
-            { "favourite movies", movie.name, [&] { return favourites(&MasterSearch::movieFavourites); } },
+            { "favourite movies", movieName, [&] { return favourites(&MasterSearch::movieFavourites); } },
             { "series categories", seriesCategory,
                 [&] {
                     seriesScreen.refresh();
@@ -472,7 +473,7 @@ private Q_SLOTS:
         };
         const auto toggleAll = [&] {
             QVERIFY(wait(db.liveHideUnhide(categoryOf(db.liveCategories, plainText(channel.oldCategoryId)))));
-            QVERIFY(wait(db.movieHideUnhide(categoryOf(db.movieCategories, movie.oldCategoryId))));
+            QVERIFY(wait(db.movieHideUnhide(categoryOf(db.movieCategories, plainText(movie.oldCategoryId)))));
             QVERIFY(wait(db.seriesHideUnhide(categoryOf(db.seriesCategories, series.oldCategoryId))));
         };
 
@@ -484,7 +485,7 @@ private Q_SLOTS:
         DbHelper probe;
         for (const auto &stored :
             { std::pair { QStringLiteral("LIVE_CHANNEL"), plainText(channel.oldCategoryId) },
-                std::pair { QStringLiteral("MOVIES"), movie.oldCategoryId },
+                std::pair { QStringLiteral("MOVIES"), plainText(movie.oldCategoryId) },
                 std::pair { QStringLiteral("SERIES"), series.oldCategoryId } }) {
             auto read = [table = stored.first, id = stored.second, account = m_account](SqliteDb &s) {
                 return s.query(

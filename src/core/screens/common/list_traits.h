@@ -39,9 +39,9 @@ template<> struct ListTraits<LiveChannel>
 
 template<> struct ListTraits<MovieModel>
 {
-    static const QString &name(const MovieModel &m) { return m.name; }
-    static const QString &category(const MovieModel &m) { return m.categoryId; }
-    static const QString &realCategory(const MovieModel &m) { return m.oldCategoryId; }
+    static QString name(const MovieModel &m) { return m.name.toString(); }
+    static QString category(const MovieModel &m) { return m.categoryId.toString(); }
+    static QString realCategory(const MovieModel &m) { return m.oldCategoryId.toString(); }
     static bool locked(const MovieModel &m) { return m.isLocked != 0; }
     static std::uint8_t marks(const MovieModel &) { return 0; }
     static qint64 latest(const MovieModel &m) { return m.streamId; }

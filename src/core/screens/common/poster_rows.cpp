@@ -57,9 +57,9 @@ QVariant itemData(const MovieModel &m, int role)
 {
     switch (role) {
     case NameRole:
-        return m.name;
+        return m.name.toString();
     case CategoryIdRole:
-        return m.categoryId;
+        return m.categoryId.toString();
     case IconRole:
         return m.streamIcon.value_or(QString());
     case RatingRole:

@@ -40,7 +40,7 @@ MasterSearch::MasterSearch(QObject *parent)
           kRoles,
           [this](int at, int role) -> QVariant {
               const MovieModel &m = m_movies.at(at);
-              if (role == NameRole) return m.name;
+              if (role == NameRole) return m.name.toString();
               if (role == IconRole) return m.streamIcon.value_or(QString());
               if (role == RatingRole) return m.rating.value_or(QString());
               return {};

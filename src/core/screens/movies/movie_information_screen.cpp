@@ -53,7 +53,7 @@ std::optional<MovieModel> MovieInformationScreen::movie() const
 QString MovieInformationScreen::name() const
 {
     const auto m = movie();
-    return m ? m->name : QString();
+    return m ? m->name.toString() : QString();
 }
 
 bool MovieInformationScreen::resumable() const
@@ -123,7 +123,7 @@ QCoro::Task<void> MovieInformationScreen::toggleFavouriteTask()
     co_await db->addRemoveFavMovie(*m);
     if (!db) co_return;
     // The row's flag follows what the button shows now (the other rows of the movie were set with it).
-    const int at = MovieRows::find(db->allMovies, m->categoryId, m->streamId);
+    const int at = MovieRows::find(db->allMovies, m->categoryId.toString(), m->streamId);
     if (at >= 0 && db->allMovies.at(at).isFav != db->setFav()) {
         db->allMovies[at].isFav = db->setFav();
         db->touchMovies();

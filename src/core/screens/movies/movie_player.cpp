@@ -126,7 +126,7 @@ void MoviePlayer::begin()
     resolve();
     if (!m_db) return;
     m_db->selectedCatIndexOnMoviePlayer(m_categoryPosition);
-    if (m_current) m_db->setChannelName(m_current->name);
+    if (m_current) m_db->setChannelName(m_current->name.toString());
 }
 
 std::optional<double> MoviePlayer::resumePosition() const
@@ -170,7 +170,7 @@ void MoviePlayer::play(const MovieModel &m, int index)
     m_current = m;
     m_currentIndex = index;
     Q_EMIT currentChanged();
-    m_db->setChannelName(m.name);
+    m_db->setChannelName(m.name.toString());
     Q_EMIT openStream(streamUrl(m));
 }
 

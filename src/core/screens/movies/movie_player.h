@@ -42,7 +42,7 @@ public:
     void setDb(DbHelper *db);
     [[nodiscard]] QString movieCategoryId() const
     {
-        return m_current ? m_current->categoryId : m_movieCategoryId;
+        return m_current ? m_current->categoryId.toString() : m_movieCategoryId;
     }
     void setMovieCategoryId(const QString &id);
     [[nodiscard]] double streamIdValue() const
@@ -58,7 +58,7 @@ public:
 
     [[nodiscard]] std::optional<MovieModel> currentMovie() const { return m_current; }
     [[nodiscard]] int currentIndex() const { return m_currentIndex; }
-    [[nodiscard]] QString title() const { return m_current ? m_current->name : QString(); }
+    [[nodiscard]] QString title() const { return m_current ? m_current->name.toString() : QString(); }
     [[nodiscard]] RowsModel *categoriesOnPlayer();
     [[nodiscard]] RowsModel *moviesOnPlayer();
     // The shown lists as records (tests).

@@ -12,7 +12,7 @@ int find(const QList<MovieModel> &list, const QString &categoryId, qint64 stream
         const MovieModel &m = list.at(i);
         if (m.streamId != streamId) continue;
         if (m.categoryId == categoryId) return i;
-        if (own < 0 && !ListIndexCore::isCopyCategory(m.categoryId)) own = i;
+        if (own < 0 && !ListIndexCore::isCopyCategory(m.categoryId.toString())) own = i;
         if (copy < 0) copy = i;
     }
     return own >= 0 ? own : copy;

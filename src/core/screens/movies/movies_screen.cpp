@@ -11,7 +11,7 @@ QVariantMap MoviesScreen::informationProperties(int row)
     const MovieModel *m = itemAt(row);
     if (!m) return {};
     const auto selected = selectedCategory();
-    return { { QStringLiteral("movieCategoryId"), m->categoryId },
+    return { { QStringLiteral("movieCategoryId"), m->categoryId.toString() },
         { QStringLiteral("streamId"), double(m->streamId) },
         { QStringLiteral("categoryId"),
             selected ? selected->categoryId.value_or(QString()) : m_db->selectMovieCategory() },
