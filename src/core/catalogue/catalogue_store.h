@@ -177,7 +177,7 @@ template<typename Record> void releaseElsewhere(QList<Record> &&old)
     if (old.size() < 5000) return;
     QThreadPool::globalInstance()->start([list = std::move(old)]() mutable {
         list = QList<Record>();
-        Memory::handFreedBack();
+        Memory::handBackSoon();
     });
 }
 

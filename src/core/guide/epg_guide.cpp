@@ -459,7 +459,7 @@ void releaseElsewhere(EpgGuide &&guide)
     if (guide.size() < 10000) return;
     QThreadPool::globalInstance()->start([g = std::move(guide)]() mutable {
         g = EpgGuide();
-        Memory::handFreedBack();
+        Memory::handBackSoon();
     });
 }
 

@@ -1,19 +1,14 @@
 #pragma once
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace Memory {
 
-// After tens of megabytes were freed at once (a catalogue list, a guide, a player): glibc keeps freed
-// heap for reuse in the arena of the thread that allocated it, so without this each reload would leave
-// the program that much larger. Walks every arena: call it off the user-interface thread.
-inline void handFreedBack()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
+// After tens of megabytes were freed (a catalogue list, a guide, a player, the work of opening a
+// screen): glibc keeps freed heap for reuse in the arena of the thread that freed it, so without a hand
+// back each reload would leave the program that much larger. Handing it back walks every arena under
+// its lock, the user-interface thread's too: with a provider's catalogue loaded that held the thread's
+// allocations up for 50 ms and more. So it runs once nothing asked for it for five seconds (a screen
+// being opened asks again and again), on a pool thread. Callable from any thread; without an
+// application object it does nothing.
+void handBackSoon();
 
 } // namespace Memory

@@ -82,7 +82,7 @@ void runTeardown(void (*fn)(void *), void *arg)
     teardownPool().start([fn, arg] {
         fn(arg);
         // A player's decoders, caches and frames are tens of megabytes freed at once.
-        Memory::handFreedBack();
+        Memory::handBackSoon();
     });
 }
 

@@ -1,9 +1,6 @@
 #include "screens/common/navigator.h"
 
-#include "util/memory.h"
 #include "util/work_progress.h"
-
-#include <QThreadPool>
 
 #include <QLoggingCategory>
 
@@ -13,13 +10,6 @@ Navigator::Navigator()
 {
     m_progressTimer.setInterval(250);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] { setLoaderText(WorkProgress::text()); });
-    // Opening a screen or downloading a catalogue frees much of what it allocated on the way (replies,
-    // first pages, indexes made anew) in the arenas of the threads that did the work, where glibc keeps
-    // it: handed back to the system once things are quiet, off the user-interface thread.
-    m_settleTimer.setSingleShot(true);
-    m_settleTimer.setInterval(5000);
-    connect(&m_settleTimer, &QTimer::timeout, this,
-        [] { QThreadPool::globalInstance()->start([] { Memory::handFreedBack(); }); });
 }
 
 void Navigator::setLoaderText(const QString &text)

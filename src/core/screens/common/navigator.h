@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/memory.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -50,6 +52,8 @@ private:
     // Reads the work's progress while the loader is shown.
     QTimer m_progressTimer;
     // A while after the last screen change or download, when the loads it started have ended.
-    void settleLater() { m_settleTimer.start(); }
-    QTimer m_settleTimer;
+    // Opening a screen or downloading a catalogue frees much of what it allocated on the way (replies,
+    // first pages, indexes made anew) in the arenas of the threads that did the work: handed back to the
+    // system once things are quiet.
+    static void settleLater() { Memory::handBackSoon(); }
 };
