@@ -159,7 +159,7 @@ template<> struct ContentKind<SeriesModel>
 
     static inline const QString idColumn = QStringLiteral("seriesId");
     static std::optional<qint64> identity(const Item &i) { return i.seriesId; }
-    static QString account(const Item &i) { return i.userid; }
+    static QString account(const Item &i) { return plainText(i.userid); }
     static void setAccount(Item &i, const QString &key) { i.userid = key; }
     static QString category(const Item &i) { return i.categoryId.value_or(QString()); }
     static void setCategory(Item &i, const QString &id) { i.categoryId = id; }

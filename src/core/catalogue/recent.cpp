@@ -96,7 +96,7 @@ QCoro::Task<EpisodeAdded> addEpisode(DbConnection &connection, Episode episode, 
 {
     using K = ContentKind<SeriesModel>;
     auto job = connection.run([episode, series](SqliteDb &db) mutable {
-        const QString account = series.userid;
+        const QString account = series.userid.toString();
         SqlTransaction tx(db);
         categoryRowId(db, K::categoryTable, account, kRecent);
         EpisodeAdded out;
@@ -144,7 +144,7 @@ void mirrorEpisode(QList<Episode> &recentEpisodes, QList<SeriesModel> &series,
     if (out.newSeries) {
         removeCopies(series, kRecent, out.dropped);
         series.append(*out.newSeries);
-        setCount(categories, played.userid, kRecent, out.count);
+        setCount(categories, played.userid.toString(), kRecent, out.count);
     } else if (out.seriesMoved) {
         for (SeriesModel &s : series) {
             if (s.seriesId == played.seriesId && s.userid == played.userid && s.categoryId == kRecent)

@@ -238,26 +238,27 @@ struct MovieModel
 
 struct SeriesModel
 {
-    OptInt id;
-    QString userid;
+    // Packed, as the other catalogue records.
+    PackedInt id;
+    PackedText userid = QString(); // never absent, as the name, the old category id and episode name
     qint64 num = 0;
-    QString name;
+    PackedText name = QString();
     qint64 seriesId = 0;
     PackedText cover;
     PackedText plot;
     PackedText cast;
-    OptText director; // these two repeat: shared texts
-    OptText genre;
+    PackedText director; // these repeat: shared
+    PackedText genre;
     PackedText releaseDate;
-    OptText rating;
+    PackedText rating;
     PackedText youtubeTrailer;
-    OptText categoryId;
-    QString oldCategoryId;
+    PackedText categoryId;
+    PackedText oldCategoryId = QString();
     qint64 isFav = 0;
     qint64 isLocked = 0;
-    OptText episodeId;
-    OptInt sesasonId;
-    QString episodeName;
+    PackedText episodeId;
+    PackedInt sesasonId;
+    PackedText episodeName = QString();
     double recentwatched = 0;
     double episodelength = 0;
     qint64 recentlyWatchedId = 0;

@@ -365,8 +365,8 @@ private Q_SLOTS:
                                          .categoryName.value_or(QString());
         const QString movieCategory
             = categoryOf(db.movieCategories, plainText(movie.oldCategoryId)).categoryName.value_or(QString());
-        const QString seriesCategory
-            = categoryOf(db.seriesCategories, series.oldCategoryId).categoryName.value_or(QString());
+        const QString seriesCategory = categoryOf(db.seriesCategories, plainText(series.oldCategoryId))
+                                           .categoryName.value_or(QString());
 
         LiveTVScreen live;
         live.setDb(&db);
@@ -411,6 +411,7 @@ private Q_SLOTS:
             return namesOf((screen.*strip)());
         };
         const QString movieName = movie.name.toString();
+        const QString seriesName = series.name.toString();
         const QList<List> lists {
             { "live categories", liveCategory,
                 [&] {
@@ -459,10 +460,10 @@ private Q_SLOTS:
                     seriesScreen.refresh();
                     return names(seriesScreen.shownCategories());
                 } },
-            { "series ALL", series.name, [&] { return seriesIn(Catalogue::kAll); } },
-            { "series FAVOURITES", series.name, [&] { return seriesIn(Catalogue::kFav); } },
-            { "series search", series.name, [&] { return seriesIn(Catalogue::kAll, series.name); } },
-            { "favourite series", series.name, [&] { return favourites(&MasterSearch::seriesFavourites); } },
+            { "series ALL", seriesName, [&] { return seriesIn(Catalogue::kAll); } },
+            { "series FAVOURITES", seriesName, [&] { return seriesIn(Catalogue::kFav); } },
+            { "series search", seriesName, [&] { return seriesIn(Catalogue::kAll, seriesName); } },
+            { "favourite series", seriesName, [&] { return favourites(&MasterSearch::seriesFavourites); } },
         };
         const auto expectShown = [&](bool shown, const char *when) {
             for (const List &l : lists) {
@@ -474,7 +475,8 @@ private Q_SLOTS:
         const auto toggleAll = [&] {
             QVERIFY(wait(db.liveHideUnhide(categoryOf(db.liveCategories, plainText(channel.oldCategoryId)))));
             QVERIFY(wait(db.movieHideUnhide(categoryOf(db.movieCategories, plainText(movie.oldCategoryId)))));
-            QVERIFY(wait(db.seriesHideUnhide(categoryOf(db.seriesCategories, series.oldCategoryId))));
+            QVERIFY(
+                wait(db.seriesHideUnhide(categoryOf(db.seriesCategories, plainText(series.oldCategoryId)))));
         };
 
         expectShown(true, "before the lock");
@@ -486,7 +488,7 @@ private Q_SLOTS:
         for (const auto &stored :
             { std::pair { QStringLiteral("LIVE_CHANNEL"), plainText(channel.oldCategoryId) },
                 std::pair { QStringLiteral("MOVIES"), plainText(movie.oldCategoryId) },
-                std::pair { QStringLiteral("SERIES"), series.oldCategoryId } }) {
+                std::pair { QStringLiteral("SERIES"), plainText(series.oldCategoryId) } }) {
             auto read = [table = stored.first, id = stored.second, account = m_account](SqliteDb &s) {
                 return s.query(
                     QStringLiteral("SELECT categoryId, isLocked FROM %1 WHERE userid=? AND oldCategoryId=?")

@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     check(waitFor(
               [&] {
                   for (const SeriesModel &s : std::as_const(db->allSeries))
-                      if (s.categoryId == DbHelper::kRecent) recordedEpisode = s.episodeName;
+                      if (s.categoryId == DbHelper::kRecent) recordedEpisode = s.episodeName.toString();
                   return !recordedEpisode.isEmpty();
               },
               15000),

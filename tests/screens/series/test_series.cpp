@@ -219,7 +219,7 @@ private Q_SLOTS:
         screen.refresh();
         QStringList names;
         for (const SeriesModel &s : screen.shownItems())
-            names << s.name;
+            names << s.name.toString();
         QCOMPARE(names, (QStringList { "Bravo", "Alpha", "Charlie" }));
         QCOMPARE(screen.items()->index(0).data(PosterRows::ProgressRole).toDouble(), -1.0);
 

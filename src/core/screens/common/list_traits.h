@@ -10,13 +10,6 @@
 // Where the list index finds each value of the catalogue records. A new kind of list adds a
 // specialisation with the same members; `shown` folds the values a row shows besides the listed ones,
 // so that a write of one of them (a heart, a resume position) changes that row of the view only.
-namespace ListTraitsDetail {
-inline const QString &text(const std::optional<QString> &v)
-{
-    static const QString empty;
-    return v ? *v : empty;
-}
-} // namespace ListTraitsDetail
 
 template<> struct ListTraits<LiveChannel>
 {
@@ -54,15 +47,16 @@ template<> struct ListTraits<MovieModel>
 
 template<> struct ListTraits<SeriesModel>
 {
-    static const QString &name(const SeriesModel &s) { return s.name; }
-    static const QString &category(const SeriesModel &s) { return ListTraitsDetail::text(s.categoryId); }
-    static const QString &realCategory(const SeriesModel &s) { return s.oldCategoryId; }
+    static QString name(const SeriesModel &s) { return s.name.toString(); }
+    static QString category(const SeriesModel &s) { return s.categoryId.toString(); }
+    static QString realCategory(const SeriesModel &s) { return s.oldCategoryId.toString(); }
     static bool locked(const SeriesModel &s) { return s.isLocked != 0; }
     static std::uint8_t marks(const SeriesModel &) { return 0; }
     static qint64 latest(const SeriesModel &s) { return s.seriesId; }
     static qint64 recentOrder(const SeriesModel &s) { return s.recentlyWatchedId; }
     static quint64 shown(const SeriesModel &s)
     {
-        return qHashMulti(0, s.isFav, s.num, s.recentwatched, s.episodelength, s.episodeName);
+        return qHashMulti(0, s.isFav, s.num, s.recentwatched, s.episodelength,
+            qHashBits(s.episodeName.utf8().data(), s.episodeName.utf8().size()));
     }
 };

@@ -82,7 +82,7 @@ QVariant itemData(const SeriesModel &s, int role)
     const bool recent = s.categoryId.value_or(QString()) == ListIndexCore::kRecent;
     switch (role) {
     case NameRole:
-        return recent ? s.episodeName : s.name;
+        return (recent ? s.episodeName : s.name).toString();
     case CategoryIdRole:
         return s.categoryId.value_or(QString());
     case IconRole:

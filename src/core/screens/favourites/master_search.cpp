@@ -50,7 +50,7 @@ MasterSearch::MasterSearch(QObject *parent)
           kRoles,
           [this](int at, int role) -> QVariant {
               const SeriesModel &s = m_series.at(at);
-              if (role == NameRole) return s.name;
+              if (role == NameRole) return s.name.toString();
               if (role == IconRole) return s.cover.value_or(QString());
               if (role == RatingRole) return s.rating.value_or(QString());
               return {};

@@ -67,7 +67,7 @@ template<typename Text> QString textOf(const std::optional<SeriesModel> &s, cons
 QString SeriesInformationScreen::name() const
 {
     const auto s = series();
-    return s ? s->name : QString();
+    return s ? s->name.toString() : QString();
 }
 
 QString SeriesInformationScreen::cover() const
