@@ -131,9 +131,11 @@ int main(int argc, char **argv)
     if (!QTest::qWaitFor([&] { return db->playing() && db->epgRows.size() == kProgrammes; }, 120000))
         return fail("the first channel did not play with the guide loaded");
     step(t, "live screen playing its first channel, the guide loaded");
-    // A few seconds of playing: the player's buffers filled, released lists freed on their pool threads.
-    UiHarness::settle(5000);
-    step(t, "after five seconds of playing");
+    // Ten seconds of playing, as a viewer settles in: the player's buffers filled, released lists freed on
+    // their pool threads, and the heap they left handed back to the system (which the program does once
+    // five seconds passed with no screen opened and nothing released).
+    UiHarness::settle(10000);
+    step(t, "after ten seconds of playing");
 
     const double resident = statusMb("VmRSS:");
     std::printf("whole program with %d live channels (%lld loaded), %d movies (%lld), %d series (%lld) and "

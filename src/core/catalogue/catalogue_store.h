@@ -32,13 +32,13 @@ qsizetype count(SqliteDb &db, const QString &table, const QString &accountKey, b
 
 // A record kind that reads itself from a statement (big catalogues): no row maps in between.
 template<typename Record>
-concept StatementRecord = requires(const SqlStatement &st, SqlTexts &texts)
+concept StatementRecord = requires(const SqlStatement &st)
 {
     {
         Record::columns()
         } -> std::convertible_to<QString>;
     {
-        Record::fromStatement(st, texts)
+        Record::fromStatement(st)
         } -> std::same_as<Record>;
 };
 
@@ -58,9 +58,8 @@ QList<Record> readRecords(SqliteDb &db, const QString &table, const QString &acc
         // Counting costs a scan of the whole table; worth it for a catalogue, not for its few copies.
         if (!copiesOnly) out.reserve(withRoomForCopies(count(db, table, accountKey, copiesOnly)));
         const auto st = select(db, Record::columns(), table, accountKey, copiesOnly);
-        SqlTexts texts;
         while (st->next())
-            out.append(Record::fromStatement(*st, texts));
+            out.append(Record::fromStatement(*st));
     } else {
         for (const SqlRow &row : query(db, table, accountKey, copiesOnly))
             out.append(Record::fromMap(row));
@@ -107,9 +106,8 @@ QCoro::Task<QList<Record>> readFirst(DbConnection &connection, QString accountKe
         SqlStatement st(db.handle(), sql);
         st.bindAll(binds);
         QList<Record> out;
-        SqlTexts texts;
         while (st.next())
-            out.append(Record::fromStatement(st, texts));
+            out.append(Record::fromStatement(st));
         return out;
     });
     co_return co_await job;

@@ -121,31 +121,16 @@ double SqlStatement::columnReal(int i) const
     return sqlite3_column_double(m_stmt, i);
 }
 
-QString SqlStatement::columnText(int i, SqlTexts *shared) const
+QString SqlStatement::columnText(int i) const
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-    const int size = sqlite3_column_bytes(m_stmt, i);
-    if (shared) return shared->get(std::string_view(text ? text : "", size_t(size)));
-    return QString::fromUtf8(text, size);
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, i));
 }
 
 std::string_view SqlStatement::columnUtf8(int i) const
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
     return std::string_view(text ? text : "", size_t(sqlite3_column_bytes(m_stmt, i)));
-}
-
-QString SqlTexts::get(std::string_view utf8)
-{
-    // Long or too many different texts are no repeats worth keeping: converted as they come.
-    constexpr size_t kLongest = 64;
-    constexpr size_t kMost = 4096;
-    if (utf8.size() > kLongest) return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    const auto found = m_seen.find(utf8);
-    if (found != m_seen.end()) return found->second;
-    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    if (m_seen.size() < kMost) m_seen.emplace(std::string(utf8), text);
-    return text;
 }
 
 void SqlStatement::reset()

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -84,22 +83,6 @@ private:
     QVariantList m_values;
 };
 
-// Texts that repeat across the rows of one read (account keys, category ids, file extensions): each is
-// converted once and shared by every record that holds it, instead of one allocation per row.
-class SqlTexts
-{
-public:
-    [[nodiscard]] QString get(std::string_view utf8);
-
-private:
-    struct Hash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
-};
-
 // A prepared statement. Bind by position (1-based in SQLite; here 0-based for convenience).
 class SqlStatement
 {
@@ -124,7 +107,7 @@ public:
     [[nodiscard]] int columnType(int i) const;
     [[nodiscard]] qint64 columnInt(int i) const;
     [[nodiscard]] double columnReal(int i) const;
-    [[nodiscard]] QString columnText(int i, SqlTexts *shared = nullptr) const;
+    [[nodiscard]] QString columnText(int i) const;
     // The column's text as SQLite holds it (UTF-8), valid until the next step or reset.
     [[nodiscard]] std::string_view columnUtf8(int i) const;
     [[nodiscard]] int columnCount() const;

@@ -69,10 +69,10 @@ OptInt optInt(const SqlRow &row, const char *column)
 
 // A statement's column with the storage class its table declares is read straight; any other goes through
 // the QVariant conversions of the map readers, so both readers agree on every stored value.
-std::optional<QString> stText(const SqlStatement &st, int i, SqlTexts *shared)
+std::optional<QString> stText(const SqlStatement &st, int i)
 {
     const int type = st.columnType(i);
-    if (type == SQLITE_TEXT) return st.columnText(i, shared);
+    if (type == SQLITE_TEXT) return st.columnText(i);
     if (type == SQLITE_NULL) return std::nullopt;
     return rowText(st.column(i));
 }
@@ -102,19 +102,25 @@ PackedText sharedPacked(const std::optional<QString> &text)
 
 PackedText stSharedPacked(const SqlStatement &st, int i)
 {
-    if (st.columnType(i) != SQLITE_TEXT) return sharedPacked(stText(st, i, nullptr));
+    if (st.columnType(i) != SQLITE_TEXT) return sharedPacked(stText(st, i));
     const std::string_view utf8 = st.columnUtf8(i);
     thread_local PackedText last;
     if (!last || last.utf8() != utf8) last = PackedText::fromUtf8(utf8);
     return last;
 }
 
-// A text that repeats over a list (a category id): one block for each value, as SqlTexts does for QStrings.
+// A text that repeats over a list (a category id, a rating): one block for each value. Each thread keeps
+// the values it met last.
 PackedText internPacked(std::string_view utf8)
 {
-    thread_local std::unordered_map<std::string, PackedText> seen;
-    if (const auto it = seen.find(std::string(utf8)); it != seen.end()) return it->second;
-    if (seen.size() >= 4096) seen.clear(); // a list of unique values: stop keeping them
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>()(v); }
+    };
+    thread_local std::unordered_map<std::string, PackedText, Hash, std::equal_to<>> seen;
+    if (const auto it = seen.find(utf8); it != seen.end()) return it->second;
+    if (seen.size() >= 4096) seen.clear(); // a column of unique values: stop keeping them
     return seen.emplace(std::string(utf8), PackedText::fromUtf8(utf8)).first->second;
 }
 
@@ -125,7 +131,7 @@ PackedText internPacked(const std::optional<QString> &text)
 
 PackedText stInternPacked(const SqlStatement &st, int i)
 {
-    if (st.columnType(i) != SQLITE_TEXT) return internPacked(stText(st, i, nullptr));
+    if (st.columnType(i) != SQLITE_TEXT) return internPacked(stText(st, i));
     return internPacked(st.columnUtf8(i));
 }
 
@@ -141,13 +147,6 @@ PackedText stReqPacked(
 PackedText orIfAbsent(PackedText t, const QString &fallback)
 {
     return t ? t : PackedText(fallback);
-}
-
-QString stReqText(const SqlStatement &st, int i, const char *column, SqlTexts *shared = nullptr)
-{
-    auto v = stText(st, i, shared);
-    if (!v) fail(QStringLiteral("column %1 has no value").arg(QLatin1String(column)));
-    return std::move(*v);
 }
 
 std::optional<qint64> stInt(const SqlStatement &st, int i)
@@ -469,7 +468,7 @@ QString LiveChannel::columns()
                           "oldCategoryId,isFav,isLocked,recentlyWatchedId");
 }
 
-LiveChannel LiveChannel::fromStatement(const SqlStatement &st, SqlTexts &texts)
+LiveChannel LiveChannel::fromStatement(const SqlStatement &st)
 {
     LiveChannel c;
     c.id = stInt(st, 0);
@@ -482,8 +481,7 @@ LiveChannel LiveChannel::fromStatement(const SqlStatement &st, SqlTexts &texts)
     c.tvArchive = stInt(st, 7);
     // Category ids repeat for every channel of a category: shared, like the account.
     c.categoryId = stInternPacked(st, 8);
-    c.oldCategoryId = stInternPacked(st, 9);
-    if (!c.oldCategoryId) fail(QStringLiteral("column oldCategoryId has no value"));
+    c.oldCategoryId = stReqPacked(st, 9, "oldCategoryId", stInternPacked);
     c.isFav = stReqInt(st, 10, "isFav");
     c.isLocked = stReqInt(st, 11, "isLocked");
     c.recentlyWatchedId = stReqInt(st, 12, "recentlyWatchedId");
@@ -565,7 +563,7 @@ QString MovieModel::columns()
                           "containerExtension,isFav,isLocked,recentlyWatchedId,recentlyWatched,movielength");
 }
 
-MovieModel MovieModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
+MovieModel MovieModel::fromStatement(const SqlStatement &st)
 {
     MovieModel mv;
     mv.id = stInt(st, 0);
@@ -677,7 +675,7 @@ QString SeriesModel::columns()
                           "episodeName,recentwatched,episodelength,recentlyWatchedId");
 }
 
-SeriesModel SeriesModel::fromStatement(const SqlStatement &st, SqlTexts &texts)
+SeriesModel SeriesModel::fromStatement(const SqlStatement &st)
 {
     SeriesModel s;
     s.id = stInt(st, 0);

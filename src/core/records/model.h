@@ -194,7 +194,7 @@ struct LiveChannel
     // The same from a statement selecting `columns()` in that order (200,000 channels: no map and no
     // QVariant per value).
     static QString columns();
-    static LiveChannel fromStatement(const SqlStatement &st, SqlTexts &texts);
+    static LiveChannel fromStatement(const SqlStatement &st);
     // From a "get_live_streams" object; nullopt when the object cannot be used (no stream id).
     static std::optional<LiveChannel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<LiveChannel> fromJson(const JsonFields &o, const QString &userid);
@@ -227,7 +227,7 @@ struct MovieModel
     // The same from a statement selecting `columns()` in that order, with no map and no QVariant per
     // value on the common path: a catalogue of 100,000 movies is read this way.
     static QString columns();
-    static MovieModel fromStatement(const SqlStatement &st, SqlTexts &texts);
+    static MovieModel fromStatement(const SqlStatement &st);
     // nullopt for an object that cannot be used (name null or absent, no stream id).
     static std::optional<MovieModel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<MovieModel> fromJson(const JsonFields &o, const QString &userid);
@@ -266,7 +266,7 @@ struct SeriesModel
     static SeriesModel fromMap(const SqlRow &row);
     // The same from a statement selecting `columns()` in that order (big catalogues).
     static QString columns();
-    static SeriesModel fromStatement(const SqlStatement &st, SqlTexts &texts);
+    static SeriesModel fromStatement(const SqlStatement &st);
     // nullopt for an object that cannot be used (name null or absent, no series id).
     static std::optional<SeriesModel> fromJson(const QJsonObject &o, const QString &userid);
     static std::optional<SeriesModel> fromJson(const JsonFields &o, const QString &userid);
