@@ -1,6 +1,7 @@
 #include "util/memory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -9,9 +10,13 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kQuietMs = 5000;
+// Asked again and again (channels zapped one after another), it still runs this often.
+constexpr qint64 kLongestWaitMs = 15000;
 
 void handBack()
 {
@@ -31,14 +36,18 @@ void Memory::handBackSoon()
         app,
         [] {
             static QPointer<QTimer> quiet; // gone with the application object
+            static QElapsedTimer waiting; // since the first ask the hand-back has not answered
             if (!quiet) {
                 quiet = new QTimer(QCoreApplication::instance());
                 quiet->setSingleShot(true);
-                quiet->setInterval(kQuietMs);
-                QObject::connect(
-                    quiet, &QTimer::timeout, [] { QThreadPool::globalInstance()->start(handBack); });
+                QObject::connect(quiet, &QTimer::timeout, [] {
+                    waiting.invalidate();
+                    QThreadPool::globalInstance()->start(handBack);
+                });
             }
-            quiet->start();
+            if (!waiting.isValid()) waiting.start();
+            quiet->start(
+                int(std::min<qint64>(kQuietMs, std::max<qint64>(0, kLongestWaitMs - waiting.elapsed()))));
         },
         Qt::AutoConnection);
 }

@@ -7,8 +7,9 @@ namespace Memory {
 // back each reload would leave the program that much larger. Handing it back walks every arena under
 // its lock, the user-interface thread's too: with a provider's catalogue loaded that held the thread's
 // allocations up for 50 ms and more. So it runs once nothing asked for it for five seconds (a screen
-// being opened asks again and again), on a pool thread. Callable from any thread; without an
-// application object it does nothing.
+// being opened asks again and again), at the latest fifteen seconds after the first ask (channels zapped
+// one after another never leave five quiet seconds), on a pool thread. Callable from any thread; without
+// an application object it does nothing.
 void handBackSoon();
 
 } // namespace Memory
