@@ -86,8 +86,9 @@ PackedText stPacked(const SqlStatement &st, int i)
     return rowText(st.column(i));
 }
 
-// A text every record of a list carries alike (the account): one block for all of them, as the one
-// QString they shared. Each thread keeps the last one it packed.
+// A text every record of a list carries alike (the account), given as a QString: one block for all of
+// them, as the one QString they shared. Each thread keeps the last one it packed. (Read from a statement,
+// the account is interned with the other repeated texts: that costs no conversion.)
 PackedText sharedPacked(const std::optional<QString> &text)
 {
     if (!text) return std::nullopt;
@@ -97,15 +98,6 @@ PackedText sharedPacked(const std::optional<QString> &text)
         lastText = *text;
         last = PackedText(*text);
     }
-    return last;
-}
-
-PackedText stSharedPacked(const SqlStatement &st, int i)
-{
-    if (st.columnType(i) != SQLITE_TEXT) return sharedPacked(stText(st, i));
-    const std::string_view utf8 = st.columnUtf8(i);
-    thread_local PackedText last;
-    if (!last || last.utf8() != utf8) last = PackedText::fromUtf8(utf8);
     return last;
 }
 
@@ -472,7 +464,7 @@ LiveChannel LiveChannel::fromStatement(const SqlStatement &st)
 {
     LiveChannel c;
     c.id = stInt(st, 0);
-    c.userid = stSharedPacked(st, 1);
+    c.userid = stInternPacked(st, 1);
     c.num = stInt(st, 2);
     c.name = stPacked(st, 3);
     c.streamId = stInt(st, 4);
@@ -567,7 +559,7 @@ MovieModel MovieModel::fromStatement(const SqlStatement &st)
 {
     MovieModel mv;
     mv.id = stInt(st, 0);
-    mv.userid = stReqPacked(st, 1, "userid", stSharedPacked);
+    mv.userid = stReqPacked(st, 1, "userid", stInternPacked);
     mv.num = stReqInt(st, 2, "num");
     mv.name = stReqPacked(st, 3, "name", stPacked);
     mv.streamId = stReqInt(st, 4, "streamId");
@@ -679,7 +671,7 @@ SeriesModel SeriesModel::fromStatement(const SqlStatement &st)
 {
     SeriesModel s;
     s.id = stInt(st, 0);
-    s.userid = stReqPacked(st, 1, "userid", stSharedPacked);
+    s.userid = stReqPacked(st, 1, "userid", stInternPacked);
     s.num = stReqInt(st, 2, "num");
     s.name = stReqPacked(st, 3, "name", stPacked);
     s.seriesId = stReqInt(st, 4, "seriesId");

@@ -182,11 +182,7 @@ void ListIndexCore::rebuild(const ListRowReader &rows)
     const auto reserve = [room](auto &...values) { (values.reserve(room), ...); };
     reserve(m_nameDigest, m_lower, m_flags, m_marks, m_latest, m_recent, m_cat, m_realCat, m_shown, m_serial);
     m_nameDigest.assign(n, 0);
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        units += std::size_t(rows.at(qsizetype(i)).name.size());
-    m_lower.clear(n);
-    m_lower.reserveUnits(units + units / 64);
+    m_lower.clear(n); // keeps the block of the last build for this one
     m_flags.assign(n, 0);
     m_marks.assign(n, 0);
     m_latest.assign(n, 0);

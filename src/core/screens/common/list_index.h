@@ -182,7 +182,6 @@ private:
             return QStringView(m_units.data() + s.begin, qsizetype(s.length));
         }
         void reserve(std::size_t rows) { m_at.reserve(rows); }
-        void reserveUnits(std::size_t units) { m_units.reserve(units); }
         void clear(std::size_t rows)
         {
             m_units.clear();
