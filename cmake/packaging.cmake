@@ -32,7 +32,6 @@ set(ZENTORA_RUNTIME_PACKAGES
   qml6-module-qtquick-layouts
   qml6-module-qtquick-shapes
   qml6-module-qtquick-window
-  qml6-module-qt5compat-graphicaleffects
   # the SVG image and icon plugins (the window icon)
   libqt6svg6
   # libmpv, opened when the first player needs it rather than linked

@@ -15,6 +15,7 @@
 #include "state/database_helper.h"
 #include "stored_data.h"
 #include "test_environment.h"
+#include "util/memory.h"
 #include "util/redact.h"
 
 #include "../../src/app/startup.h"
@@ -41,6 +42,7 @@ const char *const kChildVariable = "ZENTORA_BENCH_START_CHILD";
 // main's steps, then "drawn" once a frame taken with the dashboard current has been swapped.
 int child(int argc, char **argv)
 {
+    Memory::configureAllocator();
     PlayerEngine::prepareGraphics();
     Startup::beforeApplication(argc, argv);
     QGuiApplication app(argc, argv);

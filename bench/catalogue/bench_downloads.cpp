@@ -11,6 +11,7 @@
 #include "net/player_api.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -228,6 +229,8 @@ Run ours(Kind k)
 
 int main(int argc, char **argv)
 {
+    // The program's allocator settings, as main has them.
+    Memory::configureAllocator();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

@@ -16,6 +16,7 @@
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
 #include "state/epg_downloader.h"
+#include "util/memory.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -329,6 +330,8 @@ void printLoad(const char *what, const Load &l)
 
 int main(int argc, char **argv)
 {
+    // The program's allocator settings, as main has them.
+    Memory::configureAllocator();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

@@ -9,6 +9,7 @@
 #include "screens/live/live_tv_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 #include "wait.h"
 
 #include <QCoreApplication>
@@ -178,6 +179,8 @@ void opening(int channels)
 
 int main(int argc, char **argv)
 {
+    // The program's allocator settings, as main has them.
+    Memory::configureAllocator();
     QCoreApplication app(argc, argv);
     lists(30000);
     lists(200000);

@@ -7,6 +7,7 @@
 #include "screens/movies/movies_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 #include "wait.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,8 @@ void opening()
 
 int main(int argc, char **argv)
 {
+    // The program's allocator settings, as main has them.
+    Memory::configureAllocator();
     QCoreApplication app(argc, argv);
     lists(100000);
     opening();

@@ -6,6 +6,7 @@
 #include "screens/movies/movies_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 #include "wait.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 
 int main(int argc, char **argv)
 {
+    // The program's allocator settings, as main has them.
+    Memory::configureAllocator();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     DbHelper::setDatabasePath(dir.filePath(QStringLiteral("bench.db")));

@@ -11,6 +11,7 @@
 #include "engine/video_surface.h"
 #include "engine/video_view.h"
 #include "test_environment.h"
+#include "util/memory.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -37,6 +38,7 @@ namespace bench {
 inline void prepareProcess()
 {
     TestEnvironment::isolate();
+    Memory::configureAllocator();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 

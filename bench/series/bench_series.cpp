@@ -8,6 +8,7 @@
 #include "screens/series/series_screen.h"
 #include "session/global_methods_variables.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 #include "wait.h"
 
 #include <QCoreApplication>
@@ -167,6 +168,8 @@ void longShow(int seasons, int episodes)
 
 int main(int argc, char **argv)
 {
+    // The program's allocator settings, as main has them.
+    Memory::configureAllocator();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     DbHelper::setDatabasePath(dir.filePath(QStringLiteral("bench.db")));

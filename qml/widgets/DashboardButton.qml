@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Zentora.Core 1.0
 
 // A section tile, 200 by 220: the picture as its rounded background, the title in white bold with a
@@ -22,24 +21,12 @@ AbstractButton {
     Behavior on scale { NumberAnimation { duration: 90 } }
 
     background: Item {
+        // Cropped and rounded when it loads (the "rounded" image provider), at twice the tile's size.
         Image {
-            id: picture
             anchors.fill: parent
-            source: control.imagePath
-            fillMode: Image.PreserveAspectCrop
+            sourceSize: Qt.size(control.width * 2, control.height * 2)
+            source: control.imagePath.toString() === "" ? "" : "image://rounded/20/" + control.imagePath
             smooth: true
-            visible: false
-        }
-        Rectangle {
-            id: mask
-            anchors.fill: parent
-            radius: 10
-            visible: false
-        }
-        OpacityMask {
-            anchors.fill: parent
-            source: picture
-            maskSource: mask
         }
         Rectangle {
             anchors.fill: parent
@@ -54,20 +41,29 @@ AbstractButton {
         Column {
             anchors.centerIn: parent
             spacing: 15
-            Text {
-                id: titleText
+            Item {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: control.title
-                color: "white"
-                font.pixelSize: 25
-                font.bold: true
-                layer.enabled: true
-                layer.effect: DropShadow {
-                    color: "black"
-                    radius: 6
-                    samples: 13
-                    horizontalOffset: 1
-                    verticalOffset: 2
+                width: titleText.implicitWidth
+                height: titleText.implicitHeight
+                // The shadow: black copies under the title, the nearer one darker (a blur would need an
+                // effect layer per tile).
+                Repeater {
+                    model: [ { x: 1, y: 2, o: 0.75 }, { x: 2, y: 3, o: 0.35 }, { x: 0, y: 1, o: 0.35 } ]
+                    Text {
+                        x: modelData.x
+                        y: modelData.y
+                        text: control.title
+                        color: "black"
+                        opacity: modelData.o
+                        font: titleText.font
+                    }
+                }
+                Text {
+                    id: titleText
+                    text: control.title
+                    color: "white"
+                    font.pixelSize: 25
+                    font.bold: true
                 }
             }
             TintedImage {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Zentora.Core 1.0
 
 // The message bar at the bottom of the window: a red box with a message icon and the text on one line,
@@ -40,13 +39,17 @@ Item {
         onTriggered: bar.hide()
     }
 
-    DropShadow {
-        anchors.fill: box
-        source: box
-        color: Qt.rgba(0, 0, 0, 0.6)
-        radius: 8
-        samples: 17
-        verticalOffset: 2
+    // The shadow: dark boxes under the bar, each wider and fainter (a blur would need an effect layer).
+    Repeater {
+        model: [ { grow: 4, o: 0.12 }, { grow: 2, o: 0.2 }, { grow: 0, o: 0.3 } ]
+        Rectangle {
+            x: box.x - modelData.grow
+            y: box.y + 2 - modelData.grow
+            width: box.width + 2 * modelData.grow
+            height: box.height + 2 * modelData.grow
+            radius: box.radius + modelData.grow
+            color: Qt.rgba(0, 0, 0, modelData.o)
+        }
     }
     Rectangle {
         id: box

@@ -9,6 +9,7 @@
 #include "session/global_methods_variables.h"
 #include "startup.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 #include "util/redact.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,7 @@
 
 int main(int argc, char *argv[])
 {
+    Memory::configureAllocator();
     PlayerEngine::prepareGraphics();
     Startup::beforeApplication(argc, argv);
     QGuiApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "playback/player_qml.h"
 #include "screens/qml_registration.h"
 #include "state/database_helper.h"
+#include "util/memory.h"
 #include "util/redact.h"
 #include "wait.h"
 
@@ -45,6 +46,7 @@ QObject *pick(const QList<QObject *> &hits)
 
 void UiHarness::prepareGraphics()
 {
+    Memory::configureAllocator();
     PlayerEngine::prepareGraphics();
 }
 

@@ -25,7 +25,8 @@ struct UserModel;
 class UiHarness
 {
 public:
-    // Once per process, before the application object: the graphics API the app uses.
+    // Once per process, before the application object: the allocator's settings and the graphics API the
+    // app uses.
     static void prepareGraphics();
     // Once per process, after the application object: the steps of main (the shared state, the engine,
     // the QML registrations).

@@ -21,5 +21,6 @@ void prepareEngine(QQmlEngine *engine)
     static PictureNetworkFactory factory; // outlives every engine: it is never unset
     engine->setNetworkAccessManagerFactory(&factory);
     engine->addImageProvider(QLatin1String(TintedImageProvider::kName), new TintedImageProvider);
+    engine->addImageProvider(QLatin1String(RoundedImageProvider::kName), new RoundedImageProvider);
 }
 } // namespace ZentoraQml

@@ -27,6 +27,15 @@ void handBack()
 
 } // namespace
 
+void Memory::configureAllocator()
+{
+#if defined(__GLIBC__)
+    // Twice glibc's starting value (a picture's or a parse buffer's size stays in the arenas); setting it
+    // turns the raising off.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void Memory::handBackSoon()
 {
     QCoreApplication *app = QCoreApplication::instance();

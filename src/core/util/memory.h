@@ -2,6 +2,13 @@
 
 namespace Memory {
 
+// Before the first thread: big blocks (a list's records, a guide's arrays, a parse's buffers) always get
+// pages of their own, handed back whole when freed. glibc otherwise raises its threshold for that to the
+// size of each big block freed, up to 32 MB, so that later lists and guides landed inside the arenas,
+// between small long-lived allocations, and the holes they left when freed stayed resident: some 50 MB
+// of a program with a provider's full catalogue loaded.
+void configureAllocator();
+
 // After tens of megabytes were freed (a catalogue list, a guide, a player, the work of opening a
 // screen): glibc keeps freed heap for reuse in the arena of the thread that freed it, so without a hand
 // back each reload would leave the program that much larger. Handing it back walks every arena under

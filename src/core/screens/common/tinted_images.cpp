@@ -2,6 +2,7 @@
 
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QQmlFile>
 #include <QUrl>
 
@@ -52,5 +53,42 @@ QImage TintedImageProvider::tinted(const QImage &picture, const QColor &tint)
             line[x] = qRgba(mix(qRed(p), tr), mix(qGreen(p), tg), mix(qBlue(p), tb), a);
         }
     }
+    return out;
+}
+
+RoundedImageProvider::RoundedImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{ }
+
+QImage RoundedImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    const qreal radius = std::max(0.0, id.left(slash).toDouble());
+    const QString path = slash < 0 ? QString() : QQmlFile::urlToLocalFileOrQrc(QUrl(id.mid(slash + 1)));
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    const QSize box = requestedSize.width() > 0 && requestedSize.height() > 0 ? requestedSize : full;
+    if (full.isValid() && box.isValid())
+        reader.setScaledSize(full.scaled(box, Qt::KeepAspectRatioByExpanding));
+    const QImage picture = reader.read();
+    if (picture.isNull() || !box.isValid()) {
+        qCWarning(lcTint) << "no rounded picture for" << id << reader.errorString();
+        if (size) *size = QSize();
+        return {};
+    }
+    QImage out(box, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Filled as a brush: the edges of a filled shape are antialiased, those of a clip are not.
+    QBrush brush(picture);
+    brush.setTransform(QTransform::fromTranslate(
+        (box.width() - picture.width()) / 2.0, (box.height() - picture.height()) / 2.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(box)), radius, radius);
+    painter.end();
+    if (size) *size = box;
     return out;
 }

@@ -25,3 +25,18 @@ public:
     // pixel keeps its alpha.
     [[nodiscard]] static QImage tinted(const QImage &picture, const QColor &tint);
 };
+
+// Pictures cut to a rounded box, for the dashboard's tiles: the picture fills the box asked for (an
+// Image's sourceSize) keeping its proportions, cropped about its centre, with corners of the given
+// radius in pixels of that box made transparent. Done once when the picture loads, like the tint, instead
+// of by a mask effect and the layer it draws into.
+//
+// QML asks for "image://rounded/<radius>/<picture url>".
+class RoundedImageProvider : public QQuickImageProvider
+{
+public:
+    static constexpr const char *kName = "rounded";
+
+    RoundedImageProvider();
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+};
