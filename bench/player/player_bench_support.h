@@ -150,7 +150,10 @@ struct MpvProgram
             QStringLiteral("--load-stats-overlay=no"), QStringLiteral("--load-osd-console=no"),
             // The scalers our players pin: a newer mpv default must not change the comparison.
             QStringLiteral("--scale=bilinear"), QStringLiteral("--dscale=bilinear"),
-            QStringLiteral("--cscale=bilinear"), QStringLiteral("--input-ipc-server=") + socketPath };
+            QStringLiteral("--cscale=bilinear"),
+            // The decoder's threads, as our players have them.
+            QStringLiteral("--vd-lavc-threads=%1").arg(MpvPlayer::decoderThreads()),
+            QStringLiteral("--input-ipc-server=") + socketPath };
         if (PlayerEngine::headless())
             args += { QStringLiteral("--ao=null"), QStringLiteral("--hwdec=no"),
                 QStringLiteral("--gpu-hwdec-interop=no") };

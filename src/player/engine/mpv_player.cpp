@@ -7,7 +7,9 @@
 #include <mpv/client.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -124,6 +126,7 @@ mpv_handle *makeCore(bool video)
     opt("background", "#FF000000");
     opt("video-align-x", "0");
     opt("video-align-y", "0");
+    opt("vd-lavc-threads", QByteArray::number(MpvPlayer::decoderThreads()).constData());
     opt("scale", "bilinear");
     opt("dscale", "bilinear");
     opt("cscale", "bilinear");
@@ -223,6 +226,11 @@ MpvPlayer::MpvPlayer(const Options &options, QObject *parent)
 MpvPlayer::~MpvPlayer()
 {
     dispose();
+}
+
+int MpvPlayer::decoderThreads()
+{
+    return std::clamp(QThread::idealThreadCount() + 1, 1, 4);
 }
 
 void MpvPlayer::prepareSpare()
