@@ -33,6 +33,10 @@ void Memory::configureAllocator()
     // Twice glibc's starting value (a picture's or a parse buffer's size stays in the arenas); setting it
     // turns the raising off.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // At most eight arenas: glibc's eight per core gave each thread of a many-core machine's pools, decoder
+    // and renderer an arena of its own, each keeping its own free room. Four made the guide's pipeline
+    // threads wait for each other's allocations.
+    mallopt(M_ARENA_MAX, 8);
 #endif
 }
 

@@ -6,7 +6,7 @@ namespace Memory {
 // pages of their own, handed back whole when freed. glibc otherwise raises its threshold for that to the
 // size of each big block freed, up to 32 MB, so that later lists and guides landed inside the arenas,
 // between small long-lived allocations, and the holes they left when freed stayed resident: some 50 MB
-// of a program with a provider's full catalogue loaded.
+// of a program with a provider's full catalogue loaded. And the threads share at most eight arenas.
 void configureAllocator();
 
 // After tens of megabytes were freed (a catalogue list, a guide, a player, the work of opening a
