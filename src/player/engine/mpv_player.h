@@ -75,7 +75,7 @@ public:
     // Whether a made core waits for the next player (for tests).
     [[nodiscard]] static bool spareReady();
     // The decoder's threads: one more than the processor's cores, as mpv chooses, but at most four. Each
-    // frame thread holds pictures of its own, some 4 MB at 720p: mpv's choice on a 16-core machine held
+    // frame thread holds pictures of its own, some 4 MB at 720p: mpv's choice on a 15-core machine held
     // 50 MB more than four threads do, which keep up with the 1080p H.264 of live channels and films.
     [[nodiscard]] static int decoderThreads();
 

@@ -6,7 +6,20 @@
 #include <QQmlFile>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcTint, "zentora.images")
+
+namespace {
+// An id of "<setting>/<picture url>": the setting, and the picture's file or qrc path.
+std::pair<QString, QString> settingAndPath(const QString &id)
+{
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    if (slash < 0) return { id, QString() };
+    return { id.left(slash), QQmlFile::urlToLocalFileOrQrc(QUrl(id.mid(slash + 1))) };
+}
+} // namespace
 
 TintedImageProvider::TintedImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
@@ -14,9 +27,8 @@ TintedImageProvider::TintedImageProvider()
 
 QImage TintedImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const qsizetype slash = id.indexOf(QLatin1Char('/'));
-    const QColor tint = QColor::fromString(QLatin1Char('#') + id.left(slash));
-    const QString path = slash < 0 ? QString() : QQmlFile::urlToLocalFileOrQrc(QUrl(id.mid(slash + 1)));
+    const auto [setting, path] = settingAndPath(id);
+    const QColor tint = QColor::fromString(QLatin1Char('#') + setting);
     QImageReader reader(path);
     const QSize full = reader.size();
     if (full.isValid() && (requestedSize.width() > 0 || requestedSize.height() > 0)) {
@@ -62,9 +74,8 @@ RoundedImageProvider::RoundedImageProvider()
 
 QImage RoundedImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
-    const qsizetype slash = id.indexOf(QLatin1Char('/'));
-    const qreal radius = std::max(0.0, id.left(slash).toDouble());
-    const QString path = slash < 0 ? QString() : QQmlFile::urlToLocalFileOrQrc(QUrl(id.mid(slash + 1)));
+    const auto [setting, path] = settingAndPath(id);
+    const qreal radius = std::max(0.0, setting.toDouble());
     QImageReader reader(path);
     const QSize full = reader.size();
     const QSize box = requestedSize.width() > 0 && requestedSize.height() > 0 ? requestedSize : full;
