@@ -415,6 +415,17 @@ private Q_SLOTS:
                                               QStringLiteral("p")),
                      12),
             QStringLiteral("http://h/live/u/p/12.ts"));
+        // A server typed with a "/" (or several) at its end builds the same addresses.
+        for (const QString &typed : { QStringLiteral("http://h:1/"), QStringLiteral("http://h:1//") }) {
+            const QString user = QStringLiteral("u"), pass = QStringLiteral("p");
+            QCOMPARE(PlayerApi::apiText(typed, user, pass),
+                QStringLiteral("http://h:1/player_api.php?username=u&password=p"));
+            QCOMPARE(PlayerApi::epgUrlText(typed, user, pass),
+                QStringLiteral("http://h:1/xmltv.php?username=u&password=p"));
+            QCOMPARE(PlayerApi::liveBase(typed, user, pass), QStringLiteral("http://h:1/live/u/p/"));
+            QCOMPARE(PlayerApi::movieBase(typed, user, pass), QStringLiteral("http://h:1/movie/u/p/"));
+            QCOMPARE(PlayerApi::seriesBase(typed, user, pass), QStringLiteral("http://h:1/series/u/p/"));
+        }
         QCOMPARE(Redact::text(QStringLiteral("GET http://h/live/u/p4ss/12.ts and "
                                              "http://h/player_api.php?username=u&password=p4ss&action=x")),
             QStringLiteral("GET http://h/live/u/***/12.ts and "

@@ -8,9 +8,22 @@ QString encodeCredential(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+namespace {
+// The server address as the addresses below start with it: without the "/" a user may have typed at
+// its end (the account keeps the address as typed), which made every stream address "//live/..." and
+// servers answer those with 404.
+QString root(const QString &server)
+{
+    qsizetype n = server.size();
+    while (n > 0 && server.at(n - 1) == QLatin1Char('/'))
+        --n;
+    return server.left(n);
+}
+} // namespace
+
 QString apiText(const QString &server, const QString &user, const QString &pass)
 {
-    return server + QStringLiteral("/player_api.php?username=") + encodeCredential(user)
+    return root(server) + QStringLiteral("/player_api.php?username=") + encodeCredential(user)
         + QStringLiteral("&password=") + encodeCredential(pass);
 }
 
@@ -50,14 +63,14 @@ QUrl simpleDataTableUrl(const QString &server, const QString &user, const QStrin
 
 QString epgUrlText(const QString &server, const QString &user, const QString &pass)
 {
-    return server + QStringLiteral("/xmltv.php?username=") + encodeCredential(user)
+    return root(server) + QStringLiteral("/xmltv.php?username=") + encodeCredential(user)
         + QStringLiteral("&password=") + encodeCredential(pass);
 }
 
 static QString base(const QString &server, const QString &kind, const QString &user, const QString &pass)
 {
-    return server + QLatin1Char('/') + kind + QLatin1Char('/') + encodeCredential(user) + QLatin1Char('/')
-        + encodeCredential(pass) + QLatin1Char('/');
+    return root(server) + QLatin1Char('/') + kind + QLatin1Char('/') + encodeCredential(user)
+        + QLatin1Char('/') + encodeCredential(pass) + QLatin1Char('/');
 }
 
 QString liveBase(const QString &server, const QString &user, const QString &pass)
