@@ -338,8 +338,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("ZENTORA_NO_KEYCHAIN", "1");
     QCoreApplication app(argc, argv);
-    // --no-1gb leaves the 1 GB guide out; --load-only measures only the guide loads (for profiling them).
+    // --no-1gb leaves the 1 GB guide out; --load-only measures only the guide loads, --only-1gb only the
+    // 1 GB guide (for profiling them).
     const bool loadOnly = app.arguments().contains(QStringLiteral("--load-only"));
+    const bool onlyBig = app.arguments().contains(QStringLiteral("--only-1gb"));
     const bool skipBig = loadOnly || app.arguments().contains(QStringLiteral("--no-1gb"));
     std::printf(
         "longest gap of a 10 ms timer on the idle UI thread (machine baseline): %.1f ms\n", idleStallMs());
@@ -350,7 +352,7 @@ int main(int argc, char **argv)
     int file = 0;
     auto fresh = [&] { return home.path() + QStringLiteral("/db-%1.db").arg(++file); };
 
-    {
+    if (!onlyBig) {
         Server server({ "--live", "2000", "--programmes", "1000000" });
         const QString plainUrl = server.baseUrl() + QStringLiteral("/xmltv.php?username=demo&password=demo");
         QString lastFile, lastRefFile;

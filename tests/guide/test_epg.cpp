@@ -624,6 +624,113 @@ private Q_SLOTS:
         QCOMPARE(l.loaded.size(), programmes);
     }
 
+    // Times and channels are held in narrow columns while they fit: whole seconds within decades of each
+    // other, at most 65,536 channels. A time with milliseconds, a guide reaching across centuries and one
+    // with more channels widen them, with every value kept, in memory, in the rows and in the snapshot.
+    void compactColumns_data()
+    {
+        QTest::addColumn<QList<qint64>>("starts");
+        QTest::addColumn<int>("channels");
+        const qint64 march = QDateTime(QDate(2024, 3, 1), QTime(20, 0), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 hour = 3600 * 1000;
+        QTest::newRow("whole seconds") << QList<qint64> { march + hour, march, march + 2 * hour } << 3;
+        QTest::newRow("before 1970") << QList<qint64> { -86400 * 1000, march } << 2;
+        QTest::newRow("milliseconds") << QList<qint64> { march, march + hour + 250, march + 2 * hour } << 2;
+        const qint64 y1900 = QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        const qint64 y2100 = QDateTime(QDate(2100, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("centuries apart") << QList<qint64> { march, y2100, y1900 } << 3;
+        QTest::newRow("more channels than 16 bits") << QList<qint64> { march } << 70000;
+    }
+
+    void compactColumns()
+    {
+        QFETCH(QList<qint64>, starts);
+        QFETCH(int, channels);
+        const qint64 hour = 3600 * 1000;
+        QList<Epg> rows;
+        for (int c = 0; c < channels; ++c) {
+            for (qsizetype i = 0; i < starts.size(); ++i) {
+                Epg e;
+                e.userid = m_key;
+                e.channel = QStringLiteral("ch%1").arg(c);
+                e.start = QDateTime::fromMSecsSinceEpoch(starts.at(i) + qint64(c) * 1000, Qt::UTC);
+                e.stop = QDateTime::fromMSecsSinceEpoch(starts.at(i) + qint64(c) * 1000 + hour, Qt::UTC);
+                e.title = QStringLiteral("T%1").arg(i);
+                rows << e;
+            }
+        }
+        EpgGuideBuilder builder(m_key, true);
+        for (const Epg &e : rows) {
+            const QByteArray channel = e.channel.toUtf8(), title = e.title->toUtf8();
+            builder.add(std::string_view(channel.constData(), size_t(channel.size())),
+                e.start.toMSecsSinceEpoch(), e.stop.toMSecsSinceEpoch(),
+                std::string_view(title.constData(), size_t(title.size())), std::nullopt);
+        }
+        builder.sortByStart();
+        const EpgGuide guide = builder.finish();
+        QCOMPARE(guide.size(), rows.size());
+        std::stable_sort(
+            rows.begin(), rows.end(), [](const Epg &a, const Epg &b) { return a.start < b.start; });
+        for (qsizetype i = 0; i < guide.size(); ++i) {
+            const Epg got = guide.at(i);
+            QCOMPARE(got.start.toMSecsSinceEpoch(), rows.at(i).start.toMSecsSinceEpoch());
+            QCOMPARE(got.stop.toMSecsSinceEpoch(), rows.at(i).stop.toMSecsSinceEpoch());
+            QCOMPARE(got.channel, rows.at(i).channel);
+        }
+        const QString last = QStringLiteral("ch%1").arg(channels - 1);
+        QCOMPARE(qsizetype(guide.entriesOf(last).size()), starts.size());
+
+        DbHelper db;
+        wait(db.replaceGuide(m_key, guide));
+        const Loads l = loads(m_key);
+        QVERIFY(l.fromSnapshot);
+        QCOMPARE(l.loaded, l.fromRows);
+        QCOMPARE(l.loaded.size(), rows.size());
+    }
+
+    // A snapshot in the earlier layout (64-bit times, 32-bit channels) still serves the load.
+    void earlierSnapshotLayout()
+    {
+        QCOMPARE(install(document({ { "c1", "20240301200000", "20240301210000", "A", "a" },
+                     { "c2", "20240301203000", "20240301213000", "B", "b" },
+                     { "c1", "20240301210000", "20240301220000", "C", "" } })),
+            1);
+        const EpgGuide guide = GlobalMethodsVarialbles::instance().allEpg;
+        const EpgGuide::Data &d = guide.data();
+        QVERIFY(d.rowId.empty() && d.firstRowId && d.desc.empty());
+        QByteArray bytes;
+        auto put = [&bytes](const auto &value) {
+            bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+        };
+        const quint64 n = quint64(guide.size());
+        put(quint32(0x5a474c31));
+        put(quint32(0));
+        put(n);
+        put(quint64(d.channels.count()));
+        put(quint64(d.channels.storedBytes().size()));
+        put(quint64(d.texts.count()));
+        put(quint64(d.texts.storedBytes().size()));
+        put(qint64(*d.firstRowId));
+        for (size_t i = 0; i < n; ++i)
+            put(qint64(guide.startMs(qsizetype(i))));
+        for (size_t i = 0; i < n; ++i)
+            put(qint64(guide.stopMs(qsizetype(i))));
+        for (size_t i = 0; i < n; ++i)
+            put(quint32(d.channel[i]));
+        for (size_t i = 0; i < n; ++i)
+            put(d.title[i]);
+        for (const StringPool *pool : { &d.channels, &d.texts }) {
+            for (const quint64 offset : pool->storedOffsets())
+                put(offset);
+            bytes.append(pool->storedBytes().data(), qsizetype(pool->storedBytes().size()));
+        }
+        exec(QStringLiteral("UPDATE zentora_guide_load SET data=? WHERE userid=?"), { bytes, m_key });
+        const Loads l = loads(m_key);
+        QVERIFY(l.fromSnapshot);
+        QCOMPARE(l.loaded, l.fromRows);
+        QCOMPARE(l.loaded, entries(guide));
+    }
+
     // The demo server's guide end to end: stored, read back, stamped on the default source.
     void download()
     {

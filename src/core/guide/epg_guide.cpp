@@ -319,10 +319,26 @@ void StringPool::dropLookup()
     std::vector<quint32>().swap(m_slots);
 }
 
+namespace {
+
+template<typename V> size_t capacityBytes(const V &v)
+{
+    return v.capacity() * sizeof(typename V::value_type);
+}
+
+// A big column's room beyond its size was never written: on pages of their own, it is not resident.
+// Fitting such a column would copy it, adding its size to the peak of an install; small ones are fitted.
+template<typename V> void fit(V &v)
+{
+    if (capacityBytes(v) < Memory::kOwnPagesFrom) v.shrink_to_fit();
+}
+
+} // namespace
+
 void StringPool::shrink()
 {
-    m_bytes.shrink_to_fit();
-    m_offsets.shrink_to_fit();
+    fit(m_bytes);
+    fit(m_offsets);
 }
 
 std::optional<StringPool> StringPool::adopt(std::string bytes, std::vector<quint64> offsets, bool lookup)
@@ -340,6 +356,143 @@ std::optional<StringPool> StringPool::adopt(std::string bytes, std::vector<quint
 size_t StringPool::bytes() const
 {
     return m_bytes.capacity() + m_offsets.capacity() * sizeof(quint64) + m_slots.capacity() * sizeof(quint32);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+bool GuideTimes::fits(qint64 ms) const
+{
+    if (ms % 1000 != 0) return false;
+    const qint64 offset = ms / 1000 - m_base;
+    return offset >= std::numeric_limits<qint32>::min() && offset <= std::numeric_limits<qint32>::max();
+}
+
+void GuideTimes::widen()
+{
+    std::vector<qint64> ms;
+    ms.reserve(std::max(m_seconds.capacity(), m_seconds.size() + 1));
+    for (const qint32 s : m_seconds)
+        ms.push_back((m_base + s) * 1000);
+    std::vector<qint32>().swap(m_seconds);
+    m_ms.swap(ms);
+    m_wide = true;
+}
+
+void GuideTimes::push_back(qint64 ms)
+{
+    if (!m_wide && m_seconds.empty()) m_base = ms / 1000;
+    if (!m_wide && !fits(ms)) widen();
+    if (m_wide)
+        m_ms.push_back(ms);
+    else
+        m_seconds.push_back(qint32(ms / 1000 - m_base));
+}
+
+void GuideTimes::set(size_t i, qint64 ms)
+{
+    if (!m_wide && !fits(ms)) widen();
+    if (m_wide)
+        m_ms[i] = ms;
+    else
+        m_seconds[i] = qint32(ms / 1000 - m_base);
+}
+
+void GuideTimes::reserve(size_t n)
+{
+    if (m_wide)
+        m_ms.reserve(n);
+    else
+        m_seconds.reserve(n);
+}
+
+void GuideTimes::shrink_to_fit()
+{
+    fit(m_ms);
+    fit(m_seconds);
+}
+
+bool GuideTimes::isSorted() const
+{
+    return m_wide ? std::is_sorted(m_ms.begin(), m_ms.end())
+                  : std::is_sorted(m_seconds.begin(), m_seconds.end());
+}
+
+size_t GuideTimes::bytes() const
+{
+    return capacityBytes(m_ms) + capacityBytes(m_seconds);
+}
+
+GuideTimes GuideTimes::narrow(qint64 base, std::vector<qint32> seconds)
+{
+    GuideTimes t;
+    t.m_base = base;
+    t.m_seconds = std::move(seconds);
+    return t;
+}
+
+GuideTimes GuideTimes::widened(std::vector<qint64> ms)
+{
+    GuideTimes t;
+    t.m_wide = true;
+    t.m_ms = std::move(ms);
+    return t;
+}
+
+void GuideChannelColumn::push_back(quint32 channel)
+{
+    if (!m_wide && channel > std::numeric_limits<quint16>::max()) {
+        m_large.reserve(std::max(m_small.capacity(), m_small.size() + 1));
+        m_large.assign(m_small.begin(), m_small.end());
+        std::vector<quint16>().swap(m_small);
+        m_wide = true;
+    }
+    if (m_wide)
+        m_large.push_back(channel);
+    else
+        m_small.push_back(quint16(channel));
+}
+
+void GuideChannelColumn::set(size_t i, quint32 channel)
+{
+    // Values moved within the column: they fit its width.
+    if (m_wide)
+        m_large[i] = channel;
+    else
+        m_small[i] = quint16(channel);
+}
+
+void GuideChannelColumn::reserve(size_t n)
+{
+    if (m_wide)
+        m_large.reserve(n);
+    else
+        m_small.reserve(n);
+}
+
+void GuideChannelColumn::shrink_to_fit()
+{
+    fit(m_small);
+    fit(m_large);
+}
+
+size_t GuideChannelColumn::bytes() const
+{
+    return capacityBytes(m_small) + capacityBytes(m_large);
+}
+
+GuideChannelColumn GuideChannelColumn::of(std::vector<quint16> small)
+{
+    GuideChannelColumn c;
+    c.m_small = std::move(small);
+    return c;
+}
+
+GuideChannelColumn GuideChannelColumn::of(std::vector<quint32> large)
+{
+    GuideChannelColumn c;
+    c.m_wide = true;
+    c.m_large = std::move(large);
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -448,10 +601,9 @@ std::span<const quint32> EpgGuide::entriesOf(const QString &channel) const
 
 size_t EpgGuide::bytes() const
 {
-    auto cap
-        = [](const auto &v) { return v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type); };
-    return d->texts.bytes() + d->channels.bytes() + cap(d->start) + cap(d->stop) + cap(d->channel)
-        + cap(d->title) + cap(d->desc) + cap(d->rowId) + cap(d->channelFirst) + cap(d->byChannel);
+    return d->texts.bytes() + d->channels.bytes() + d->start.bytes() + d->stop.bytes() + d->channel.bytes()
+        + capacityBytes(d->title) + capacityBytes(d->desc) + capacityBytes(d->rowId)
+        + capacityBytes(d->channelFirst) + capacityBytes(d->byChannel);
 }
 
 void releaseElsewhere(EpgGuide &&guide)
@@ -510,7 +662,7 @@ namespace {
 // A guide's document is mostly a few runs of programmes in time order, one per channel: their merge gives
 // the order by start (ties in position order) with no memory beyond the order itself. Empty when the runs
 // are too many and short for a merge to pay.
-std::vector<quint32> mergedOrder(const std::vector<qint64> &start)
+std::vector<quint32> mergedOrder(const GuideTimes &start)
 {
     const size_t n = start.size();
     struct Run
@@ -553,7 +705,7 @@ std::vector<quint32> EpgGuideBuilder::sortByStart()
 {
     auto &d = *m_d;
     const size_t n = d.start.size();
-    if (std::is_sorted(d.start.begin(), d.start.end())) return {};
+    if (d.start.isSorted()) return {};
     std::vector<quint32> order = mergedOrder(d.start);
     if (order.empty()) {
         // Sorting the (start, position) pairs themselves keeps the comparisons on contiguous memory; the
@@ -566,19 +718,45 @@ std::vector<quint32> EpgGuideBuilder::sortByStart()
         for (size_t i = 0; i < n; ++i)
             order[i] = keyed[i].second;
     }
-    auto permute = [&](auto &v) {
-        if (v.size() != n) return;
-        std::remove_reference_t<decltype(v)> sorted(n);
-        for (size_t i = 0; i < n; ++i)
-            sorted[i] = v[order[i]];
-        v.swap(sorted);
+    // In place, cycle by cycle, all columns together: a copy of each column in turn would add its size to
+    // the peak of an install. The top bit of an order entry marks it done, and is cleared after.
+    constexpr quint32 kDone = 0x80000000u;
+    const bool titles = d.title.size() == n, descs = d.desc.size() == n, rowIds = d.rowId.size() == n;
+    struct Entry
+    {
+        qint64 start, stop;
+        quint32 channel, title, desc;
+        qint64 rowId;
     };
-    permute(d.start);
-    permute(d.stop);
-    permute(d.channel);
-    permute(d.title);
-    permute(d.desc);
-    permute(d.rowId);
+    auto get = [&](size_t k) {
+        return Entry { d.start[k], d.stop[k], d.channel[k], titles ? d.title[k] : 0, descs ? d.desc[k] : 0,
+            rowIds ? d.rowId[k] : 0 };
+    };
+    auto put = [&](size_t k, const Entry &e) {
+        d.start.set(k, e.start);
+        d.stop.set(k, e.stop);
+        d.channel.set(k, e.channel);
+        if (titles) d.title[k] = e.title;
+        if (descs) d.desc[k] = e.desc;
+        if (rowIds) d.rowId[k] = e.rowId;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (order[i] & kDone) continue;
+        const Entry first = get(i);
+        size_t j = i;
+        while (true) {
+            const size_t from = order[j];
+            order[j] |= kDone;
+            if (from == i) {
+                put(j, first);
+                break;
+            }
+            put(j, get(from));
+            j = from;
+        }
+    }
+    for (quint32 &k : order)
+        k &= ~kDone;
     return order;
 }
 
@@ -602,12 +780,13 @@ EpgGuide EpgGuideBuilder::finish(std::shared_ptr<DescriptionSource> descriptions
     }
     const quint32 channels = d.channels.count();
     d.channelFirst.assign(size_t(channels) + 1, 0);
-    for (const quint32 c : d.channel)
-        ++d.channelFirst[c + 1];
+    const size_t n = d.channel.size();
+    for (size_t i = 0; i < n; ++i)
+        ++d.channelFirst[d.channel[i] + 1];
     std::partial_sum(d.channelFirst.begin(), d.channelFirst.end(), d.channelFirst.begin());
-    d.byChannel.resize(d.channel.size());
+    d.byChannel.resize(n);
     std::vector<quint32> next(d.channelFirst.begin(), d.channelFirst.end() - 1);
-    for (quint32 i = 0; i < quint32(d.channel.size()); ++i)
+    for (quint32 i = 0; i < quint32(n); ++i)
         d.byChannel[next[d.channel[i]]++] = i;
     // Texts are never looked up again; the channel ids are (entriesOf).
     d.texts.dropLookup();
@@ -616,9 +795,9 @@ EpgGuide EpgGuideBuilder::finish(std::shared_ptr<DescriptionSource> descriptions
     d.start.shrink_to_fit();
     d.stop.shrink_to_fit();
     d.channel.shrink_to_fit();
-    d.title.shrink_to_fit();
-    d.desc.shrink_to_fit();
-    d.rowId.shrink_to_fit();
+    fit(d.title);
+    fit(d.desc);
+    fit(d.rowId);
     EpgGuide guide(std::shared_ptr<const EpgGuide::Data>(std::move(m_d)));
     m_d = std::make_shared<EpgGuide::Data>();
     m_lastChannelId = StringPool::kNull;

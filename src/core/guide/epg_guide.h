@@ -112,6 +112,68 @@ private:
     std::vector<quint32> m_slots; // open addressing: id + 1, 0 = empty
 };
 
+// A column of instants (ms since the epoch), one per programme. Guides give whole seconds close to each
+// other: while every value is a whole second within some 68 years of the first one, the column holds
+// 32-bit seconds from that base, half the room of the milliseconds. The first value that does not fit
+// (a stored time with milliseconds, a guide reaching across centuries) widens it to 64-bit milliseconds.
+class GuideTimes
+{
+public:
+    [[nodiscard]] size_t size() const { return m_wide ? m_ms.size() : m_seconds.size(); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    [[nodiscard]] qint64 operator[](size_t i) const
+    {
+        return m_wide ? m_ms[i] : (m_base + qint64(m_seconds[i])) * 1000;
+    }
+    void push_back(qint64 ms);
+    void set(size_t i, qint64 ms);
+    void reserve(size_t n);
+    void shrink_to_fit();
+    [[nodiscard]] bool isSorted() const;
+    [[nodiscard]] size_t bytes() const;
+
+    // The column's storage as it is: narrow (base and seconds) or wide (milliseconds).
+    [[nodiscard]] bool wide() const { return m_wide; }
+    [[nodiscard]] qint64 base() const { return m_base; }
+    [[nodiscard]] std::span<const qint32> seconds() const { return m_seconds; }
+    [[nodiscard]] std::span<const qint64> milliseconds() const { return m_ms; }
+    static GuideTimes narrow(qint64 base, std::vector<qint32> seconds);
+    static GuideTimes widened(std::vector<qint64> ms);
+
+private:
+    [[nodiscard]] bool fits(qint64 ms) const;
+    void widen();
+    bool m_wide = false;
+    qint64 m_base = 0; // seconds since the epoch
+    std::vector<qint32> m_seconds;
+    std::vector<qint64> m_ms;
+};
+
+// A column of channel numbers, one per programme: 16 bits each while there are at most 65,536 channels,
+// 32 beyond.
+class GuideChannelColumn
+{
+public:
+    [[nodiscard]] size_t size() const { return m_wide ? m_large.size() : m_small.size(); }
+    [[nodiscard]] quint32 operator[](size_t i) const { return m_wide ? m_large[i] : m_small[i]; }
+    void push_back(quint32 channel);
+    void set(size_t i, quint32 channel);
+    void reserve(size_t n);
+    void shrink_to_fit();
+    [[nodiscard]] size_t bytes() const;
+
+    [[nodiscard]] bool wide() const { return m_wide; }
+    [[nodiscard]] std::span<const quint16> small() const { return m_small; }
+    [[nodiscard]] std::span<const quint32> large() const { return m_large; }
+    static GuideChannelColumn of(std::vector<quint16> small);
+    static GuideChannelColumn of(std::vector<quint32> large);
+
+private:
+    bool m_wide = false;
+    std::vector<quint16> m_small;
+    std::vector<quint32> m_large;
+};
+
 // Where the descriptions of a stored guide are read: by row id, a few at a time (the lines on screen, one
 // channel's list), so that a guide's descriptions, most of its bytes, stay on disk.
 class DescriptionSource
@@ -138,8 +200,9 @@ public:
         QString userid;
         StringPool texts; // titles, and the descriptions the guide keeps
         StringPool channels; // guide channel ids
-        std::vector<qint64> start, stop; // ms since the epoch
-        std::vector<quint32> channel, title;
+        GuideTimes start, stop;
+        GuideChannelColumn channel;
+        std::vector<quint32> title;
         std::vector<quint32> desc; // empty when the descriptions are read through `descriptions`
         // Row ids: explicit, or when that vector is empty and firstRowId is set, firstRowId + entry (rows
         // written in the guide's order). Neither for a guide that was never stored.
@@ -220,8 +283,8 @@ public:
     // Changes an entry's times (the order by start may be lost: sortByStart() again).
     void retime(size_t entry, qint64 startMs, qint64 stopMs)
     {
-        m_d->start[entry] = startMs;
-        m_d->stop[entry] = stopMs;
+        m_d->start.set(entry, startMs);
+        m_d->stop.set(entry, stopMs);
     }
     [[nodiscard]] const EpgGuide::Data &data() const { return *m_d; }
     EpgGuide finish(std::shared_ptr<DescriptionSource> descriptions = nullptr);

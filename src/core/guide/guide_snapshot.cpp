@@ -14,9 +14,24 @@ Q_DECLARE_LOGGING_CATEGORY(lcGuideStore)
 
 namespace {
 
+// The earlier layout, still read: 64-bit times and 32-bit channels, no bases.
+struct HeaderV1
+{
+    quint32 magic = 0;
+    quint32 flags = 0;
+    quint64 entries = 0;
+    quint64 channels = 0, channelBytes = 0;
+    quint64 texts = 0, textBytes = 0;
+    qint64 firstRowId = 0;
+
+    static constexpr quint32 kMagic = 0x5a474c31; // "ZGL1"
+};
+
 // The snapshot's bytes: this header, then start, stop, channel, title, (desc,) (row ids,) the channel
-// pool's offsets and bytes, the text pool's offsets and bytes. Native byte order: the file is read on
-// the machine that wrote it, and the magic tells another order or layout.
+// pool's offsets and bytes, the text pool's offsets and bytes. The times are 32-bit seconds from their
+// column's base, or 64-bit milliseconds where a flag says so; the channels 16-bit numbers, or 32-bit.
+// Native byte order: the file is read on the machine that wrote it, and the magic tells another order
+// or layout.
 struct Header
 {
     quint32 magic = kMagic;
@@ -25,11 +40,25 @@ struct Header
     quint64 channels = 0, channelBytes = 0;
     quint64 texts = 0, textBytes = 0;
     qint64 firstRowId = 0;
+    qint64 startBase = 0, stopBase = 0;
 
-    static constexpr quint32 kMagic = 0x5a474c31; // "ZGL1"
+    static constexpr quint32 kMagic = 0x5a474c32; // "ZGL2"
     static constexpr quint32 kRowIds = 1; // explicit row ids (else firstRowId + entry)
     static constexpr quint32 kDescriptions = 2; // the guide keeps its descriptions
+    static constexpr quint32 kWideStart = 4;
+    static constexpr quint32 kWideStop = 8;
+    static constexpr quint32 kWideChannels = 16;
+
+    [[nodiscard]] quint64 entryBytes() const
+    {
+        return ((flags & kWideStart) ? 8 : 4) + ((flags & kWideStop) ? 8 : 4)
+            + ((flags & kWideChannels) ? 4 : 2) + 4 + ((flags & kDescriptions) ? 4 : 0)
+            + ((flags & kRowIds) ? 8 : 0);
+    }
 };
+static_assert(std::is_trivially_copyable_v<Header>);
+static_assert(std::is_trivially_copyable_v<HeaderV1>);
+
 static_assert(std::is_trivially_copyable_v<Header>);
 
 std::string sql(const char *text)
@@ -43,8 +72,8 @@ QString zoneSignature(const EpgGuide::Data &d)
     QString out = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!d.start.empty()) {
         out += QStringLiteral(" %1 %2")
-                   .arg(GuideTime::LocalZone::offsetAt(d.start.front()))
-                   .arg(GuideTime::LocalZone::offsetAt(d.start.back()));
+                   .arg(GuideTime::LocalZone::offsetAt(d.start[0]))
+                   .arg(GuideTime::LocalZone::offsetAt(d.start[d.start.size() - 1]));
     }
     return out;
 }
@@ -64,6 +93,7 @@ public:
     Blob &operator=(const Blob &) = delete;
 
     [[nodiscard]] qint64 size() const { return sqlite3_blob_bytes(m_blob); }
+    void seek(qint64 at) { m_at = at; }
     void write(const void *data, size_t size)
     {
         for (size_t done = 0; done < size;) {
@@ -114,10 +144,11 @@ bool consistent(const EpgGuide::Data &d)
 {
     const quint32 channels = d.channels.count(), texts = d.texts.count();
     auto inTexts = [texts](quint32 id) { return id == StringPool::kNull || id < texts; };
-    return std::all_of(d.channel.begin(), d.channel.end(), [channels](quint32 c) { return c < channels; })
-        && std::all_of(d.title.begin(), d.title.end(), inTexts)
-        && std::all_of(d.desc.begin(), d.desc.end(), inTexts)
-        && std::is_sorted(d.start.begin(), d.start.end());
+    for (size_t i = 0; i < d.channel.size(); ++i) {
+        if (d.channel[i] >= channels) return false;
+    }
+    return std::all_of(d.title.begin(), d.title.end(), inTexts)
+        && std::all_of(d.desc.begin(), d.desc.end(), inTexts) && d.start.isSorted();
 }
 
 } // namespace
@@ -153,9 +184,13 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
     h.textBytes = d.texts.storedBytes().size();
     if (!d.rowId.empty()) h.flags |= Header::kRowIds;
     if (!d.desc.empty()) h.flags |= Header::kDescriptions;
+    if (d.start.wide()) h.flags |= Header::kWideStart;
+    if (d.stop.wide()) h.flags |= Header::kWideStop;
+    if (d.channel.wide()) h.flags |= Header::kWideChannels;
     h.firstRowId = d.firstRowId.value_or(0);
-    const qint64 size = qint64(sizeof(Header)) + qint64(n) * (8 + 8 + 4 + 4)
-        + (d.desc.empty() ? 0 : qint64(n) * 4) + (d.rowId.empty() ? 0 : qint64(n) * 8)
+    h.startBase = d.start.base();
+    h.stopBase = d.stop.base();
+    const qint64 size = qint64(sizeof(Header)) + qint64(n) * qint64(h.entryBytes())
         + qint64(h.channels + 1 + h.texts + 1) * 8 + qint64(h.channelBytes + h.textBytes);
 
     // Larger than the database takes in one value (a guide of tens of millions of programmes): loaded
@@ -184,9 +219,18 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
 
     Blob blob(db, sqlite3_last_insert_rowid(db.handle()), true);
     blob.write(&h, sizeof h);
-    blob.write(d.start);
-    blob.write(d.stop);
-    blob.write(d.channel);
+    auto writeTimes = [&](const GuideTimes &t) {
+        if (t.wide())
+            blob.write(t.milliseconds());
+        else
+            blob.write(t.seconds());
+    };
+    writeTimes(d.start);
+    writeTimes(d.stop);
+    if (d.channel.wide())
+        blob.write(d.channel.large());
+    else
+        blob.write(d.channel.small());
     blob.write(d.title);
     blob.write(d.desc);
     blob.write(d.rowId);
@@ -231,22 +275,58 @@ std::optional<EpgGuide> load(
     Header h;
     if (blob.size() < qint64(sizeof h)) return std::nullopt;
     blob.read(&h, sizeof h);
+    const bool v1 = h.magic == HeaderV1::kMagic;
+    if (v1) {
+        // Its header is the start of this one: the arrays begin right after it.
+        HeaderV1 old;
+        std::memcpy(&old, &h, sizeof old);
+        blob.seek(sizeof old);
+        h = Header();
+        h.flags = old.flags | Header::kWideStart | Header::kWideStop;
+        h.entries = old.entries;
+        h.channels = old.channels;
+        h.channelBytes = old.channelBytes;
+        h.texts = old.texts;
+        h.textBytes = old.textBytes;
+        h.firstRowId = old.firstRowId;
+        h.flags |= Header::kWideChannels;
+    } else if (h.magic != Header::kMagic) {
+        return std::nullopt;
+    }
     const bool rowIds = h.flags & Header::kRowIds, descs = h.flags & Header::kDescriptions;
     // Sizes checked before anything is allocated by them: the largest one the blob can hold.
     const quint64 limit = quint64(blob.size());
-    if (h.magic != Header::kMagic || descs != keepDescriptions || h.entries > limit / 24
-        || h.channels > limit / 8 || h.texts > limit / 8 || h.channelBytes > limit || h.textBytes > limit)
+    if (descs != keepDescriptions || h.entries > limit / 14 || h.channels > limit / 8 || h.texts > limit / 8
+        || h.channelBytes > limit || h.textBytes > limit)
         return std::nullopt;
     const quint64 n = h.entries;
-    const quint64 size = sizeof(Header) + n * 24 + (descs ? n * 4 : 0) + (rowIds ? n * 8 : 0)
+    const quint64 size = (v1 ? sizeof(HeaderV1) : sizeof(Header)) + n * h.entryBytes()
         + (h.channels + 1 + h.texts + 1) * 8 + h.channelBytes + h.textBytes;
     if (size != limit || (!rowIds && n > 0 && h.firstRowId <= 0)) return std::nullopt;
 
     auto d = std::make_shared<EpgGuide::Data>();
     d->userid = key;
-    d->start = blob.read<qint64>(n);
-    d->stop = blob.read<qint64>(n);
-    d->channel = blob.read<quint32>(n);
+    auto readTimes = [&](bool wide, qint64 base) {
+        if (!wide) return GuideTimes::narrow(base, blob.read<qint32>(n));
+        std::vector<qint64> ms = blob.read<qint64>(n);
+        if (!v1) return GuideTimes::widened(std::move(ms));
+        // The earlier layout's times mostly fit the narrow form.
+        GuideTimes t;
+        t.reserve(n);
+        for (const qint64 v : ms)
+            t.push_back(v);
+        return t;
+    };
+    d->start = readTimes(h.flags & Header::kWideStart, h.startBase);
+    d->stop = readTimes(h.flags & Header::kWideStop, h.stopBase);
+    if (!(h.flags & Header::kWideChannels)) {
+        d->channel = GuideChannelColumn::of(blob.read<quint16>(n));
+    } else if (!v1) {
+        d->channel = GuideChannelColumn::of(blob.read<quint32>(n));
+    } else {
+        for (const quint32 c : blob.read<quint32>(n))
+            d->channel.push_back(c);
+    }
     d->title = blob.read<quint32>(n);
     if (descs) d->desc = blob.read<quint32>(n);
     if (rowIds) d->rowId = blob.read<qint64>(n);

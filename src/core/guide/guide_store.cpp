@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -326,10 +327,15 @@ struct Installer::Private
     std::FILE *spill = nullptr;
     qint64 sequence = 0; // EPG's before the install
     qint64 spilled = 0;
-    std::vector<quint32> descLength; // per programme in document order; kNoDesc: none
     std::vector<quint32> runFirst; // the first programme of each run
     std::vector<qint64> runOffset; // where each run's descriptions begin in the spill file
     qint64 lastStart = 0;
+
+    // The run a programme of the document belongs to.
+    [[nodiscard]] size_t runOf(quint32 programme) const
+    {
+        return size_t(std::upper_bound(runFirst.begin(), runFirst.end(), programme) - runFirst.begin() - 1);
+    }
 };
 
 // Makes the rows' values in start order on a thread of its own while the rows before them are written:
@@ -366,8 +372,11 @@ public:
         std::vector<Retime> retimes;
     };
 
-    RowFeed(Private &d, const std::vector<quint32> &order, size_t chunk)
+    // The run of each entry in start order: `runOf`, or when that is empty, found from the entry's place
+    // in the document (`order`; empty when the document was in order).
+    RowFeed(Private &d, const std::vector<quint16> &runOf, const std::vector<quint32> &order, size_t chunk)
         : m_d(d)
+        , m_runOf(runOf)
         , m_order(order)
         , m_chunk(chunk)
         , m_readers(std::max<size_t>(1, d.runFirst.size()))
@@ -428,10 +437,11 @@ private:
             b->rows = std::min(Batch::kRows, n - i);
             b->text.clear();
             for (size_t k = 0; k < b->rows; ++k, ++i) {
-                const quint32 from = m_order.empty() ? quint32(i) : m_order[i];
-                const size_t run = size_t(std::upper_bound(m_d.runFirst.begin(), m_d.runFirst.end(), from)
-                    - m_d.runFirst.begin() - 1);
-                const quint32 length = m_d.descLength[from];
+                const size_t run
+                    = m_runOf.empty() ? m_d.runOf(m_order.empty() ? quint32(i) : m_order[i]) : m_runOf[i];
+                quint32 length = 0;
+                std::memcpy(
+                    &length, m_d.take(m_readers[run], sizeof length, m_chunk, large).data(), sizeof length);
                 b->descs[k] = { b->text.size(), length };
                 if (length != Private::kNoDesc)
                     b->text.append(m_d.take(m_readers[run], length, m_chunk, large));
@@ -451,6 +461,7 @@ private:
     }
 
     Private &m_d;
+    const std::vector<quint16> &m_runOf;
     const std::vector<quint32> &m_order;
     const size_t m_chunk;
     std::vector<Private::Run> m_readers;
@@ -476,14 +487,13 @@ void Installer::add(std::string_view channel, qint64 startMs, qint64 stopMs,
         d->runOffset.push_back(d->spilled);
     }
     d->lastStart = startMs;
-    if (desc) {
-        if (!desc->empty() && std::fwrite(desc->data(), 1, desc->size(), d->spill) != desc->size())
-            throw DbError("the guide's descriptions could not be written to a temporary file");
-        d->spilled += qint64(desc->size());
-        d->descLength.push_back(quint32(desc->size()));
-    } else {
-        d->descLength.push_back(Private::kNoDesc);
-    }
+    // Each description goes to the file after its length (kNoDesc: none), so that the install holds
+    // nothing per programme for them.
+    const quint32 length = desc ? quint32(desc->size()) : Private::kNoDesc;
+    if (std::fwrite(&length, sizeof length, 1, d->spill) != 1
+        || (desc && !desc->empty() && std::fwrite(desc->data(), 1, desc->size(), d->spill) != desc->size()))
+        throw DbError("the guide's descriptions could not be written to a temporary file");
+    d->spilled += qint64(sizeof length) + (desc ? qint64(desc->size()) : 0);
     d->builder.add(channel, startMs, stopMs, title, desc);
 }
 
@@ -500,14 +510,23 @@ EpgGuide Installer::commit()
     d->tx.emplace(d->db);
     d->sequence = GuideSnapshot::sequence(d->db);
     deleteGuide(d->db, std::string_view(d->key.constData(), size_t(d->key.size())));
-    const std::vector<quint32> order = d->builder.sortByStart();
+    std::vector<quint32> order = d->builder.sortByStart();
     const EpgGuide::Data &g = d->builder.data();
     const size_t n = g.start.size();
+    // Each row needs only its run to read its description: two bytes a programme instead of the four
+    // of its place in the document, for the few runs a document has.
+    std::vector<quint16> runOf;
+    if (d->runFirst.size() <= 65536) {
+        runOf.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            runOf[i] = quint16(d->runOf(order.empty() ? quint32(i) : order[i]));
+        std::vector<quint32>().swap(order);
+    }
 
     // Some megabytes of buffers in all, split between the runs.
     const size_t runs = std::max<size_t>(1, d->runFirst.size());
-    const size_t chunk = std::clamp<size_t>((size_t(16) << 20) / runs, 512, 64 << 10);
-    RowFeed feed(*d, order, chunk);
+    const size_t chunk = std::clamp<size_t>((size_t(8) << 20) / runs, 512, 64 << 10);
+    std::optional<RowFeed> feed(std::in_place, *d, runOf, order, chunk);
 
     RawStatement insert(d->db, kInsert);
     insert.bind(1, std::string_view(d->key.constData(), size_t(d->key.size())));
@@ -515,7 +534,7 @@ EpgGuide Installer::commit()
     // them all, checked against the last.
     qint64 firstRowId = 0;
     size_t i = 0;
-    while (const RowFeed::Batch *batch = feed.next()) {
+    while (const RowFeed::Batch *batch = feed->next()) {
         for (size_t k = 0; k < batch->rows; ++k, ++i) {
             insert.bind(2, g.channels.view(g.channel[i]));
             insert.bind(3, std::string_view(batch->times[k].data(), 23));
@@ -527,9 +546,14 @@ EpgGuide Installer::commit()
             insert.reset();
             if (i == 0) firstRowId = sqlite3_last_insert_rowid(d->db.handle());
         }
-        feed.done(batch);
+        feed->done(batch);
     }
-    const RowFeed::Outcome made = feed.finish();
+    const RowFeed::Outcome made = feed->finish();
+    // Its buffers, and what said where each row's description was, go before the guide builds its
+    // per-channel lists.
+    feed.reset();
+    std::vector<quint16>().swap(runOf);
+    std::vector<quint32>().swap(order);
     if (i != n) throw DbError("the guide's rows were not all written");
     // The guide holds the times as a load reads them back from their stored form: they differ only for
     // a local time that names two instants (when clocks go back).
@@ -538,7 +562,6 @@ EpgGuide Installer::commit()
     const bool readable = made.readable, retimed = !made.retimes.empty();
     std::fclose(d->spill);
     d->spill = nullptr;
-    std::vector<quint32>().swap(d->descLength);
     if (n > 0 && sqlite3_last_insert_rowid(d->db.handle()) != firstRowId + qint64(n) - 1)
         throw DbError("the guide's rows were not numbered in order");
     if (retimed) {

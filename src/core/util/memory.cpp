@@ -32,7 +32,7 @@ void Memory::configureAllocator()
 #if defined(__GLIBC__)
     // Twice glibc's starting value (a picture's or a parse buffer's size stays in the arenas); setting it
     // turns the raising off.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_MMAP_THRESHOLD, int(kOwnPagesFrom));
     // At most eight arenas: glibc's eight per core gave each thread of a many-core machine's pools, decoder
     // and renderer an arena of its own, each keeping its own free room. Four made the guide's pipeline
     // threads wait for each other's allocations.

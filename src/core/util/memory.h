@@ -9,6 +9,9 @@ namespace Memory {
 // of a program with a provider's full catalogue loaded. And the threads share at most eight arenas.
 void configureAllocator();
 
+// From this size on, a block has pages of its own: the part of it never written is not resident.
+inline constexpr unsigned long kOwnPagesFrom = 256 * 1024;
+
 // After tens of megabytes were freed (a catalogue list, a guide, a player, the work of opening a
 // screen): glibc keeps freed heap for reuse in the arena of the thread that freed it, so without a hand
 // back each reload would leave the program that much larger. Handing it back walks every arena under
