@@ -326,8 +326,7 @@ template<typename V> size_t capacityBytes(const V &v)
     return v.capacity() * sizeof(typename V::value_type);
 }
 
-// A big column's room beyond its size was never written: on pages of their own, it is not resident.
-// Fitting such a column would copy it, adding its size to the peak of an install; small ones are fitted.
+// As TwoWidthColumn::shrink_to_fit: only small vectors are fitted.
 template<typename V> void fit(V &v)
 {
     if (capacityBytes(v) < Memory::kOwnPagesFrom) v.shrink_to_fit();
@@ -367,85 +366,34 @@ bool GuideTimes::fits(qint64 ms) const
     return offset >= std::numeric_limits<qint32>::min() && offset <= std::numeric_limits<qint32>::max();
 }
 
-void GuideTimes::widen()
-{
-    std::vector<qint64> ms;
-    ms.reserve(std::max(m_seconds.capacity(), m_seconds.size() + 1));
-    for (const qint32 s : m_seconds)
-        ms.push_back((m_base + s) * 1000);
-    std::vector<qint32>().swap(m_seconds);
-    m_ms.swap(ms);
-    m_wide = true;
-}
-
 void GuideTimes::push_back(qint64 ms)
 {
-    if (!m_wide && m_seconds.empty()) m_base = ms / 1000;
-    if (!m_wide && !fits(ms)) widen();
+    if (!m_wide && m_small.empty()) m_base = ms / 1000;
+    if (!m_wide && !fits(ms)) widen([this](qint32 s) { return (m_base + s) * 1000; });
     if (m_wide)
-        m_ms.push_back(ms);
+        m_large.push_back(ms);
     else
-        m_seconds.push_back(qint32(ms / 1000 - m_base));
+        m_small.push_back(qint32(ms / 1000 - m_base));
 }
 
 void GuideTimes::set(size_t i, qint64 ms)
 {
-    if (!m_wide && !fits(ms)) widen();
+    if (!m_wide && !fits(ms)) widen([this](qint32 s) { return (m_base + s) * 1000; });
     if (m_wide)
-        m_ms[i] = ms;
+        m_large[i] = ms;
     else
-        m_seconds[i] = qint32(ms / 1000 - m_base);
-}
-
-void GuideTimes::reserve(size_t n)
-{
-    if (m_wide)
-        m_ms.reserve(n);
-    else
-        m_seconds.reserve(n);
-}
-
-void GuideTimes::shrink_to_fit()
-{
-    fit(m_ms);
-    fit(m_seconds);
+        m_small[i] = qint32(ms / 1000 - m_base);
 }
 
 bool GuideTimes::isSorted() const
 {
-    return m_wide ? std::is_sorted(m_ms.begin(), m_ms.end())
-                  : std::is_sorted(m_seconds.begin(), m_seconds.end());
-}
-
-size_t GuideTimes::bytes() const
-{
-    return capacityBytes(m_ms) + capacityBytes(m_seconds);
-}
-
-GuideTimes GuideTimes::narrow(qint64 base, std::vector<qint32> seconds)
-{
-    GuideTimes t;
-    t.m_base = base;
-    t.m_seconds = std::move(seconds);
-    return t;
-}
-
-GuideTimes GuideTimes::widened(std::vector<qint64> ms)
-{
-    GuideTimes t;
-    t.m_wide = true;
-    t.m_ms = std::move(ms);
-    return t;
+    return m_wide ? std::is_sorted(m_large.begin(), m_large.end())
+                  : std::is_sorted(m_small.begin(), m_small.end());
 }
 
 void GuideChannelColumn::push_back(quint32 channel)
 {
-    if (!m_wide && channel > std::numeric_limits<quint16>::max()) {
-        m_large.reserve(std::max(m_small.capacity(), m_small.size() + 1));
-        m_large.assign(m_small.begin(), m_small.end());
-        std::vector<quint16>().swap(m_small);
-        m_wide = true;
-    }
+    if (!m_wide && channel > std::numeric_limits<quint16>::max()) widen([](quint16 c) { return quint32(c); });
     if (m_wide)
         m_large.push_back(channel);
     else
@@ -459,40 +407,6 @@ void GuideChannelColumn::set(size_t i, quint32 channel)
         m_large[i] = channel;
     else
         m_small[i] = quint16(channel);
-}
-
-void GuideChannelColumn::reserve(size_t n)
-{
-    if (m_wide)
-        m_large.reserve(n);
-    else
-        m_small.reserve(n);
-}
-
-void GuideChannelColumn::shrink_to_fit()
-{
-    fit(m_small);
-    fit(m_large);
-}
-
-size_t GuideChannelColumn::bytes() const
-{
-    return capacityBytes(m_small) + capacityBytes(m_large);
-}
-
-GuideChannelColumn GuideChannelColumn::of(std::vector<quint16> small)
-{
-    GuideChannelColumn c;
-    c.m_small = std::move(small);
-    return c;
-}
-
-GuideChannelColumn GuideChannelColumn::of(std::vector<quint32> large)
-{
-    GuideChannelColumn c;
-    c.m_wide = true;
-    c.m_large = std::move(large);
-    return c;
 }
 
 // ---------------------------------------------------------------------------------------------------

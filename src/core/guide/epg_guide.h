@@ -1,11 +1,13 @@
 #pragma once
 
 #include "records/model.h"
+#include "util/memory.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -112,66 +114,122 @@ private:
     std::vector<quint32> m_slots; // open addressing: id + 1, 0 = empty
 };
 
+// A column of one value per programme in one of two widths: narrow while every value fits, wide from
+// the first one that does not. The columns below say what fits.
+template<typename Narrow, typename Wide> class TwoWidthColumn
+{
+public:
+    [[nodiscard]] size_t size() const { return m_wide ? m_large.size() : m_small.size(); }
+    [[nodiscard]] bool empty() const { return size() == 0; }
+    void reserve(size_t n)
+    {
+        if (m_wide)
+            m_large.reserve(n);
+        else
+            m_small.reserve(n);
+    }
+    // A big column's room beyond its size was never written: on pages of its own, it is not resident.
+    // Fitting it would copy it, adding its size to the peak of an install; small ones are fitted.
+    void shrink_to_fit()
+    {
+        if (bytes() < Memory::kOwnPagesFrom) {
+            m_small.shrink_to_fit();
+            m_large.shrink_to_fit();
+        }
+    }
+    [[nodiscard]] size_t bytes() const
+    {
+        return m_small.capacity() * sizeof(Narrow) + m_large.capacity() * sizeof(Wide);
+    }
+    [[nodiscard]] bool wide() const { return m_wide; }
+
+protected:
+    // A column of stored values as they are.
+    template<typename Column, typename Values> static Column adopted(Values values)
+    {
+        Column c;
+        c.adopt(std::move(values));
+        return c;
+    }
+    void adopt(std::vector<Narrow> values)
+    {
+        m_wide = false;
+        m_small = std::move(values);
+        m_large.clear();
+    }
+    void adopt(std::vector<Wide> values)
+    {
+        m_wide = true;
+        m_large = std::move(values);
+        m_small.clear();
+    }
+    // From narrow to wide, each value converted by `convert`.
+    template<typename Convert> void widen(Convert convert)
+    {
+        std::vector<Wide> large;
+        large.reserve(std::max(m_small.capacity(), m_small.size() + 1));
+        for (const Narrow v : m_small)
+            large.push_back(convert(v));
+        std::vector<Narrow>().swap(m_small);
+        m_large.swap(large);
+        m_wide = true;
+    }
+    bool m_wide = false;
+    std::vector<Narrow> m_small;
+    std::vector<Wide> m_large;
+};
+
 // A column of instants (ms since the epoch), one per programme. Guides give whole seconds close to each
 // other: while every value is a whole second within some 68 years of the first one, the column holds
 // 32-bit seconds from that base, half the room of the milliseconds. The first value that does not fit
 // (a stored time with milliseconds, a guide reaching across centuries) widens it to 64-bit milliseconds.
-class GuideTimes
+class GuideTimes : public TwoWidthColumn<qint32, qint64>
 {
 public:
-    [[nodiscard]] size_t size() const { return m_wide ? m_ms.size() : m_seconds.size(); }
-    [[nodiscard]] bool empty() const { return size() == 0; }
     [[nodiscard]] qint64 operator[](size_t i) const
     {
-        return m_wide ? m_ms[i] : (m_base + qint64(m_seconds[i])) * 1000;
+        return m_wide ? m_large[i] : (m_base + qint64(m_small[i])) * 1000;
     }
     void push_back(qint64 ms);
     void set(size_t i, qint64 ms);
-    void reserve(size_t n);
-    void shrink_to_fit();
     [[nodiscard]] bool isSorted() const;
-    [[nodiscard]] size_t bytes() const;
 
     // The column's storage as it is: narrow (base and seconds) or wide (milliseconds).
-    [[nodiscard]] bool wide() const { return m_wide; }
     [[nodiscard]] qint64 base() const { return m_base; }
-    [[nodiscard]] std::span<const qint32> seconds() const { return m_seconds; }
-    [[nodiscard]] std::span<const qint64> milliseconds() const { return m_ms; }
-    static GuideTimes narrow(qint64 base, std::vector<qint32> seconds);
-    static GuideTimes widened(std::vector<qint64> ms);
+    [[nodiscard]] std::span<const qint32> seconds() const { return m_small; }
+    [[nodiscard]] std::span<const qint64> milliseconds() const { return m_large; }
+    static GuideTimes narrow(qint64 base, std::vector<qint32> seconds)
+    {
+        auto t = adopted<GuideTimes>(std::move(seconds));
+        t.m_base = base;
+        return t;
+    }
+    static GuideTimes widened(std::vector<qint64> ms) { return adopted<GuideTimes>(std::move(ms)); }
 
 private:
     [[nodiscard]] bool fits(qint64 ms) const;
-    void widen();
-    bool m_wide = false;
     qint64 m_base = 0; // seconds since the epoch
-    std::vector<qint32> m_seconds;
-    std::vector<qint64> m_ms;
 };
 
 // A column of channel numbers, one per programme: 16 bits each while there are at most 65,536 channels,
 // 32 beyond.
-class GuideChannelColumn
+class GuideChannelColumn : public TwoWidthColumn<quint16, quint32>
 {
 public:
-    [[nodiscard]] size_t size() const { return m_wide ? m_large.size() : m_small.size(); }
     [[nodiscard]] quint32 operator[](size_t i) const { return m_wide ? m_large[i] : m_small[i]; }
     void push_back(quint32 channel);
     void set(size_t i, quint32 channel);
-    void reserve(size_t n);
-    void shrink_to_fit();
-    [[nodiscard]] size_t bytes() const;
 
-    [[nodiscard]] bool wide() const { return m_wide; }
     [[nodiscard]] std::span<const quint16> small() const { return m_small; }
     [[nodiscard]] std::span<const quint32> large() const { return m_large; }
-    static GuideChannelColumn of(std::vector<quint16> small);
-    static GuideChannelColumn of(std::vector<quint32> large);
-
-private:
-    bool m_wide = false;
-    std::vector<quint16> m_small;
-    std::vector<quint32> m_large;
+    static GuideChannelColumn of(std::vector<quint16> small)
+    {
+        return adopted<GuideChannelColumn>(std::move(small));
+    }
+    static GuideChannelColumn of(std::vector<quint32> large)
+    {
+        return adopted<GuideChannelColumn>(std::move(large));
+    }
 };
 
 // Where the descriptions of a stored guide are read: by row id, a few at a time (the lines on screen, one
