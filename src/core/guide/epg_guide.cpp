@@ -326,18 +326,12 @@ template<typename V> size_t capacityBytes(const V &v)
     return v.capacity() * sizeof(typename V::value_type);
 }
 
-// As TwoWidthColumn::shrink_to_fit: only small vectors are fitted.
-template<typename V> void fit(V &v)
-{
-    if (capacityBytes(v) < Memory::kOwnPagesFrom) v.shrink_to_fit();
-}
-
 } // namespace
 
 void StringPool::shrink()
 {
-    fit(m_bytes);
-    fit(m_offsets);
+    Memory::fitIfSmall(m_bytes);
+    Memory::fitIfSmall(m_offsets);
 }
 
 std::optional<StringPool> StringPool::adopt(std::string bytes, std::vector<quint64> offsets, bool lookup)
@@ -366,10 +360,15 @@ bool GuideTimes::fits(qint64 ms) const
     return offset >= std::numeric_limits<qint32>::min() && offset <= std::numeric_limits<qint32>::max();
 }
 
+void GuideTimes::widenToMilliseconds()
+{
+    widen([this](qint32 s) { return (m_base + s) * 1000; });
+}
+
 void GuideTimes::push_back(qint64 ms)
 {
     if (!m_wide && m_small.empty()) m_base = ms / 1000;
-    if (!m_wide && !fits(ms)) widen([this](qint32 s) { return (m_base + s) * 1000; });
+    if (!m_wide && !fits(ms)) widenToMilliseconds();
     if (m_wide)
         m_large.push_back(ms);
     else
@@ -378,7 +377,7 @@ void GuideTimes::push_back(qint64 ms)
 
 void GuideTimes::set(size_t i, qint64 ms)
 {
-    if (!m_wide && !fits(ms)) widen([this](qint32 s) { return (m_base + s) * 1000; });
+    if (!m_wide && !fits(ms)) widenToMilliseconds();
     if (m_wide)
         m_large[i] = ms;
     else
@@ -709,9 +708,9 @@ EpgGuide EpgGuideBuilder::finish(std::shared_ptr<DescriptionSource> descriptions
     d.start.shrink_to_fit();
     d.stop.shrink_to_fit();
     d.channel.shrink_to_fit();
-    fit(d.title);
-    fit(d.desc);
-    fit(d.rowId);
+    Memory::fitIfSmall(d.title);
+    Memory::fitIfSmall(d.desc);
+    Memory::fitIfSmall(d.rowId);
     EpgGuide guide(std::shared_ptr<const EpgGuide::Data>(std::move(m_d)));
     m_d = std::make_shared<EpgGuide::Data>();
     m_lastChannelId = StringPool::kNull;

@@ -128,14 +128,10 @@ public:
         else
             m_small.reserve(n);
     }
-    // A big column's room beyond its size was never written: on pages of its own, it is not resident.
-    // Fitting it would copy it, adding its size to the peak of an install; small ones are fitted.
     void shrink_to_fit()
     {
-        if (bytes() < Memory::kOwnPagesFrom) {
-            m_small.shrink_to_fit();
-            m_large.shrink_to_fit();
-        }
+        Memory::fitIfSmall(m_small);
+        Memory::fitIfSmall(m_large);
     }
     [[nodiscard]] size_t bytes() const
     {
@@ -208,6 +204,7 @@ public:
 
 private:
     [[nodiscard]] bool fits(qint64 ms) const;
+    void widenToMilliseconds();
     qint64 m_base = 0; // seconds since the epoch
 };
 

@@ -59,8 +59,6 @@ struct Header
 static_assert(std::is_trivially_copyable_v<Header>);
 static_assert(std::is_trivially_copyable_v<HeaderV1>);
 
-static_assert(std::is_trivially_copyable_v<Header>);
-
 std::string sql(const char *text)
 {
     return QString::fromLatin1(text).arg(QLatin1String(Schema::kGuideLoadTable)).toStdString();
@@ -282,14 +280,13 @@ std::optional<EpgGuide> load(
         std::memcpy(&old, &h, sizeof old);
         blob.seek(sizeof old);
         h = Header();
-        h.flags = old.flags | Header::kWideStart | Header::kWideStop;
+        h.flags = old.flags | Header::kWideStart | Header::kWideStop | Header::kWideChannels;
         h.entries = old.entries;
         h.channels = old.channels;
         h.channelBytes = old.channelBytes;
         h.texts = old.texts;
         h.textBytes = old.textBytes;
         h.firstRowId = old.firstRowId;
-        h.flags |= Header::kWideChannels;
     } else if (h.magic != Header::kMagic) {
         return std::nullopt;
     }

@@ -12,6 +12,13 @@ void configureAllocator();
 // From this size on, a block has pages of its own: the part of it never written is not resident.
 inline constexpr unsigned long kOwnPagesFrom = 256 * 1024;
 
+// Fits a vector (or string) to its size only when it is small: a big one's room beyond its size was
+// never written, so it is not resident, and fitting would copy it, adding its size to the peak.
+template<typename V> void fitIfSmall(V &v)
+{
+    if (v.capacity() * sizeof(typename V::value_type) < kOwnPagesFrom) v.shrink_to_fit();
+}
+
 // After tens of megabytes were freed (a catalogue list, a guide, a player, the work of opening a
 // screen): glibc keeps freed heap for reuse in the arena of the thread that freed it, so without a hand
 // back each reload would leave the program that much larger. Handing it back walks every arena under
