@@ -631,21 +631,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<qint64>>("starts");
         QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("titles"); // distinct titles; 0: none has one
         const qint64 march = QDateTime(QDate(2024, 3, 1), QTime(20, 0), Qt::UTC).toMSecsSinceEpoch();
         const qint64 hour = 3600 * 1000;
-        QTest::newRow("whole seconds") << QList<qint64> { march + hour, march, march + 2 * hour } << 3;
-        QTest::newRow("before 1970") << QList<qint64> { -86400 * 1000, march } << 2;
-        QTest::newRow("milliseconds") << QList<qint64> { march, march + hour + 250, march + 2 * hour } << 2;
+        QTest::newRow("whole seconds") << QList<qint64> { march + hour, march, march + 2 * hour } << 3 << 3;
+        QTest::newRow("before 1970") << QList<qint64> { -86400 * 1000, march } << 2 << 2;
+        QTest::newRow("milliseconds")
+            << QList<qint64> { march, march + hour + 250, march + 2 * hour } << 2 << 3;
         const qint64 y1900 = QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
         const qint64 y2100 = QDateTime(QDate(2100, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
-        QTest::newRow("centuries apart") << QList<qint64> { march, y2100, y1900 } << 3;
-        QTest::newRow("more channels than 16 bits") << QList<qint64> { march } << 70000;
+        QTest::newRow("centuries apart") << QList<qint64> { march, y2100, y1900 } << 3 << 3;
+        QTest::newRow("more channels than 16 bits") << QList<qint64> { march } << 70000 << 1;
+        QList<qint64> many;
+        for (int i = 0; i < 35000; ++i)
+            many << march + qint64(i) * 60000;
+        QTest::newRow("more titles than 16 bits") << many << 2 << 70000;
+        QTest::newRow("no titles") << QList<qint64> { march, march + hour } << 2 << 0;
     }
 
     void compactColumns()
     {
         QFETCH(QList<qint64>, starts);
         QFETCH(int, channels);
+        QFETCH(int, titles);
         const qint64 hour = 3600 * 1000;
         QList<Epg> rows;
         for (int c = 0; c < channels; ++c) {
@@ -655,16 +663,18 @@ private Q_SLOTS:
                 e.channel = QStringLiteral("ch%1").arg(c);
                 e.start = QDateTime::fromMSecsSinceEpoch(starts.at(i) + qint64(c) * 1000, Qt::UTC);
                 e.stop = QDateTime::fromMSecsSinceEpoch(starts.at(i) + qint64(c) * 1000 + hour, Qt::UTC);
-                e.title = QStringLiteral("T%1").arg(i);
+                if (titles > 0) e.title = QStringLiteral("T%1").arg((qint64(c) * starts.size() + i) % titles);
                 rows << e;
             }
         }
         EpgGuideBuilder builder(m_key, true);
         for (const Epg &e : rows) {
-            const QByteArray channel = e.channel.toUtf8(), title = e.title->toUtf8();
+            const QByteArray channel = e.channel.toUtf8(), title = e.title.value_or(QString()).toUtf8();
             builder.add(std::string_view(channel.constData(), size_t(channel.size())),
                 e.start.toMSecsSinceEpoch(), e.stop.toMSecsSinceEpoch(),
-                std::string_view(title.constData(), size_t(title.size())), std::nullopt);
+                e.title ? std::optional(std::string_view(title.constData(), size_t(title.size())))
+                        : std::nullopt,
+                std::nullopt);
         }
         builder.sortByStart();
         const EpgGuide guide = builder.finish();
@@ -676,6 +686,7 @@ private Q_SLOTS:
             QCOMPARE(got.start.toMSecsSinceEpoch(), rows.at(i).start.toMSecsSinceEpoch());
             QCOMPARE(got.stop.toMSecsSinceEpoch(), rows.at(i).stop.toMSecsSinceEpoch());
             QCOMPARE(got.channel, rows.at(i).channel);
+            QCOMPARE(got.title, rows.at(i).title);
         }
         const QString last = QStringLiteral("ch%1").arg(channels - 1);
         QCOMPARE(qsizetype(guide.entriesOf(last).size()), starts.size());
@@ -698,37 +709,45 @@ private Q_SLOTS:
         const EpgGuide guide = GlobalMethodsVarialbles::instance().allEpg;
         const EpgGuide::Data &d = guide.data();
         QVERIFY(d.rowId.empty() && d.firstRowId && d.desc.empty());
-        QByteArray bytes;
-        auto put = [&bytes](const auto &value) {
-            bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
-        };
-        const quint64 n = quint64(guide.size());
-        put(quint32(0x5a474c31));
-        put(quint32(0));
-        put(n);
-        put(quint64(d.channels.count()));
-        put(quint64(d.channels.storedBytes().size()));
-        put(quint64(d.texts.count()));
-        put(quint64(d.texts.storedBytes().size()));
-        put(qint64(*d.firstRowId));
-        for (size_t i = 0; i < n; ++i)
-            put(qint64(guide.startMs(qsizetype(i))));
-        for (size_t i = 0; i < n; ++i)
-            put(qint64(guide.stopMs(qsizetype(i))));
-        for (size_t i = 0; i < n; ++i)
-            put(quint32(d.channel[i]));
-        for (size_t i = 0; i < n; ++i)
-            put(d.title[i]);
-        for (const StringPool *pool : { &d.channels, &d.texts }) {
-            for (const quint64 offset : pool->storedOffsets())
-                put(offset);
-            bytes.append(pool->storedBytes().data(), qsizetype(pool->storedBytes().size()));
+        // Both earlier layouts, with their widest columns: "ZGL1" (no bases), "ZGL2" (bases, 32-bit titles).
+        for (const quint32 magic : { 0x5a474c31u, 0x5a474c32u }) {
+            QByteArray bytes;
+            auto put = [&bytes](const auto &value) {
+                bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+            };
+            const quint64 n = quint64(guide.size());
+            const bool v2 = magic == 0x5a474c32u;
+            put(magic);
+            put(quint32(v2 ? 4 | 8 | 16 : 0)); // 64-bit times and 32-bit channels
+            put(n);
+            put(quint64(d.channels.count()));
+            put(quint64(d.channels.storedBytes().size()));
+            put(quint64(d.texts.count()));
+            put(quint64(d.texts.storedBytes().size()));
+            put(qint64(*d.firstRowId));
+            if (v2) {
+                put(qint64(0));
+                put(qint64(0));
+            }
+            for (size_t i = 0; i < n; ++i)
+                put(qint64(guide.startMs(qsizetype(i))));
+            for (size_t i = 0; i < n; ++i)
+                put(qint64(guide.stopMs(qsizetype(i))));
+            for (size_t i = 0; i < n; ++i)
+                put(quint32(d.channel[i]));
+            for (size_t i = 0; i < n; ++i)
+                put(quint32(d.title[i]));
+            for (const StringPool *pool : { &d.channels, &d.texts }) {
+                for (const quint64 offset : pool->storedOffsets())
+                    put(offset);
+                bytes.append(pool->storedBytes().data(), qsizetype(pool->storedBytes().size()));
+            }
+            exec(QStringLiteral("UPDATE zentora_guide_load SET data=? WHERE userid=?"), { bytes, m_key });
+            const Loads l = loads(m_key);
+            QVERIFY(l.fromSnapshot);
+            QCOMPARE(l.loaded, l.fromRows);
+            QCOMPARE(l.loaded, entries(guide));
         }
-        exec(QStringLiteral("UPDATE zentora_guide_load SET data=? WHERE userid=?"), { bytes, m_key });
-        const Loads l = loads(m_key);
-        QVERIFY(l.fromSnapshot);
-        QCOMPARE(l.loaded, l.fromRows);
-        QCOMPARE(l.loaded, entries(guide));
     }
 
     // The demo server's guide end to end: stored, read back, stamped on the default source.

@@ -408,6 +408,25 @@ void GuideChannelColumn::set(size_t i, quint32 channel)
         m_small[i] = quint16(channel);
 }
 
+void GuideTextColumn::push_back(quint32 id)
+{
+    if (!m_wide && !fits(id))
+        widen([](quint16 v) { return v == kNarrowNull ? StringPool::kNull : quint32(v); });
+    if (m_wide)
+        m_large.push_back(id);
+    else
+        m_small.push_back(id == StringPool::kNull ? kNarrowNull : quint16(id));
+}
+
+void GuideTextColumn::set(size_t i, quint32 id)
+{
+    // Values moved within the column: they fit its width.
+    if (m_wide)
+        m_large[i] = id;
+    else
+        m_small[i] = id == StringPool::kNull ? kNarrowNull : quint16(id);
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 EpgGuide::EpgGuide()
@@ -515,8 +534,8 @@ std::span<const quint32> EpgGuide::entriesOf(const QString &channel) const
 size_t EpgGuide::bytes() const
 {
     return d->texts.bytes() + d->channels.bytes() + d->start.bytes() + d->stop.bytes() + d->channel.bytes()
-        + capacityBytes(d->title) + capacityBytes(d->desc) + capacityBytes(d->rowId)
-        + capacityBytes(d->channelFirst) + capacityBytes(d->byChannel);
+        + d->title.bytes() + capacityBytes(d->desc) + capacityBytes(d->rowId) + capacityBytes(d->channelFirst)
+        + capacityBytes(d->byChannel);
 }
 
 void releaseElsewhere(EpgGuide &&guide)
@@ -649,7 +668,7 @@ std::vector<quint32> EpgGuideBuilder::sortByStart()
         d.start.set(k, e.start);
         d.stop.set(k, e.stop);
         d.channel.set(k, e.channel);
-        if (titles) d.title[k] = e.title;
+        if (titles) d.title.set(k, e.title);
         if (descs) d.desc[k] = e.desc;
         if (rowIds) d.rowId[k] = e.rowId;
     };
@@ -708,7 +727,7 @@ EpgGuide EpgGuideBuilder::finish(std::shared_ptr<DescriptionSource> descriptions
     d.start.shrink_to_fit();
     d.stop.shrink_to_fit();
     d.channel.shrink_to_fit();
-    Memory::fitIfSmall(d.title);
+    d.title.shrink_to_fit();
     Memory::fitIfSmall(d.desc);
     Memory::fitIfSmall(d.rowId);
     EpgGuide guide(std::shared_ptr<const EpgGuide::Data>(std::move(m_d)));

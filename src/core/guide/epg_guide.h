@@ -229,6 +229,37 @@ public:
     }
 };
 
+// A column of text ids (StringPool::kNull for none), one per programme: 16 bits each while the pool holds
+// fewer than 65,535 texts (a stored guide's pool holds only its titles, which repeat per series), 32
+// beyond. The narrow form writes kNull as 0xffff.
+class GuideTextColumn : public TwoWidthColumn<quint16, quint32>
+{
+public:
+    static constexpr quint16 kNarrowNull = 0xffff;
+
+    [[nodiscard]] quint32 operator[](size_t i) const
+    {
+        if (m_wide) return m_large[i];
+        return m_small[i] == kNarrowNull ? StringPool::kNull : m_small[i];
+    }
+    void push_back(quint32 id);
+    void set(size_t i, quint32 id);
+
+    [[nodiscard]] std::span<const quint16> small() const { return m_small; }
+    [[nodiscard]] std::span<const quint32> large() const { return m_large; }
+    static GuideTextColumn of(std::vector<quint16> small)
+    {
+        return adopted<GuideTextColumn>(std::move(small));
+    }
+    static GuideTextColumn of(std::vector<quint32> large)
+    {
+        return adopted<GuideTextColumn>(std::move(large));
+    }
+
+private:
+    [[nodiscard]] static bool fits(quint32 id) { return id == StringPool::kNull || id < kNarrowNull; }
+};
+
 // Where the descriptions of a stored guide are read: by row id, a few at a time (the lines on screen, one
 // channel's list), so that a guide's descriptions, most of its bytes, stay on disk.
 class DescriptionSource
@@ -257,7 +288,7 @@ public:
         StringPool channels; // guide channel ids
         GuideTimes start, stop;
         GuideChannelColumn channel;
-        std::vector<quint32> title;
+        GuideTextColumn title;
         std::vector<quint32> desc; // empty when the descriptions are read through `descriptions`
         // Row ids: explicit, or when that vector is empty and firstRowId is set, firstRowId + entry (rows
         // written in the guide's order). Neither for a guide that was never stored.

@@ -29,9 +29,9 @@ struct HeaderV1
 
 // The snapshot's bytes: this header, then start, stop, channel, title, (desc,) (row ids,) the channel
 // pool's offsets and bytes, the text pool's offsets and bytes. The times are 32-bit seconds from their
-// column's base, or 64-bit milliseconds where a flag says so; the channels 16-bit numbers, or 32-bit.
-// Native byte order: the file is read on the machine that wrote it, and the magic tells another order
-// or layout.
+// column's base, or 64-bit milliseconds where a flag says so; the channels and titles 16-bit numbers, or
+// 32-bit. Native byte order: the file is read on the machine that wrote it, and the magic tells another
+// order or layout. The layout before this one ("ZGL2") had the same header and always 32-bit titles.
 struct Header
 {
     quint32 magic = kMagic;
@@ -42,18 +42,20 @@ struct Header
     qint64 firstRowId = 0;
     qint64 startBase = 0, stopBase = 0;
 
-    static constexpr quint32 kMagic = 0x5a474c32; // "ZGL2"
+    static constexpr quint32 kMagic = 0x5a474c33; // "ZGL3"
+    static constexpr quint32 kMagicV2 = 0x5a474c32; // "ZGL2"
     static constexpr quint32 kRowIds = 1; // explicit row ids (else firstRowId + entry)
     static constexpr quint32 kDescriptions = 2; // the guide keeps its descriptions
     static constexpr quint32 kWideStart = 4;
     static constexpr quint32 kWideStop = 8;
     static constexpr quint32 kWideChannels = 16;
+    static constexpr quint32 kWideTitles = 32;
 
     [[nodiscard]] quint64 entryBytes() const
     {
         return ((flags & kWideStart) ? 8 : 4) + ((flags & kWideStop) ? 8 : 4)
-            + ((flags & kWideChannels) ? 4 : 2) + 4 + ((flags & kDescriptions) ? 4 : 0)
-            + ((flags & kRowIds) ? 8 : 0);
+            + ((flags & kWideChannels) ? 4 : 2) + ((flags & kWideTitles) ? 4 : 2)
+            + ((flags & kDescriptions) ? 4 : 0) + ((flags & kRowIds) ? 8 : 0);
     }
 };
 static_assert(std::is_trivially_copyable_v<Header>);
@@ -143,10 +145,9 @@ bool consistent(const EpgGuide::Data &d)
     const quint32 channels = d.channels.count(), texts = d.texts.count();
     auto inTexts = [texts](quint32 id) { return id == StringPool::kNull || id < texts; };
     for (size_t i = 0; i < d.channel.size(); ++i) {
-        if (d.channel[i] >= channels) return false;
+        if (d.channel[i] >= channels || !inTexts(d.title[i])) return false;
     }
-    return std::all_of(d.title.begin(), d.title.end(), inTexts)
-        && std::all_of(d.desc.begin(), d.desc.end(), inTexts) && d.start.isSorted();
+    return std::all_of(d.desc.begin(), d.desc.end(), inTexts) && d.start.isSorted();
 }
 
 } // namespace
@@ -185,6 +186,7 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
     if (d.start.wide()) h.flags |= Header::kWideStart;
     if (d.stop.wide()) h.flags |= Header::kWideStop;
     if (d.channel.wide()) h.flags |= Header::kWideChannels;
+    if (d.title.wide()) h.flags |= Header::kWideTitles;
     h.firstRowId = d.firstRowId.value_or(0);
     h.startBase = d.start.base();
     h.stopBase = d.stop.base();
@@ -229,7 +231,10 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
         blob.write(d.channel.large());
     else
         blob.write(d.channel.small());
-    blob.write(d.title);
+    if (d.title.wide())
+        blob.write(d.title.large());
+    else
+        blob.write(d.title.small());
     blob.write(d.desc);
     blob.write(d.rowId);
     blob.write(d.channels.storedOffsets());
@@ -274,26 +279,31 @@ std::optional<EpgGuide> load(
     if (blob.size() < qint64(sizeof h)) return std::nullopt;
     blob.read(&h, sizeof h);
     const bool v1 = h.magic == HeaderV1::kMagic;
+    // The earlier layouts' 32-bit titles mostly fit the narrow form.
+    const bool earlierTitles = v1 || h.magic == Header::kMagicV2;
     if (v1) {
         // Its header is the start of this one: the arrays begin right after it.
         HeaderV1 old;
         std::memcpy(&old, &h, sizeof old);
         blob.seek(sizeof old);
         h = Header();
-        h.flags = old.flags | Header::kWideStart | Header::kWideStop | Header::kWideChannels;
+        h.flags = old.flags | Header::kWideStart | Header::kWideStop | Header::kWideChannels
+            | Header::kWideTitles;
         h.entries = old.entries;
         h.channels = old.channels;
         h.channelBytes = old.channelBytes;
         h.texts = old.texts;
         h.textBytes = old.textBytes;
         h.firstRowId = old.firstRowId;
+    } else if (h.magic == Header::kMagicV2) {
+        h.flags |= Header::kWideTitles;
     } else if (h.magic != Header::kMagic) {
         return std::nullopt;
     }
     const bool rowIds = h.flags & Header::kRowIds, descs = h.flags & Header::kDescriptions;
     // Sizes checked before anything is allocated by them: the largest one the blob can hold.
     const quint64 limit = quint64(blob.size());
-    if (descs != keepDescriptions || h.entries > limit / 14 || h.channels > limit / 8 || h.texts > limit / 8
+    if (descs != keepDescriptions || h.entries > limit / 12 || h.channels > limit / 8 || h.texts > limit / 8
         || h.channelBytes > limit || h.textBytes > limit)
         return std::nullopt;
     const quint64 n = h.entries;
@@ -324,7 +334,14 @@ std::optional<EpgGuide> load(
         for (const quint32 c : blob.read<quint32>(n))
             d->channel.push_back(c);
     }
-    d->title = blob.read<quint32>(n);
+    if (!(h.flags & Header::kWideTitles)) {
+        d->title = GuideTextColumn::of(blob.read<quint16>(n));
+    } else if (!earlierTitles) {
+        d->title = GuideTextColumn::of(blob.read<quint32>(n));
+    } else {
+        for (const quint32 t : blob.read<quint32>(n))
+            d->title.push_back(t);
+    }
     if (descs) d->desc = blob.read<quint32>(n);
     if (rowIds) d->rowId = blob.read<qint64>(n);
     if (!rowIds && n > 0) d->firstRowId = h.firstRowId;
