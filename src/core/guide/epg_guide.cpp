@@ -591,43 +591,69 @@ void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopM
 
 namespace {
 
-// A guide's document is mostly a few runs of programmes in time order, one per channel: their merge gives
-// the order by start (ties in position order) with no memory beyond the order itself. Empty when the runs
-// are too many and short for a merge to pay.
+// A min-heap on (start, position) keeps the earliest run at its front.
+template<typename Run> bool later(const Run &a, const Run &b)
+{
+    return a.start != b.start ? a.start > b.start : a.at > b.at;
+}
+
+} // namespace
+
+StartMerge::StartMerge(const GuideTimes &start, std::span<const quint32> runFirst)
+    : m_start(start)
+{
+    const size_t n = start.size();
+    m_heap.reserve(runFirst.size());
+    for (size_t r = 0; r < runFirst.size(); ++r) {
+        const quint32 end = r + 1 < runFirst.size() ? runFirst[r + 1] : quint32(n);
+        if (runFirst[r] < end) m_heap.push_back({ start[runFirst[r]], runFirst[r], end, quint32(r) });
+    }
+    std::make_heap(m_heap.begin(), m_heap.end(), later<Run>);
+}
+
+std::optional<std::vector<quint32>> StartMerge::runsOf(const GuideTimes &start, size_t most)
+{
+    std::vector<quint32> runs;
+    const size_t n = start.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && start[i] >= start[i - 1]) continue;
+        if (runs.size() == most) return std::nullopt;
+        runs.push_back(quint32(i));
+    }
+    return runs;
+}
+
+bool StartMerge::next(quint32 &entry, quint32 &run)
+{
+    if (m_heap.empty()) return false;
+    std::pop_heap(m_heap.begin(), m_heap.end(), later<Run>);
+    Run &r = m_heap.back();
+    entry = r.at;
+    run = r.index;
+    if (++r.at < r.end) {
+        r.start = m_start[r.at];
+        std::push_heap(m_heap.begin(), m_heap.end(), later<Run>);
+    } else {
+        m_heap.pop_back();
+    }
+    return true;
+}
+
+namespace {
+
+// The order by start of a column of a few runs, by their merge; empty when the runs are too many and
+// short for a merge to pay.
 std::vector<quint32> mergedOrder(const GuideTimes &start)
 {
     const size_t n = start.size();
-    struct Run
-    {
-        qint64 start;
-        quint32 at, end;
-    };
-    std::vector<Run> heap;
-    for (size_t i = 0; i < n;) {
-        size_t end = i + 1;
-        while (end < n && start[end] >= start[end - 1])
-            ++end;
-        heap.push_back({ start[i], quint32(i), quint32(end) });
-        if (heap.size() > n / 8 + 64) return {};
-        i = end;
-    }
-    // A min-heap on (start, position).
-    auto later
-        = [](const Run &a, const Run &b) { return a.start != b.start ? a.start > b.start : a.at > b.at; };
-    std::make_heap(heap.begin(), heap.end(), later);
+    const auto runs = StartMerge::runsOf(start, n / 8 + 64);
+    if (!runs) return {};
+    StartMerge merge(start, *runs);
     std::vector<quint32> order;
     order.reserve(n);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), later);
-        Run &r = heap.back();
-        order.push_back(r.at);
-        if (++r.at < r.end) {
-            r.start = start[r.at];
-            std::push_heap(heap.begin(), heap.end(), later);
-        } else {
-            heap.pop_back();
-        }
-    }
+    quint32 entry = 0, run = 0;
+    while (merge.next(entry, run))
+        order.push_back(entry);
     return order;
 }
 

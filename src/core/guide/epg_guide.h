@@ -260,6 +260,29 @@ private:
     [[nodiscard]] static bool fits(quint32 id) { return id == StringPool::kNull || id < kNarrowNull; }
 };
 
+// The entries of a start column in order by start (ties in position order), one at a time: a merge of
+// its runs, stretches of entries already in that order. A guide's document is mostly a few such runs, one
+// per channel, so the merge needs no memory per entry.
+class StartMerge
+{
+public:
+    // Runs begin at the given entries (the first one at 0, ascending), each in order by start.
+    StartMerge(const GuideTimes &start, std::span<const quint32> runFirst);
+    // The runs of the column, each as long as it stays in order; nullopt when they are more than `most`.
+    static std::optional<std::vector<quint32>> runsOf(const GuideTimes &start, size_t most);
+    // The next entry and its run (an index of runFirst); false after the last one.
+    bool next(quint32 &entry, quint32 &run);
+
+private:
+    struct Run
+    {
+        qint64 start;
+        quint32 at, end, index;
+    };
+    const GuideTimes &m_start;
+    std::vector<Run> m_heap; // a min-heap on (start, position)
+};
+
 // Where the descriptions of a stored guide are read: by row id, a few at a time (the lines on screen, one
 // channel's list), so that a guide's descriptions, most of its bytes, stay on disk.
 class DescriptionSource

@@ -283,29 +283,29 @@ struct Installer::Private
         if (spill) std::fclose(spill);
     }
 
-    // Reads one run's descriptions in order.
+    // Reads one run's descriptions in order, through its `chunk` bytes of buffer.
     struct Run
     {
         qint64 next = 0; // file offset of the run's next description
-        std::string buffer; // the file's bytes from bufferAt on
+        char *buffer = nullptr; // the file's bytes from bufferAt on
+        size_t held = 0;
         qint64 bufferAt = 0;
     };
     std::string_view take(Run &run, quint32 length, size_t chunk, std::string &large)
     {
         const qint64 at = run.next;
         run.next += length;
-        if (at >= run.bufferAt && run.next <= run.bufferAt + qint64(run.buffer.size()))
-            return std::string_view(run.buffer.data() + (at - run.bufferAt), length);
+        if (at >= run.bufferAt && run.next <= run.bufferAt + qint64(run.held))
+            return std::string_view(run.buffer + (at - run.bufferAt), length);
         if (length > chunk) {
             large.resize(length);
             readAt(large.data(), length, at);
             return large;
         }
-        run.buffer.resize(chunk);
-        run.buffer.resize(size_t(readAt(run.buffer.data(), chunk, at, true)));
+        run.held = size_t(readAt(run.buffer, chunk, at, true));
         run.bufferAt = at;
-        if (run.buffer.size() < length) throw DbError("the guide's descriptions could not be read back");
-        return std::string_view(run.buffer.data(), length);
+        if (run.held < length) throw DbError("the guide's descriptions could not be read back");
+        return std::string_view(run.buffer, length);
     }
     qint64 readAt(char *out, size_t size, qint64 offset, bool partial = false)
     {
@@ -340,7 +340,9 @@ struct Installer::Private
 
 // Makes the rows' values in start order on a thread of its own while the rows before them are written:
 // formatting and checking two times and reading a description back from the spill file per row is a
-// fifth of the write of a million rows, and the write itself can use only one core.
+// fifth of the write of a million rows, and the write itself can use only one core. The entries come
+// from a merge of the document's runs (its columns as parsed), or in a document of too many runs for a
+// merge from the columns already put in order.
 class Installer::RowFeed
 {
 public:
@@ -351,6 +353,7 @@ public:
         size_t rows = 0;
         std::vector<std::array<char, 46>> times = std::vector<std::array<char, 46>>(kRows); // start, stop
         std::vector<std::pair<size_t, quint32>> descs = std::vector<std::pair<size_t, quint32>>(kRows);
+        std::vector<quint32> entries = std::vector<quint32>(kRows); // each row's entry in the columns
         std::string text; // the batch's descriptions, back to back
 
         [[nodiscard]] std::optional<std::string_view> desc(size_t k) const
@@ -361,6 +364,7 @@ public:
         }
     };
 
+    // An entry's times as a load reads them back; `entry` is its place in start order.
     struct Retime
     {
         size_t entry = 0;
@@ -372,20 +376,22 @@ public:
         std::vector<Retime> retimes;
     };
 
-    // The run of each entry in start order: `runOf`, or when that is empty, found from the entry's place
-    // in the document (`order`; empty when the document was in order).
-    RowFeed(Private &d, const std::vector<quint16> &runOf, const std::vector<quint32> &order, size_t chunk)
+    // Without a merge, the columns are in order, and each entry's place in the document is `order`
+    // (empty when the document was in order).
+    RowFeed(Private &d, std::optional<StartMerge> merge, const std::vector<quint32> &order, size_t chunk)
         : m_d(d)
-        , m_runOf(runOf)
+        , m_merge(std::move(merge))
         , m_order(order)
         , m_chunk(chunk)
         , m_readers(std::max<size_t>(1, d.runFirst.size()))
     {
-        // The buffers are made here, on the connection's thread, whose heap has the parse's freed memory
-        // to give: made by the new thread they would add their megabytes to the install's peak.
+        // The runs' buffers are one block with pages of its own, handed back whole when the feed goes:
+        // thousands of small ones would stay resident in the heap after it, adding their megabytes to the
+        // rest of the install's peak.
+        m_buffers.reset(new char[m_readers.size() * chunk]);
         for (size_t r = 0; r < m_readers.size(); ++r) {
             if (r < d.runFirst.size()) m_readers[r].next = d.runOffset[r];
-            m_readers[r].buffer.reserve(chunk);
+            m_readers[r].buffer = m_buffers.get() + r * chunk;
         }
         for (auto &b : m_batches) {
             b.text.reserve(size_t(256) << 10);
@@ -437,8 +443,12 @@ private:
             b->rows = std::min(Batch::kRows, n - i);
             b->text.clear();
             for (size_t k = 0; k < b->rows; ++k, ++i) {
-                const size_t run
-                    = m_runOf.empty() ? m_d.runOf(m_order.empty() ? quint32(i) : m_order[i]) : m_runOf[i];
+                quint32 entry = quint32(i), run = 0;
+                if (!m_merge)
+                    run = quint32(m_d.runOf(m_order.empty() ? entry : m_order[i]));
+                else if (!m_merge->next(entry, run))
+                    throw DbError("the guide's rows could not be put in order");
+                b->entries[k] = entry;
                 quint32 length = 0;
                 std::memcpy(
                     &length, m_d.take(m_readers[run], sizeof length, m_chunk, large).data(), sizeof length);
@@ -447,13 +457,13 @@ private:
                     b->text.append(m_d.take(m_readers[run], length, m_chunk, large));
                 char *start = b->times[k].data();
                 char *stop = start + 23;
-                zone.format(g.start[i], start);
-                zone.format(g.stop[i], stop);
+                zone.format(g.start[entry], start);
+                zone.format(g.stop[entry], stop);
                 const auto readStart = zone.parse(std::string_view(start, 23));
                 const auto readStop = zone.parse(std::string_view(stop, 23));
                 if (!readStart || !readStop)
                     m_outcome.readable = false;
-                else if (*readStart != g.start[i] || *readStop != g.stop[i])
+                else if (*readStart != g.start[entry] || *readStop != g.stop[entry])
                     m_outcome.retimes.push_back({ i, *readStart, *readStop });
             }
             m_handOff.handOver(b);
@@ -461,10 +471,11 @@ private:
     }
 
     Private &m_d;
-    const std::vector<quint16> &m_runOf;
+    std::optional<StartMerge> m_merge;
     const std::vector<quint32> &m_order;
     const size_t m_chunk;
     std::vector<Private::Run> m_readers;
+    std::unique_ptr<char[]> m_buffers;
     std::array<Batch, 4> m_batches;
     HandOff<Batch> m_handOff;
     std::exception_ptr m_error;
@@ -510,23 +521,24 @@ EpgGuide Installer::commit()
     d->tx.emplace(d->db);
     d->sequence = GuideSnapshot::sequence(d->db);
     deleteGuide(d->db, std::string_view(d->key.constData(), size_t(d->key.size())));
-    std::vector<quint32> order = d->builder.sortByStart();
     const EpgGuide::Data &g = d->builder.data();
     const size_t n = g.start.size();
-    // Each row needs only its run to read its description: two bytes a programme instead of the four
-    // of its place in the document, for the few runs a document has.
-    std::vector<quint16> runOf;
-    if (d->runFirst.size() <= 65536) {
-        runOf.resize(n);
-        for (size_t i = 0; i < n; ++i)
-            runOf[i] = quint16(d->runOf(order.empty() ? quint32(i) : order[i]));
-        std::vector<quint32>().swap(order);
-    }
-
-    // Some megabytes of buffers in all, split between the runs.
+    // A document of a few runs (one per channel, usually) is merged as it is written, and its columns are
+    // put in order only after, when the feed's buffers are gone: the install's peak holds the columns and
+    // either the buffers or the sort's order, never both. A document of too many runs for a merge is put
+    // in order first.
     const size_t runs = std::max<size_t>(1, d->runFirst.size());
-    const size_t chunk = std::clamp<size_t>((size_t(8) << 20) / runs, 512, 64 << 10);
-    std::optional<RowFeed> feed(std::in_place, *d, runOf, order, chunk);
+    const bool merged = runs <= n / 8 + 64;
+    std::vector<quint32> order;
+    if (!merged) order = d->builder.sortByStart();
+
+    // Some megabytes of buffers in all, split between the runs; past some thousands of runs each
+    // description is read on its own instead, so that a document in no order costs no buffer a run.
+    constexpr size_t kBuffers = size_t(8) << 20, kLeastChunk = 512;
+    const size_t chunk
+        = runs > kBuffers / kLeastChunk ? 0 : std::clamp<size_t>(kBuffers / runs, kLeastChunk, 64 << 10);
+    std::optional<RowFeed> feed(std::in_place, *d,
+        merged ? std::optional<StartMerge>(std::in_place, g.start, d->runFirst) : std::nullopt, order, chunk);
 
     RawStatement insert(d->db, kInsert);
     insert.bind(1, std::string_view(d->key.constData(), size_t(d->key.size())));
@@ -536,12 +548,13 @@ EpgGuide Installer::commit()
     size_t i = 0;
     while (const RowFeed::Batch *batch = feed->next()) {
         for (size_t k = 0; k < batch->rows; ++k, ++i) {
-            insert.bind(2, g.channels.view(g.channel[i]));
+            const quint32 e = batch->entries[k];
+            insert.bind(2, g.channels.view(g.channel[e]));
             insert.bind(3, std::string_view(batch->times[k].data(), 23));
             insert.bind(4, std::string_view(batch->times[k].data() + 23, 23));
             insert.bind(5, batch->desc(k));
             insert.bind(
-                6, g.title[i] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[i])));
+                6, g.title[e] == StringPool::kNull ? std::nullopt : std::optional(g.texts.view(g.title[e])));
             insert.step();
             insert.reset();
             if (i == 0) firstRowId = sqlite3_last_insert_rowid(d->db.handle());
@@ -549,12 +562,13 @@ EpgGuide Installer::commit()
         feed->done(batch);
     }
     const RowFeed::Outcome made = feed->finish();
-    // Its buffers, and what said where each row's description was, go before the guide builds its
-    // per-channel lists.
+    // Its buffers, and what said where each row's description was, go before the columns are put in
+    // order and the guide builds its per-channel lists.
     feed.reset();
-    std::vector<quint16>().swap(runOf);
     std::vector<quint32>().swap(order);
     if (i != n) throw DbError("the guide's rows were not all written");
+    // The same order as the merge's (by start, ties in document order): entry k is the k-th row written.
+    if (merged) d->builder.sortByStart();
     // The guide holds the times as a load reads them back from their stored form: they differ only for
     // a local time that names two instants (when clocks go back).
     for (const RowFeed::Retime &r : made.retimes)
