@@ -632,21 +632,27 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("starts");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("titles"); // distinct titles; 0: none has one
+        QTest::addColumn<qint64>("length"); // of each channel's last programme, ms (the others: an hour)
         const qint64 march = QDateTime(QDate(2024, 3, 1), QTime(20, 0), Qt::UTC).toMSecsSinceEpoch();
         const qint64 hour = 3600 * 1000;
-        QTest::newRow("whole seconds") << QList<qint64> { march + hour, march, march + 2 * hour } << 3 << 3;
-        QTest::newRow("before 1970") << QList<qint64> { -86400 * 1000, march } << 2 << 2;
+        const QList<qint64> two { march + hour, march };
+        QTest::newRow("whole seconds")
+            << QList<qint64> { march + hour, march, march + 2 * hour } << 3 << 3 << hour;
+        QTest::newRow("before 1970") << QList<qint64> { -86400 * 1000, march } << 2 << 2 << hour;
         QTest::newRow("milliseconds")
-            << QList<qint64> { march, march + hour + 250, march + 2 * hour } << 2 << 3;
+            << QList<qint64> { march, march + hour + 250, march + 2 * hour } << 2 << 3 << hour;
         const qint64 y1900 = QDateTime(QDate(1900, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
         const qint64 y2100 = QDateTime(QDate(2100, 1, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
-        QTest::newRow("centuries apart") << QList<qint64> { march, y2100, y1900 } << 3 << 3;
-        QTest::newRow("more channels than 16 bits") << QList<qint64> { march } << 70000 << 1;
+        QTest::newRow("centuries apart") << QList<qint64> { march, y2100, y1900 } << 3 << 3 << hour;
+        QTest::newRow("more channels than 16 bits") << QList<qint64> { march } << 70000 << 1 << hour;
         QList<qint64> many;
         for (int i = 0; i < 35000; ++i)
             many << march + qint64(i) * 60000;
-        QTest::newRow("more titles than 16 bits") << many << 2 << 70000;
-        QTest::newRow("no titles") << QList<qint64> { march, march + hour } << 2 << 0;
+        QTest::newRow("more titles than 16 bits") << many << 2 << 70000 << hour;
+        QTest::newRow("no titles") << two << 2 << 0 << hour;
+        QTest::newRow("day-long programmes") << two << 2 << 2 << 24 * hour;
+        QTest::newRow("stop before start") << two << 2 << 2 << qint64(-60000);
+        QTest::newRow("length with milliseconds") << two << 2 << 2 << hour + 1;
     }
 
     void compactColumns()
@@ -654,6 +660,7 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, starts);
         QFETCH(int, channels);
         QFETCH(int, titles);
+        QFETCH(qint64, length);
         const qint64 hour = 3600 * 1000;
         QList<Epg> rows;
         for (int c = 0; c < channels; ++c) {
@@ -662,7 +669,8 @@ private Q_SLOTS:
                 e.userid = m_key;
                 e.channel = QStringLiteral("ch%1").arg(c);
                 e.start = QDateTime::fromMSecsSinceEpoch(starts.at(i) + qint64(c) * 1000, Qt::UTC);
-                e.stop = QDateTime::fromMSecsSinceEpoch(starts.at(i) + qint64(c) * 1000 + hour, Qt::UTC);
+                e.stop = QDateTime::fromMSecsSinceEpoch(
+                    starts.at(i) + qint64(c) * 1000 + (i + 1 == starts.size() ? length : hour), Qt::UTC);
                 if (titles > 0) e.title = QStringLiteral("T%1").arg((qint64(c) * starts.size() + i) % titles);
                 rows << e;
             }

@@ -390,6 +390,35 @@ bool GuideTimes::isSorted() const
                   : std::is_sorted(m_small.begin(), m_small.end());
 }
 
+void GuideStops::toTimes(const GuideTimes &start)
+{
+    GuideTimes times;
+    times.reserve(std::max(m_length.capacity(), m_length.size() + 1));
+    for (size_t i = 0; i < m_length.size(); ++i)
+        times.push_back(start[i] + qint64(m_length[i]) * 1000);
+    std::vector<quint16>().swap(m_length);
+    m_times = std::move(times);
+    m_lengths = false;
+}
+
+void GuideStops::push_back(qint64 startMs, qint64 stopMs, const GuideTimes &start)
+{
+    if (m_lengths && !fits(stopMs - startMs)) toTimes(start);
+    if (m_lengths)
+        m_length.push_back(quint16((stopMs - startMs) / 1000));
+    else
+        m_times.push_back(stopMs);
+}
+
+void GuideStops::set(size_t i, qint64 startMs, qint64 stopMs, const GuideTimes &start)
+{
+    if (m_lengths && !fits(stopMs - startMs)) toTimes(start);
+    if (m_lengths)
+        m_length[i] = quint16((stopMs - startMs) / 1000);
+    else
+        m_times.set(i, stopMs);
+}
+
 void GuideChannelColumn::push_back(quint32 channel)
 {
     if (!m_wide && channel > std::numeric_limits<quint16>::max()) widen([](quint16 c) { return quint32(c); });
@@ -464,7 +493,7 @@ Epg EpgGuide::at(qsizetype i) const
     e.userid = d->userid;
     e.channel = d->channels.text(d->channel[k]);
     e.start = QDateTime::fromMSecsSinceEpoch(d->start[k], Qt::LocalTime);
-    e.stop = QDateTime::fromMSecsSinceEpoch(d->stop[k], Qt::LocalTime);
+    e.stop = QDateTime::fromMSecsSinceEpoch(d->stopMs(k), Qt::LocalTime);
     e.title = textOf(d->title[k]);
     e.desc = desc(i);
     return e;
@@ -489,7 +518,7 @@ QList<Epg> EpgGuide::records(std::span<const quint32> entries) const
         e.userid = d->userid;
         e.channel = d->channels.text(d->channel[k]);
         e.start = QDateTime::fromMSecsSinceEpoch(d->start[k], Qt::LocalTime);
-        e.stop = QDateTime::fromMSecsSinceEpoch(d->stop[k], Qt::LocalTime);
+        e.stop = QDateTime::fromMSecsSinceEpoch(d->stopMs(k), Qt::LocalTime);
         e.title = textOf(d->title[k]);
         e.desc = texts[i];
         out.append(std::move(e));
@@ -579,7 +608,7 @@ void EpgGuideBuilder::add(std::string_view channel, qint64 startMs, qint64 stopM
         m_lastChannel.assign(channel);
     }
     m_d->start.push_back(startMs);
-    m_d->stop.push_back(stopMs);
+    m_d->stop.push_back(startMs, stopMs, m_d->start);
     m_d->channel.push_back(m_lastChannelId);
     m_d->title.push_back(title ? m_d->texts.intern(*title) : StringPool::kNull);
     if (m_keepDescriptions) m_d->desc.push_back(desc ? m_d->texts.intern(*desc) : StringPool::kNull);
@@ -687,12 +716,12 @@ std::vector<quint32> EpgGuideBuilder::sortByStart()
         qint64 rowId;
     };
     auto get = [&](size_t k) {
-        return Entry { d.start[k], d.stop[k], d.channel[k], titles ? d.title[k] : 0, descs ? d.desc[k] : 0,
+        return Entry { d.start[k], d.stopMs(k), d.channel[k], titles ? d.title[k] : 0, descs ? d.desc[k] : 0,
             rowIds ? d.rowId[k] : 0 };
     };
     auto put = [&](size_t k, const Entry &e) {
         d.start.set(k, e.start);
-        d.stop.set(k, e.stop);
+        d.stop.set(k, e.start, e.stop, d.start);
         d.channel.set(k, e.channel);
         if (titles) d.title.set(k, e.title);
         if (descs) d.desc[k] = e.desc;

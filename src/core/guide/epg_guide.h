@@ -208,6 +208,66 @@ private:
     qint64 m_base = 0; // seconds since the epoch
 };
 
+// The stop of each programme, read with its start. While every programme is a whole number of seconds
+// from 0 to 65,535 long (18 hours: a guide's programmes), the column holds those 16-bit lengths, half
+// the room of the instants; the first one that does not fit (a day-long filler, a stop before its start,
+// milliseconds) turns it into the instants themselves.
+class GuideStops
+{
+public:
+    [[nodiscard]] qint64 at(size_t i, const GuideTimes &start) const
+    {
+        return m_lengths ? start[i] + qint64(m_length[i]) * 1000 : m_times[i];
+    }
+    [[nodiscard]] size_t size() const { return m_lengths ? m_length.size() : m_times.size(); }
+    void reserve(size_t n)
+    {
+        if (m_lengths)
+            m_length.reserve(n);
+        else
+            m_times.reserve(n);
+    }
+    void shrink_to_fit()
+    {
+        Memory::fitIfSmall(m_length);
+        m_times.shrink_to_fit();
+    }
+    [[nodiscard]] size_t bytes() const { return m_length.capacity() * sizeof(quint16) + m_times.bytes(); }
+    // `start` is the column of the starts, already holding this entry's (for the instants the lengths
+    // become).
+    void push_back(qint64 startMs, qint64 stopMs, const GuideTimes &start);
+    void set(size_t i, qint64 startMs, qint64 stopMs, const GuideTimes &start);
+
+    // The column's storage as it is: lengths in seconds, or instants.
+    [[nodiscard]] bool lengths() const { return m_lengths; }
+    [[nodiscard]] std::span<const quint16> seconds() const { return m_length; }
+    [[nodiscard]] const GuideTimes &times() const { return m_times; }
+    static GuideStops ofLengths(std::vector<quint16> seconds)
+    {
+        GuideStops s;
+        s.m_length = std::move(seconds);
+        return s;
+    }
+    static GuideStops ofTimes(GuideTimes times)
+    {
+        GuideStops s;
+        s.m_lengths = false;
+        s.m_times = std::move(times);
+        return s;
+    }
+
+private:
+    [[nodiscard]] static bool fits(qint64 lengthMs)
+    {
+        return lengthMs >= 0 && lengthMs % 1000 == 0
+            && lengthMs / 1000 <= std::numeric_limits<quint16>::max();
+    }
+    void toTimes(const GuideTimes &start);
+    bool m_lengths = true;
+    std::vector<quint16> m_length;
+    GuideTimes m_times;
+};
+
 // A column of channel numbers, one per programme: 16 bits each while there are at most 65,536 channels,
 // 32 beyond.
 class GuideChannelColumn : public TwoWidthColumn<quint16, quint32>
@@ -309,7 +369,8 @@ public:
         QString userid;
         StringPool texts; // titles, and the descriptions the guide keeps
         StringPool channels; // guide channel ids
-        GuideTimes start, stop;
+        GuideTimes start;
+        GuideStops stop; // read through stopMs()
         GuideChannelColumn channel;
         GuideTextColumn title;
         std::vector<quint32> desc; // empty when the descriptions are read through `descriptions`
@@ -320,6 +381,8 @@ public:
         std::shared_ptr<DescriptionSource> descriptions;
         // Entries of channel c, in stored order: byChannel[channelFirst[c] .. channelFirst[c + 1]).
         std::vector<quint32> channelFirst, byChannel;
+
+        [[nodiscard]] qint64 stopMs(size_t i) const { return stop.at(i, start); }
     };
 
     EpgGuide();
@@ -338,7 +401,7 @@ public:
     // Entry indices of a guide channel's programmes in stored order; empty when it has none.
     [[nodiscard]] std::span<const quint32> entriesOf(const QString &channel) const;
     [[nodiscard]] qint64 startMs(qsizetype i) const { return d->start[size_t(i)]; }
-    [[nodiscard]] qint64 stopMs(qsizetype i) const { return d->stop[size_t(i)]; }
+    [[nodiscard]] qint64 stopMs(qsizetype i) const { return d->stopMs(size_t(i)); }
     [[nodiscard]] OptText title(qsizetype i) const { return textOf(d->title[size_t(i)]); }
     [[nodiscard]] OptText desc(qsizetype i) const;
     // The descriptions of several entries at once (one read of the database for a stored guide).
@@ -393,7 +456,7 @@ public:
     void retime(size_t entry, qint64 startMs, qint64 stopMs)
     {
         m_d->start.set(entry, startMs);
-        m_d->stop.set(entry, stopMs);
+        m_d->stop.set(entry, startMs, stopMs, m_d->start);
     }
     [[nodiscard]] const EpgGuide::Data &data() const { return *m_d; }
     EpgGuide finish(std::shared_ptr<DescriptionSource> descriptions = nullptr);

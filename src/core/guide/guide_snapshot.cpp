@@ -29,9 +29,10 @@ struct HeaderV1
 
 // The snapshot's bytes: this header, then start, stop, channel, title, (desc,) (row ids,) the channel
 // pool's offsets and bytes, the text pool's offsets and bytes. The times are 32-bit seconds from their
-// column's base, or 64-bit milliseconds where a flag says so; the channels and titles 16-bit numbers, or
-// 32-bit. Native byte order: the file is read on the machine that wrote it, and the magic tells another
-// order or layout. The layout before this one ("ZGL2") had the same header and always 32-bit titles.
+// column's base, or 64-bit milliseconds where a flag says so; the stops are 16-bit lengths in seconds
+// unless a flag says they are times; the channels and titles 16-bit numbers, or 32-bit. Native byte
+// order: the file is read on the machine that wrote it, and the magic tells another order or layout.
+// The layout before this one ("ZGL2") had the same header, stops always as times, 32-bit titles.
 struct Header
 {
     quint32 magic = kMagic;
@@ -50,10 +51,14 @@ struct Header
     static constexpr quint32 kWideStop = 8;
     static constexpr quint32 kWideChannels = 16;
     static constexpr quint32 kWideTitles = 32;
+    static constexpr quint32 kStopTimes = 64;
 
     [[nodiscard]] quint64 entryBytes() const
     {
-        return ((flags & kWideStart) ? 8 : 4) + ((flags & kWideStop) ? 8 : 4)
+        return ((flags & kWideStart) ? 8 : 4)
+            + (!(flags & kStopTimes)      ? 2
+                    : (flags & kWideStop) ? 8
+                                          : 4)
             + ((flags & kWideChannels) ? 4 : 2) + ((flags & kWideTitles) ? 4 : 2)
             + ((flags & kDescriptions) ? 4 : 0) + ((flags & kRowIds) ? 8 : 0);
     }
@@ -184,12 +189,13 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
     if (!d.rowId.empty()) h.flags |= Header::kRowIds;
     if (!d.desc.empty()) h.flags |= Header::kDescriptions;
     if (d.start.wide()) h.flags |= Header::kWideStart;
-    if (d.stop.wide()) h.flags |= Header::kWideStop;
+    if (!d.stop.lengths()) h.flags |= Header::kStopTimes;
+    if (!d.stop.lengths() && d.stop.times().wide()) h.flags |= Header::kWideStop;
     if (d.channel.wide()) h.flags |= Header::kWideChannels;
     if (d.title.wide()) h.flags |= Header::kWideTitles;
     h.firstRowId = d.firstRowId.value_or(0);
     h.startBase = d.start.base();
-    h.stopBase = d.stop.base();
+    h.stopBase = d.stop.lengths() ? 0 : d.stop.times().base();
     const qint64 size = qint64(sizeof(Header)) + qint64(n) * qint64(h.entryBytes())
         + qint64(h.channels + 1 + h.texts + 1) * 8 + qint64(h.channelBytes + h.textBytes);
 
@@ -226,7 +232,10 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
             blob.write(t.seconds());
     };
     writeTimes(d.start);
-    writeTimes(d.stop);
+    if (d.stop.lengths())
+        blob.write(d.stop.seconds());
+    else
+        writeTimes(d.stop.times());
     if (d.channel.wide())
         blob.write(d.channel.large());
     else
@@ -279,16 +288,16 @@ std::optional<EpgGuide> load(
     if (blob.size() < qint64(sizeof h)) return std::nullopt;
     blob.read(&h, sizeof h);
     const bool v1 = h.magic == HeaderV1::kMagic;
-    // The earlier layouts' 32-bit titles mostly fit the narrow form.
-    const bool earlierTitles = v1 || h.magic == Header::kMagicV2;
+    // The earlier layouts' stops and titles mostly fit the narrow forms.
+    const bool earlier = v1 || h.magic == Header::kMagicV2;
     if (v1) {
         // Its header is the start of this one: the arrays begin right after it.
         HeaderV1 old;
         std::memcpy(&old, &h, sizeof old);
         blob.seek(sizeof old);
         h = Header();
-        h.flags = old.flags | Header::kWideStart | Header::kWideStop | Header::kWideChannels
-            | Header::kWideTitles;
+        h.flags = old.flags | Header::kWideStart | Header::kWideStop | Header::kStopTimes
+            | Header::kWideChannels | Header::kWideTitles;
         h.entries = old.entries;
         h.channels = old.channels;
         h.channelBytes = old.channelBytes;
@@ -296,14 +305,14 @@ std::optional<EpgGuide> load(
         h.textBytes = old.textBytes;
         h.firstRowId = old.firstRowId;
     } else if (h.magic == Header::kMagicV2) {
-        h.flags |= Header::kWideTitles;
+        h.flags |= Header::kStopTimes | Header::kWideTitles;
     } else if (h.magic != Header::kMagic) {
         return std::nullopt;
     }
     const bool rowIds = h.flags & Header::kRowIds, descs = h.flags & Header::kDescriptions;
     // Sizes checked before anything is allocated by them: the largest one the blob can hold.
     const quint64 limit = quint64(blob.size());
-    if (descs != keepDescriptions || h.entries > limit / 12 || h.channels > limit / 8 || h.texts > limit / 8
+    if (descs != keepDescriptions || h.entries > limit / 10 || h.channels > limit / 8 || h.texts > limit / 8
         || h.channelBytes > limit || h.textBytes > limit)
         return std::nullopt;
     const quint64 n = h.entries;
@@ -325,7 +334,16 @@ std::optional<EpgGuide> load(
         return t;
     };
     d->start = readTimes(h.flags & Header::kWideStart, h.startBase);
-    d->stop = readTimes(h.flags & Header::kWideStop, h.stopBase);
+    if (!(h.flags & Header::kStopTimes)) {
+        d->stop = GuideStops::ofLengths(blob.read<quint16>(n));
+    } else if (!earlier) {
+        d->stop = GuideStops::ofTimes(readTimes(h.flags & Header::kWideStop, h.stopBase));
+    } else {
+        const GuideTimes stops = readTimes(h.flags & Header::kWideStop, h.stopBase);
+        d->stop.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            d->stop.push_back(d->start[i], stops[i], d->start);
+    }
     if (!(h.flags & Header::kWideChannels)) {
         d->channel = GuideChannelColumn::of(blob.read<quint16>(n));
     } else if (!v1) {
@@ -336,7 +354,7 @@ std::optional<EpgGuide> load(
     }
     if (!(h.flags & Header::kWideTitles)) {
         d->title = GuideTextColumn::of(blob.read<quint16>(n));
-    } else if (!earlierTitles) {
+    } else if (!earlier) {
         d->title = GuideTextColumn::of(blob.read<quint32>(n));
     } else {
         for (const quint32 t : blob.read<quint32>(n))

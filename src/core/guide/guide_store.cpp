@@ -186,7 +186,7 @@ void writeAll(SqliteDb &db, const QString &accountKey, const EpgGuide &guide)
     QByteArray descUtf8;
     for (size_t i = 0; i < d.start.size(); ++i) {
         zone.format(d.start[i], start);
-        zone.format(d.stop[i], stop);
+        zone.format(d.stopMs(i), stop);
         insert.bind(2, d.channels.view(d.channel[i]));
         insert.bind(3, std::string_view(start, 23));
         insert.bind(4, std::string_view(stop, 23));
@@ -458,12 +458,12 @@ private:
                 char *start = b->times[k].data();
                 char *stop = start + 23;
                 zone.format(g.start[entry], start);
-                zone.format(g.stop[entry], stop);
+                zone.format(g.stopMs(entry), stop);
                 const auto readStart = zone.parse(std::string_view(start, 23));
                 const auto readStop = zone.parse(std::string_view(stop, 23));
                 if (!readStart || !readStop)
                     m_outcome.readable = false;
-                else if (*readStart != g.start[entry] || *readStop != g.stop[entry])
+                else if (*readStart != g.start[entry] || *readStop != g.stopMs(entry))
                     m_outcome.retimes.push_back({ i, *readStart, *readStop });
             }
             m_handOff.handOver(b);
