@@ -357,46 +357,64 @@ private Q_SLOTS:
         QCOMPARE(GlobalMethodsVarialbles::instance().allEpg.size(), titles.size());
     }
 
-    // A guide written channel by channel is stored ordered by start, every programme with its own
-    // description (short, long, absent); the guide in memory reads them back from the database.
+    // A guide is stored ordered by start, every programme with its own description (short, long,
+    // absent), whether its document came channel by channel (a few runs in time order, merged), latest
+    // first (as many runs as programmes, sorted) or so in thousands of programmes (read back without a
+    // buffer per run); the guide in memory reads them back from the database.
+    void descriptionsFollowTheirProgrammes_data()
+    {
+        QTest::addColumn<int>("programmes");
+        QTest::addColumn<bool>("latestFirst");
+        QTest::newRow("channel by channel") << 30 << false;
+        QTest::newRow("latest first") << 300 << true;
+        QTest::newRow("latest first, thousands") << 20000 << true;
+    }
+
     void descriptionsFollowTheirProgrammes()
     {
+        QFETCH(int, programmes);
+        QFETCH(bool, latestFirst);
+        const QDateTime base(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC);
+        auto at
+            = [&](int k) { return base.addSecs(60 * k).toString(QStringLiteral("yyyyMMddHHmmss +0000")); };
+        auto channelOf = [](int k) { return QStringLiteral("c%1").arg(k % 3); };
+        // Programme k starts k minutes in: the stored order is k's.
+        QStringList descs;
+        for (int k = 0; k < programmes; ++k) {
+            // Longer than any read-back buffer, and some programmes without any child element.
+            descs << (k % 5 == 3 && k < 10 ? QString(70000 + k, QLatin1Char('x'))
+                    : k % 5 == 4           ? QString()
+                                           : QStringLiteral("d%1").arg(k));
+        }
+        QList<int> order;
+        for (int c = 0; c < 3 && !latestFirst; ++c) {
+            for (int k = (c + 2) % 3; k < programmes; k += 3)
+                order << k;
+        }
+        for (int k = programmes - 1; k >= 0 && latestFirst; --k)
+            order << k;
         QByteArray doc = "<tv>";
-        QList<QPair<QString, QString>> expected; // (start, desc) in start order
-        for (const QString channel : { "c3", "c1", "c2" }) {
-            for (int hour = 0; hour < 5; ++hour) {
-                const QString start = QStringLiteral("202403010%1000 +0000").arg(hour);
-                const QString stop = QStringLiteral("202403010%1000 +0000").arg(hour + 1);
-                // Longer than any read-back buffer, and one programme without any child element.
-                const QString desc = hour == 3
-                    ? QString(70000 + channel.back().digitValue(), QLatin1Char('x'))
-                    : hour == 4 ? QString()
-                                : channel + QString::number(hour);
-                doc += hour == 4 ? QStringLiteral("<programme start=\"%1\" stop=\"%2\" channel=\"%3\"/>")
-                                       .arg(start, stop, channel)
-                                       .toUtf8()
-                                 : programmeXml({ channel, start, stop, channel, desc });
-                expected.append({ QString::number(hour) + channel, desc });
-            }
+        for (const int k : order) {
+            doc += descs.at(k).isEmpty()
+                ? QStringLiteral("<programme start=\"%1\" stop=\"%2\" channel=\"%3\"/>")
+                      .arg(at(k), at(k + 1), channelOf(k))
+                      .toUtf8()
+                : programmeXml({ channelOf(k), at(k), at(k + 1), channelOf(k), descs.at(k) });
         }
         doc += "</tv>";
         QCOMPARE(install(doc), 1);
-        std::stable_sort(expected.begin(), expected.end(),
-            [](const auto &a, const auto &b) { return a.first.left(1) < b.first.left(1); });
         const auto rows = guideRows(m_key);
-        QCOMPARE(rows.size(), expected.size());
+        QCOMPARE(rows.size(), qsizetype(programmes));
         const EpgGuide &guide = GlobalMethodsVarialbles::instance().allEpg;
         DbHelper db;
         const EpgGuide loaded = wait(db.getAllEpg(m_key));
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QString channel = expected.at(i).first.mid(1);
-            const QString desc = expected.at(i).second;
-            QCOMPARE(rows.at(i).value("channel").toString(), channel);
-            QCOMPARE(rows.at(i).value("desc").isNull(), desc.isEmpty());
-            QCOMPARE(rows.at(i).value("desc").toString(), desc);
-            QCOMPARE(guide.desc(i).value_or(QString()), desc);
-            QCOMPARE(loaded.at(i).desc.value_or(QString()), desc);
-            QCOMPARE(loaded.at(i).channel, channel);
+        for (int k = 0; k < programmes; ++k) {
+            QCOMPARE(rows.at(k).value("channel").toString(), channelOf(k));
+            QCOMPARE(rows.at(k).value("desc").isNull(), descs.at(k).isEmpty());
+            QCOMPARE(rows.at(k).value("desc").toString(), descs.at(k));
+            QCOMPARE(guide.desc(k).value_or(QString()), descs.at(k));
+            QCOMPARE(loaded.at(k).desc.value_or(QString()), descs.at(k));
+            QCOMPARE(loaded.at(k).channel, channelOf(k));
         }
     }
 
