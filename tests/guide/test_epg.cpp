@@ -642,9 +642,11 @@ private Q_SLOTS:
         QCOMPARE(l.loaded.size(), programmes);
     }
 
-    // Times and channels are held in narrow columns while they fit: whole seconds within decades of each
-    // other, at most 65,536 channels. A time with milliseconds, a guide reaching across centuries and one
-    // with more channels widen them, with every value kept, in memory, in the rows and in the snapshot.
+    // Times, lengths, channels and titles are held in narrow columns while they fit: whole seconds within
+    // decades of each other, programmes up to 18 hours long, fewer than 65,535 channels and titles. A time
+    // or length with milliseconds, a guide reaching across centuries, a day-long programme, a stop before
+    // its start, more channels or titles widen them, with every value kept, in memory, in the rows and in
+    // the snapshot.
     void compactColumns_data()
     {
         QTest::addColumn<QList<qint64>>("starts");

@@ -419,25 +419,7 @@ void GuideStops::set(size_t i, qint64 startMs, qint64 stopMs, const GuideTimes &
         m_times.set(i, stopMs);
 }
 
-void GuideChannelColumn::push_back(quint32 channel)
-{
-    if (!m_wide && channel > std::numeric_limits<quint16>::max()) widen([](quint16 c) { return quint32(c); });
-    if (m_wide)
-        m_large.push_back(channel);
-    else
-        m_small.push_back(quint16(channel));
-}
-
-void GuideChannelColumn::set(size_t i, quint32 channel)
-{
-    // Values moved within the column: they fit its width.
-    if (m_wide)
-        m_large[i] = channel;
-    else
-        m_small[i] = quint16(channel);
-}
-
-void GuideTextColumn::push_back(quint32 id)
+void GuideIdColumn::push_back(quint32 id)
 {
     if (!m_wide && !fits(id))
         widen([](quint16 v) { return v == kNarrowNull ? StringPool::kNull : quint32(v); });
@@ -447,7 +429,7 @@ void GuideTextColumn::push_back(quint32 id)
         m_small.push_back(id == StringPool::kNull ? kNarrowNull : quint16(id));
 }
 
-void GuideTextColumn::set(size_t i, quint32 id)
+void GuideIdColumn::set(size_t i, quint32 id)
 {
     // Values moved within the column: they fit its width.
     if (m_wide)

@@ -268,31 +268,11 @@ private:
     GuideTimes m_times;
 };
 
-// A column of channel numbers, one per programme: 16 bits each while there are at most 65,536 channels,
-// 32 beyond.
-class GuideChannelColumn : public TwoWidthColumn<quint16, quint32>
-{
-public:
-    [[nodiscard]] quint32 operator[](size_t i) const { return m_wide ? m_large[i] : m_small[i]; }
-    void push_back(quint32 channel);
-    void set(size_t i, quint32 channel);
-
-    [[nodiscard]] std::span<const quint16> small() const { return m_small; }
-    [[nodiscard]] std::span<const quint32> large() const { return m_large; }
-    static GuideChannelColumn of(std::vector<quint16> small)
-    {
-        return adopted<GuideChannelColumn>(std::move(small));
-    }
-    static GuideChannelColumn of(std::vector<quint32> large)
-    {
-        return adopted<GuideChannelColumn>(std::move(large));
-    }
-};
-
-// A column of text ids (StringPool::kNull for none), one per programme: 16 bits each while the pool holds
-// fewer than 65,535 texts (a stored guide's pool holds only its titles, which repeat per series), 32
-// beyond. The narrow form writes kNull as 0xffff.
-class GuideTextColumn : public TwoWidthColumn<quint16, quint32>
+// A column of ids (StringPool::kNull for none), one per programme: a programme's channel, its title.
+// 16 bits each while every id is below 65,535 (a stored guide's text pool holds only its titles, which
+// repeat per series; a guide has some thousands of channels), 32 beyond. The narrow form writes kNull as
+// 0xffff.
+class GuideIdColumn : public TwoWidthColumn<quint16, quint32>
 {
 public:
     static constexpr quint16 kNarrowNull = 0xffff;
@@ -307,14 +287,8 @@ public:
 
     [[nodiscard]] std::span<const quint16> small() const { return m_small; }
     [[nodiscard]] std::span<const quint32> large() const { return m_large; }
-    static GuideTextColumn of(std::vector<quint16> small)
-    {
-        return adopted<GuideTextColumn>(std::move(small));
-    }
-    static GuideTextColumn of(std::vector<quint32> large)
-    {
-        return adopted<GuideTextColumn>(std::move(large));
-    }
+    static GuideIdColumn of(std::vector<quint16> small) { return adopted<GuideIdColumn>(std::move(small)); }
+    static GuideIdColumn of(std::vector<quint32> large) { return adopted<GuideIdColumn>(std::move(large)); }
 
 private:
     [[nodiscard]] static bool fits(quint32 id) { return id == StringPool::kNull || id < kNarrowNull; }
@@ -371,8 +345,7 @@ public:
         StringPool channels; // guide channel ids
         GuideTimes start;
         GuideStops stop; // read through stopMs()
-        GuideChannelColumn channel;
-        GuideTextColumn title;
+        GuideIdColumn channel, title;
         std::vector<quint32> desc; // empty when the descriptions are read through `descriptions`
         // Row ids: explicit, or when that vector is empty and firstRowId is set, firstRowId + entry (rows
         // written in the guide's order). Neither for a guide that was never stored.

@@ -344,22 +344,18 @@ std::optional<EpgGuide> load(
         for (size_t i = 0; i < n; ++i)
             d->stop.push_back(d->start[i], stops[i], d->start);
     }
-    if (!(h.flags & Header::kWideChannels)) {
-        d->channel = GuideChannelColumn::of(blob.read<quint16>(n));
-    } else if (!v1) {
-        d->channel = GuideChannelColumn::of(blob.read<quint32>(n));
-    } else {
-        for (const quint32 c : blob.read<quint32>(n))
-            d->channel.push_back(c);
-    }
-    if (!(h.flags & Header::kWideTitles)) {
-        d->title = GuideTextColumn::of(blob.read<quint16>(n));
-    } else if (!earlier) {
-        d->title = GuideTextColumn::of(blob.read<quint32>(n));
-    } else {
-        for (const quint32 t : blob.read<quint32>(n))
-            d->title.push_back(t);
-    }
+    // Ids of 32 bits in an earlier layout mostly fit the narrow form.
+    auto readIds = [&](bool wide, bool earlierLayout) {
+        if (!wide) return GuideIdColumn::of(blob.read<quint16>(n));
+        if (!earlierLayout) return GuideIdColumn::of(blob.read<quint32>(n));
+        GuideIdColumn ids;
+        ids.reserve(n);
+        for (const quint32 id : blob.read<quint32>(n))
+            ids.push_back(id);
+        return ids;
+    };
+    d->channel = readIds(h.flags & Header::kWideChannels, v1);
+    d->title = readIds(h.flags & Header::kWideTitles, earlier);
     if (descs) d->desc = blob.read<quint32>(n);
     if (rowIds) d->rowId = blob.read<qint64>(n);
     if (!rowIds && n > 0) d->firstRowId = h.firstRowId;
