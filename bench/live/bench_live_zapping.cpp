@@ -7,6 +7,12 @@
 //    channel's address to its IPC socket until its "playback-restart" event.
 // Both have played the first channel for the same time before the zap, and rounds alternate between
 // the two so that load from elsewhere on the machine falls on both.
+//
+// A zap waits first for the old stream's read to return, which it does when the server's next packets
+// come (or after ffmpeg's 100 ms poll): the zap's moment against the stream's packets counts for tens
+// of milliseconds. So each round zaps after its own spread of extra milliseconds over 100, the same on
+// both sides, on a precise timer: a coarse one fired in a wake-up of our own process, which our
+// playback's pictures make, so our zaps came just after a packet, and waited longest.
 #include "../player/player_bench_support.h"
 #include "demo_server.h"
 #include "engine/mpv_library.h"
@@ -30,8 +36,21 @@ using namespace bench;
 namespace {
 
 constexpr int kChannels = 6;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 constexpr int kPlayBeforeZapMs = 1500;
+
+// How long a round plays before its zap.
+int playBeforeZapMs(int round)
+{
+    return kPlayBeforeZapMs + (round * 37) % 100;
+}
+
+void spinPrecisely(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The channels stored as a download leaves them, so that zapping also records "CONTINUE WATCHING" in
 // the database as it does in the program.
@@ -103,7 +122,7 @@ int main(int argc, char **argv)
         }
     }
 
-    QList<double> ours, theirs;
+    QList<double> ours, theirs, oursRestart;
     for (int round = 0; round < kRounds; ++round) {
         const int from = round % (kChannels - 1); // row, and stream id - 1
         {
@@ -129,7 +148,7 @@ int main(int argc, char **argv)
             });
             screen.chooseChannel(from);
             spinUntil([&] { return swapsAtFrame >= 0; }, 20000);
-            spin(kPlayBeforeZapMs);
+            spinPrecisely(playBeforeZapMs(round));
             // The swap that first showed a picture of the next channel is found on the render thread,
             // where the picture count it sees is the one drawn into that frame (the queued notice of a
             // picture arrives after its swap). Pictures count from the new item's start on.
@@ -155,8 +174,10 @@ int main(int argc, char **argv)
             });
             const double zapped = now();
             screen.playNextPrevious(true);
-            if (spinUntil([&] { return restartedAt >= 0 && shown.load() >= 0; }, 20000))
+            if (spinUntil([&] { return restartedAt >= 0 && shown.load() >= 0; }, 20000)) {
                 ours << std::max(restartedAt, shown.load()) - zapped;
+                oursRestart << restartedAt - zapped;
+            }
             QObject::disconnect(swapped);
             QObject::disconnect(onStart);
             QObject::disconnect(onRestart);
@@ -168,7 +189,7 @@ int main(int argc, char **argv)
             MpvProgram mpv(socketPath);
             mpv.load(url(from + 1));
             spinUntil([&] { return mpv.restarted(); }, 20000);
-            spin(kPlayBeforeZapMs);
+            spinPrecisely(playBeforeZapMs(round));
             QElapsedTimer t;
             t.start();
             mpv.load(url(from + 2));
@@ -177,6 +198,7 @@ int main(int argc, char **argv)
     }
     std::printf("zap to first frame, ms (ours): %s\n", qPrintable(joined(ours, 0)));
     std::printf("zap to first frame, ms (mpv):  %s\n", qPrintable(joined(theirs, 0)));
+    std::printf("of ours, zap to playback-restart, ms: %s\n", qPrintable(joined(oursRestart, 0)));
     const bool complete = ours.size() == kRounds && theirs.size() == kRounds;
     if (!complete) std::printf("some rounds did not complete\n");
     goal("live_zap_first_frame_vs_mpv", median(theirs) > 0 ? median(ours) / median(theirs) : 99, 1.2);
