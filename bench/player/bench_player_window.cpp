@@ -30,7 +30,7 @@ using namespace bench;
 namespace {
 
 constexpr int kFirstFrameRounds = 5;
-constexpr int kCpuRounds = 2;
+constexpr int kCpuRounds = 4;
 constexpr int kWarmUpMs = 2000;
 constexpr int kCpuWindowMs = 10000;
 constexpr qint64 kMovie = 1001;
