@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kFirstFrameRounds = 5;
-constexpr int kCpuRounds = 2;
+constexpr int kCpuRounds = 4;
 constexpr int kWarmUpMs = 2000;
 constexpr int kCpuWindowMs = 10000;
 
