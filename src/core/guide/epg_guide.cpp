@@ -622,14 +622,14 @@ StartMerge::StartMerge(const GuideTimes &start, std::span<const quint32> runFirs
     std::make_heap(m_heap.begin(), m_heap.end(), later<Run>);
 }
 
-std::optional<std::vector<quint32>> StartMerge::runsOf(const GuideTimes &start, size_t most)
+std::optional<std::vector<quint32>> StartMerge::runsOf(const GuideTimes &start)
 {
     std::vector<quint32> runs;
     const size_t n = start.size();
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && start[i] >= start[i - 1]) continue;
-        if (runs.size() == most) return std::nullopt;
         runs.push_back(quint32(i));
+        if (!pays(runs.size(), n)) return std::nullopt;
     }
     return runs;
 }
@@ -657,7 +657,7 @@ namespace {
 std::vector<quint32> mergedOrder(const GuideTimes &start)
 {
     const size_t n = start.size();
-    const auto runs = StartMerge::runsOf(start, n / 8 + 64);
+    const auto runs = StartMerge::runsOf(start);
     if (!runs) return {};
     StartMerge merge(start, *runs);
     std::vector<quint32> order;

@@ -138,6 +138,9 @@ public:
         return m_small.capacity() * sizeof(Narrow) + m_large.capacity() * sizeof(Wide);
     }
     [[nodiscard]] bool wide() const { return m_wide; }
+    // The column's storage as it is: the narrow values, or the wide ones.
+    [[nodiscard]] std::span<const Narrow> narrowValues() const { return m_small; }
+    [[nodiscard]] std::span<const Wide> wideValues() const { return m_large; }
 
 protected:
     // A column of stored values as they are.
@@ -190,10 +193,9 @@ public:
     void set(size_t i, qint64 ms);
     [[nodiscard]] bool isSorted() const;
 
-    // The column's storage as it is: narrow (base and seconds) or wide (milliseconds).
+    // The narrow values' base (seconds since the epoch); they are seconds from it, the wide values
+    // milliseconds.
     [[nodiscard]] qint64 base() const { return m_base; }
-    [[nodiscard]] std::span<const qint32> seconds() const { return m_small; }
-    [[nodiscard]] std::span<const qint64> milliseconds() const { return m_large; }
     static GuideTimes narrow(qint64 base, std::vector<qint32> seconds)
     {
         auto t = adopted<GuideTimes>(std::move(seconds));
@@ -285,8 +287,6 @@ public:
     void push_back(quint32 id);
     void set(size_t i, quint32 id);
 
-    [[nodiscard]] std::span<const quint16> small() const { return m_small; }
-    [[nodiscard]] std::span<const quint32> large() const { return m_large; }
     static GuideIdColumn of(std::vector<quint16> small) { return adopted<GuideIdColumn>(std::move(small)); }
     static GuideIdColumn of(std::vector<quint32> large) { return adopted<GuideIdColumn>(std::move(large)); }
 
@@ -300,10 +300,14 @@ private:
 class StartMerge
 {
 public:
+    // Whether merging that many runs of that many entries pays, against sorting them: not for many short
+    // runs.
+    [[nodiscard]] static bool pays(size_t runs, size_t entries) { return runs <= entries / 8 + 64; }
     // Runs begin at the given entries (the first one at 0, ascending), each in order by start.
     StartMerge(const GuideTimes &start, std::span<const quint32> runFirst);
-    // The runs of the column, each as long as it stays in order; nullopt when they are more than `most`.
-    static std::optional<std::vector<quint32>> runsOf(const GuideTimes &start, size_t most);
+    // The runs of the column, each as long as it stays in order; nullopt when they are too many for a
+    // merge to pay.
+    static std::optional<std::vector<quint32>> runsOf(const GuideTimes &start);
     // The next entry and its run (an index of runFirst); false after the last one.
     bool next(quint32 &entry, quint32 &run);
 

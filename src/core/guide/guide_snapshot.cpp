@@ -136,6 +136,15 @@ private:
     qint64 m_at = 0;
 };
 
+// A column's values in the width it has.
+template<typename Narrow, typename Wide> void writeColumn(Blob &blob, const TwoWidthColumn<Narrow, Wide> &c)
+{
+    if (c.wide())
+        blob.write(c.wideValues());
+    else
+        blob.write(c.narrowValues());
+}
+
 // Whether the row of that id is still the account's.
 bool heldBy(SqliteDb &db, qint64 id, std::string_view key)
 {
@@ -225,25 +234,13 @@ void store(SqliteDb &db, std::string_view key, qint64 before, const EpgGuide *gu
 
     Blob blob(db, sqlite3_last_insert_rowid(db.handle()), true);
     blob.write(&h, sizeof h);
-    auto writeTimes = [&](const GuideTimes &t) {
-        if (t.wide())
-            blob.write(t.milliseconds());
-        else
-            blob.write(t.seconds());
-    };
-    writeTimes(d.start);
+    writeColumn(blob, d.start);
     if (d.stop.lengths())
         blob.write(d.stop.seconds());
     else
-        writeTimes(d.stop.times());
-    if (d.channel.wide())
-        blob.write(d.channel.large());
-    else
-        blob.write(d.channel.small());
-    if (d.title.wide())
-        blob.write(d.title.large());
-    else
-        blob.write(d.title.small());
+        writeColumn(blob, d.stop.times());
+    writeColumn(blob, d.channel);
+    writeColumn(blob, d.title);
     blob.write(d.desc);
     blob.write(d.rowId);
     blob.write(d.channels.storedOffsets());

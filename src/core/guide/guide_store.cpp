@@ -528,7 +528,7 @@ EpgGuide Installer::commit()
     // either the buffers or the sort's order, never both. A document of too many runs for a merge is put
     // in order first.
     const size_t runs = std::max<size_t>(1, d->runFirst.size());
-    const bool merged = runs <= n / 8 + 64;
+    const bool merged = StartMerge::pays(runs, n);
     std::vector<quint32> order;
     if (!merged) order = d->builder.sortByStart();
 
